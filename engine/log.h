@@ -1,0 +1,45 @@
+#pragma once
+// Logging: one line per message on standard error, with a level prefix.
+// Messages are built with wb::str(...), which streams its arguments together.
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace wb {
+
+enum class LogLevel { debug, info, warning, error };
+
+// Messages below this level are dropped. Debug builds start at debug, release builds at info.
+void setLogLevel(LogLevel level);
+LogLevel logLevel();
+
+void logMessage(LogLevel level, std::string_view message);
+inline void logDebug(std::string_view m) { logMessage(LogLevel::debug, m); }
+inline void logInfo(std::string_view m) { logMessage(LogLevel::info, m); }
+inline void logWarning(std::string_view m) { logMessage(LogLevel::warning, m); }
+inline void logError(std::string_view m) { logMessage(LogLevel::error, m); }
+
+// Captures log lines instead of printing them while it lives (tests use it to check messages).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    const std::string& text() const { return text_; }
+    bool contains(std::string_view s) const { return text_.find(s) != std::string::npos; }
+
+private:
+    friend void logMessage(LogLevel, std::string_view);
+    std::string text_;
+    LogCapture* previous_;
+};
+
+template <class... Args>
+std::string str(const Args&... args) {
+    std::ostringstream out;
+    (out << ... << args);
+    return out.str();
+}
+
+}  // namespace wb
