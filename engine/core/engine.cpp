@@ -1,0 +1,415 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log.h"
+
+namespace wb {
+
+namespace {
+Engine* gCurrent = nullptr;
+}
+
+Engine::Engine() : previous_(gCurrent) { gCurrent = this; }
+
+Engine::~Engine() {
+    clearScene(true);
+    scheduler_.sweep();
+    tweens_.clear();
+    templates_.clear();
+    modules_.clear();
+    gCurrent = previous_;
+}
+
+Engine& Engine::current() {
+    WB_ASSERT(gCurrent, "no engine is running");
+    return *gCurrent;
+}
+
+bool Engine::hasCurrent() { return gCurrent != nullptr; }
+
+SettingsStore& Engine::settings() const {
+    WB_ASSERT(settings_, "the settings store has not been opened");
+    return *settings_;
+}
+
+// ---- objects
+
+Object& Engine::createObject(std::string name, Object* parent) {
+    auto owned = std::unique_ptr<Object>(new Object(*this, std::move(name), nextSerial_++, false));
+    Object& o = *owned;
+    objects_.push_back(std::move(owned));
+    if (parent) o.setParent(parent, false);
+    refreshActive(o);
+    return o;
+}
+
+Object& Engine::createTemplate(std::string name) {
+    auto owned = std::unique_ptr<Object>(new Object(*this, std::move(name), nextSerial_++, true));
+    Object& o = *owned;
+    templates_.push_back(std::move(owned));
+    return o;
+}
+
+Object& Engine::cloneInto(const Object& original, Object* parent, bool asTemplate) {
+    auto owned = std::unique_ptr<Object>(new Object(*this, original.name_, nextSerial_++, asTemplate));
+    Object& o = *owned;
+    (asTemplate ? templates_ : objects_).push_back(std::move(owned));
+    o.activeSelf_ = original.activeSelf_;
+    o.tag_ = original.tag_;
+    o.layer_ = original.layer_;
+    o.transform_.localPosition_ = original.transform_.localPosition_;
+    o.transform_.localRotation_ = original.transform_.localRotation_;
+    o.transform_.localScale_ = original.transform_.localScale_;
+    if (parent) {
+        o.parent_ = parent;
+        parent->children_.push_back(&o);
+    }
+    for (const auto& c : original.components_) {
+        if (c->destroyed_) continue;
+        WB_ASSERT(c->cloner_, "a component of a copied object is not copyable");
+        std::unique_ptr<Component> copy = c->cloner_(*c);
+        copy->cloner_ = c->cloner_;
+        copy->owner_ = &o;
+        o.components_.push_back(std::move(copy));
+    }
+    for (const Object* child : original.children_) {
+        if (!child->destroyed_) cloneInto(*child, &o, asTemplate);
+    }
+    return o;
+}
+
+Object& Engine::instantiate(const Object& original, Object* parent) {
+    WB_ASSERT(!original.destroyed_, "instantiate of a destroyed object");
+    WB_ASSERT(!parent || !parent->template_, "copies are made into the scene");
+    Object& o = cloneInto(original, nullptr, false);
+    o.name_ += "(Clone)";
+    // Register every copied component, then wake the copy as a whole, so that awake() sees all of it.
+    std::vector<Object*> stack{&o};
+    while (!stack.empty()) {
+        Object* at = stack.back();
+        stack.pop_back();
+        for (auto& c : at->components_) registerComponent(*c);
+        for (Object* child : at->children_) stack.push_back(child);
+    }
+    if (parent) o.setParent(parent, false);
+    refreshActive(o);
+    return o;
+}
+
+Object& Engine::instantiate(const Object& original, Vec2 position, float rotation, Object* parent) {
+    bool active = original.activeSelf_;
+    // Place the copy before it wakes.
+    Object& o = cloneInto(original, nullptr, false);
+    o.name_ += "(Clone)";
+    o.activeSelf_ = false;
+    std::vector<Object*> stack{&o};
+    while (!stack.empty()) {
+        Object* at = stack.back();
+        stack.pop_back();
+        for (auto& c : at->components_) registerComponent(*c);
+        for (Object* child : at->children_) stack.push_back(child);
+    }
+    if (parent) o.setParent(parent, false);
+    o.transform_.setPosition(position);
+    o.transform_.setRotation(rotation);
+    o.setActive(active);
+    return o;
+}
+
+void Engine::registerComponent(Component& c) {
+    components_.push_back(&c);
+    pendingStart_.push_back(&c);
+}
+
+void Engine::markDestroyed(Object& o) {
+    o.destroyed_ = true;
+    o.life_->alive = false;
+    for (auto& c : o.components_) {
+        c->destroyed_ = true;
+        c->life_->alive = false;
+    }
+    for (Object* child : o.children_) markDestroyed(*child);
+}
+
+void Engine::destroy(Object& o) {
+    if (o.destroyed_) return;
+    WB_ASSERT(!o.template_, "templates live as long as the engine");
+    markDestroyed(o);
+    pendingDestroy_.push_back(&o);
+}
+
+void Engine::destroy(Object& o, float delaySeconds) {
+    if (delaySeconds <= 0.f) return destroy(o);
+    delayedDestroy_.push_back({Ref<Object>(o), time_.time + delaySeconds});
+}
+
+void Engine::destroy(Component& c) {
+    if (c.destroyed_) return;
+    c.destroyed_ = true;
+    c.life_->alive = false;
+    pendingComponentDestroy_.push_back(&c);
+}
+
+void Engine::refreshActive(Object& o) {
+    bool want = !o.template_ && !o.destroyed_ && o.activeSelf_ && (!o.parent_ || o.parent_->activeInHierarchy_);
+    if (want == o.activeInHierarchy_) return;
+    if (want) {
+        activate(o);
+    } else {
+        deactivate(o);
+    }
+}
+
+void Engine::activate(Object& o) {
+    o.activeInHierarchy_ = true;
+    for (std::size_t i = 0; i < o.components_.size() && o.activeInHierarchy_; ++i) {
+        Component* c = o.components_[i].get();
+        if (c->destroyed_) continue;
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            c->awake();
+        }
+        if (c->enabled_ && !c->enabledState_ && o.activeInHierarchy_ && !c->destroyed_) {
+            c->enabledState_ = true;
+            c->onEnable();
+        }
+    }
+    std::vector<Object*> children = o.children_;
+    for (Object* child : children) refreshActive(*child);
+}
+
+void Engine::deactivate(Object& o) {
+    o.activeInHierarchy_ = false;
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        Component* c = o.components_[i].get();
+        if (c->enabledState_) {
+            c->enabledState_ = false;
+            c->onDisable();
+        }
+        scheduler_.stopAll(c);
+    }
+    std::vector<Object*> children = o.children_;
+    for (Object* child : children) {
+        if (child->activeInHierarchy_) deactivate(*child);
+    }
+}
+
+void Engine::finalDestroy(Object& o) {
+    if (o.activeInHierarchy_) deactivate(o);
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        Component* c = o.components_[i].get();
+        scheduler_.stopAll(c);
+        if (c->awoken_) {
+            c->awoken_ = false;
+            c->onDestroy();
+        }
+    }
+    std::vector<Object*> children = o.children_;
+    for (Object* child : children) finalDestroy(*child);
+}
+
+void Engine::flushDestroyed() {
+    bool any = false;
+    while (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
+        any = true;
+        auto comps = std::move(pendingComponentDestroy_);
+        pendingComponentDestroy_.clear();
+        for (Component* c : comps) {
+            if (c->enabledState_) {
+                c->enabledState_ = false;
+                c->onDisable();
+            }
+            scheduler_.stopAll(c);
+            if (c->awoken_) {
+                c->awoken_ = false;
+                c->onDestroy();
+            }
+        }
+        auto roots = std::move(pendingDestroy_);
+        pendingDestroy_.clear();
+        for (Object* o : roots) {
+            finalDestroy(*o);
+            if (o->parent_ && !o->parent_->destroyed_) std::erase(o->parent_->children_, o);
+            o->parent_ = nullptr;
+        }
+    }
+    if (!any) return;
+    scheduler_.sweep();  // coroutine frames may hold locals that refer to what is freed below
+    auto gone = [](const Component* c) { return c->destroyed_; };
+    std::erase_if(components_, gone);
+    std::erase_if(pendingStart_, gone);
+    for (auto& o : objects_) {
+        if (!o->destroyed_) std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
+    }
+    std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });
+}
+
+Object* Engine::find(std::string_view name, bool includeInactive) const {
+    for (const auto& o : objects_) {
+        if (o->destroyed_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+        if (o->name_ == name) return o.get();
+    }
+    return nullptr;
+}
+
+std::vector<Object*> Engine::findWithTag(std::string_view tag) const {
+    std::vector<Object*> out;
+    for (const auto& o : objects_) {
+        if (!o->destroyed_ && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o.get());
+    }
+    return out;
+}
+
+Object* Engine::findWithTagFirst(std::string_view tag) const {
+    for (const auto& o : objects_) {
+        if (!o->destroyed_ && o->activeInHierarchy_ && o->tag_ == tag) return o.get();
+    }
+    return nullptr;
+}
+
+std::size_t Engine::objectCount() const {
+    std::size_t n = 0;
+    for (const auto& o : objects_) n += !o->destroyed_;
+    return n;
+}
+
+// ---- frames
+
+template <class F>
+void Engine::forEachLiveComponent(F&& f) {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->enabled_ && !c->destroyed_ && c->owner_->activeInHierarchy_) f(*c);
+    }
+}
+
+void Engine::startPending() {
+    std::vector<Component*> waiting;
+    for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+        Component* c = pendingStart_[i];
+        if (c->destroyed_ || c->started_) continue;
+        if (c->enabled_ && c->owner_->activeInHierarchy_) {
+            c->started_ = true;
+            c->start();
+        } else {
+            waiting.push_back(c);
+        }
+    }
+    pendingStart_ = std::move(waiting);
+}
+
+void Engine::frame(float dt) {
+    inFrame_ = true;
+    ++time_.frameCount;
+    time_.unscaledDeltaTime = dt;
+    time_.realtime += dt;
+    time_.deltaTime = dt * time_.timeScale;
+    time_.time += time_.deltaTime;
+
+    // 1. start
+    startPending();
+
+    // 2. fixed steps
+    int steps = 0;
+    const float frameDelta = time_.deltaTime;
+    while (time_.fixedTime + Time::kFixedStep <= time_.time + 1e-9 && steps < Time::kMaxFixedStepsPerFrame) {
+        time_.deltaTime = Time::kFixedStep;
+        forEachLiveComponent([](Component& c) { c.fixedUpdate(); });
+        for (auto& [type, m] : modules_) m->fixedStep(Time::kFixedStep);
+        time_.fixedTime += Time::kFixedStep;
+        ++time_.fixedStepCount;
+        scheduler_.resume(WaitKind::fixedStep);
+        ++steps;
+    }
+    if (time_.fixedTime + Time::kFixedStep <= time_.time) {
+        // Too far behind (a long stall): drop the backlog instead of spiralling.
+        time_.fixedTime = time_.time - std::fmod(time_.time - time_.fixedTime, static_cast<double>(Time::kFixedStep));
+    }
+    time_.deltaTime = frameDelta;
+
+    // 3. input
+    for (auto& [type, m] : modules_) m->sampleInput(input_);
+    input_.beginFrame();
+
+    // 4. update, routines, late update, tweens
+    forEachLiveComponent([](Component& c) { c.update(); });
+    scheduler_.resume(WaitKind::frame);
+    forEachLiveComponent([](Component& c) { c.lateUpdate(); });
+    tweens_.advance(time_.deltaTime);
+
+    // 5. drawing
+    for (auto& [type, m] : modules_) m->draw();
+
+    // 6. end of frame
+    scheduler_.resume(WaitKind::endOfFrame);
+
+    // 7. destruction, scene load
+    if (!delayedDestroy_.empty()) {
+        auto due = [this](const Delayed& d) { return !d.target || d.at <= time_.time + 1e-9; };
+        for (auto& d : delayedDestroy_) {
+            if (d.target && d.at <= time_.time + 1e-9) destroy(*d.target);
+        }
+        std::erase_if(delayedDestroy_, due);
+    }
+    flushDestroyed();
+    scheduler_.sweep();
+    inFrame_ = false;
+    if (hasPendingScene_) {
+        hasPendingScene_ = false;
+        loadSceneNow(pendingScene_);
+    }
+}
+
+// ---- scenes
+
+void Engine::registerScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }
+
+bool Engine::hasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
+
+void Engine::loadScene(std::string name) {
+    pendingScene_ = std::move(name);
+    hasPendingScene_ = true;
+}
+
+void Engine::loadSceneNow(const std::string& name) {
+    auto it = scenes_.find(name);
+    if (it == scenes_.end()) {
+        logError(str("there is no scene named \"", name, "\""));
+        return;
+    }
+    clearScene(false);
+    for (auto& [type, m] : modules_) m->sceneLoading(name);
+    activeScene_ = name;
+    SceneBuilder build = it->second;  // a copy: the builder may register scenes
+    build(*this);
+    sceneLoaded.raise(activeScene_);
+}
+
+void Engine::clearScene(bool includeKept) {
+    for (auto& o : objects_) {
+        if (!o->destroyed_ && !o->parent_ && (includeKept || !o->keep_)) destroy(*o);
+    }
+    flushDestroyed();
+}
+
+// ---- application
+
+void Engine::pause(bool paused) {
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->awoken_ && !c->destroyed_ && c->owner_->activeInHierarchy_) c->onApplicationPause(paused);
+    }
+}
+
+void Engine::quit() {
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->awoken_ && !c->destroyed_) c->onApplicationQuit();
+    }
+    quitRequested_ = true;
+}
+
+}  // namespace wb
