@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for engine tests: run frames of a headless engine at 1/60 s.
 #include "engine/engine.h"
+#include "engine/log.h"
 
 namespace wbtest {
 

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_support.h"
+
+namespace {
+
+using wbtest::runFrames;
+
+// Records every lifecycle call as "<name>.<call>" into a shared log.
+struct Recorder : wb::Component {
+    std::vector<std::string>* log = nullptr;
+    std::string name;
+    Recorder(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+    void put(const char* what) { log->push_back(name + "." + what); }
+    void awake() override { put("awake"); }
+    void onEnable() override { put("onEnable"); }
+    void start() override { put("start"); }
+    void fixedUpdate() override { put("fixedUpdate"); }
+    void update() override { put("update"); }
+    void lateUpdate() override { put("lateUpdate"); }
+    void onDisable() override { put("onDisable"); }
+    void onDestroy() override { put("onDestroy"); }
+};
+
+std::vector<std::string> drain(std::vector<std::string>& log) { return std::exchange(log, {}); }
+
+TEST(Lifecycle, OrderOfCallsOverAnObjectsLife) {
+    wb::Engine e;
+    std::vector<std::string> log;
+    auto& o = e.createObject("a");
+    o.addComponent<Recorder>(&log, "a");
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"a.awake", "a.onEnable"}));
+
+    e.frame(wbtest::kFrame);  // 1/60 s: no physics step yet
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"a.start", "a.update", "a.lateUpdate"}));
+    e.frame(wbtest::kFrame);  // 2/60 s: the first 0.02 s step
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"a.fixedUpdate", "a.update", "a.lateUpdate"}));
+
+    o.setActive(false);
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"a.onDisable"}));
+    runFrames(e, 3);
+    EXPECT_TRUE(log.empty());
+    o.setActive(true);
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"a.onEnable"}));
+
+    e.destroy(o);
+    EXPECT_TRUE(log.empty()) << "destruction waits for the end of the frame";
+    e.frame(wbtest::kFrame);
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"a.onDisable", "a.onDestroy"}))
+        << "a destroyed object gets no update (here not even the frame's physics step) before it is freed";
+}
+
+struct Spawner : wb::Component {
+    std::vector<std::string>* log = nullptr;
+    bool spawned = false;
+    explicit Spawner(std::vector<std::string>* l) : log(l) {}
+    void update() override {
+        if (spawned) return;
+        spawned = true;
+        wb::createObject("child").addComponent<Recorder>(log, "new");
+    }
+};
+
+TEST(Lifecycle, ObjectCreatedDuringUpdateStartsOnTheNextFrame) {
+    wb::Engine e;
+    std::vector<std::string> log;
+    e.createObject("spawner").addComponent<Spawner>(&log);
+    e.frame(wbtest::kFrame);
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"new.awake", "new.onEnable"}))
+        << "awake and onEnable at once, but no update in the frame it was made";
+    e.frame(wbtest::kFrame);
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"new.start", "new.fixedUpdate", "new.update", "new.lateUpdate"}));
+}
+
+TEST(Lifecycle, InactiveObjectWakesOnFirstActivation) {
+    wb::Engine e;
+    std::vector<std::string> log;
+    auto& parent = e.createObject("parent");
+    parent.setActive(false);
+    auto& child = e.createObject("child", &parent);
+    child.addComponent<Recorder>(&log, "c");
+    runFrames(e, 2);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(child.activeSelf());
+    EXPECT_FALSE(child.activeInHierarchy());
+    parent.setActive(true);
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"c.awake", "c.onEnable"}));
+    e.frame(wbtest::kFrame);
+    EXPECT_EQ(log.front(), "c.start");
+}
+
+TEST(Lifecycle, DisabledComponentGetsNoUpdatesAndStartWaits) {
+    wb::Engine e;
+    std::vector<std::string> log;
+    auto& r = e.createObject("a").addComponent<Recorder>(&log, "a");
+    r.setEnabled(false);
+    drain(log);
+    runFrames(e, 3);
+    EXPECT_TRUE(log.empty());
+    r.setEnabled(true);
+    EXPECT_EQ(drain(log), (std::vector<std::string>{"a.onEnable"}));
+    e.frame(wbtest::kFrame);
+    EXPECT_EQ(log.front(), "a.start");
+}
+
+TEST(Lifecycle, DestroyedObjectIsGoneFromHandlesAndLookupsAtOnce) {
+    wb::Engine e;
+    std::vector<std::string> log;
+    auto& o = e.createObject("ball");
+    o.setTag("Ball");
+    auto& child = e.createObject("inner", &o);
+    auto& rec = child.addComponent<Recorder>(&log, "inner");
+    wb::Ref<wb::Object> handle(o);
+    wb::Ref<wb::Object> childHandle(child);
+    wb::Ref<Recorder> compHandle(rec);
+    e.frame(wbtest::kFrame);
+
+    e.destroy(o);
+    EXPECT_FALSE(handle);
+    EXPECT_FALSE(childHandle) << "children go with their parent";
+    EXPECT_FALSE(compHandle);
+    EXPECT_EQ(e.find("ball"), nullptr);
+    EXPECT_TRUE(e.findWithTag("Ball").empty());
+    EXPECT_EQ(o.name(), "ball") << "memory stays valid until the end of the frame";
+    e.frame(wbtest::kFrame);
+    EXPECT_EQ(e.objectCount(), 0u);
+}
+
+TEST(Lifecycle, DestroyAfterDelay) {
+    wb::Engine e;
+    auto& o = e.createObject("x");
+    wb::Ref<wb::Object> h(o);
+    e.destroy(o, 0.5f);
+    runFrames(e, 29);
+    EXPECT_TRUE(h);
+    runFrames(e, 2);
+    EXPECT_FALSE(h);
+}
+
+TEST(Lookups, TagsInCreationOrderAndNamesOfActiveObjects) {
+    wb::Engine e;
+    std::vector<wb::Object*> made;
+    for (int i = 0; i < 5; ++i) {
+        auto& o = e.createObject("o" + std::to_string(i));
+        o.setTag(i % 2 ? "Mesh" : "Ball");
+        made.push_back(&o);
+    }
+    made[2]->setActive(false);
+    EXPECT_EQ(e.findWithTag("Ball"), (std::vector<wb::Object*>{made[0], made[4]}));
+    EXPECT_EQ(e.find("o2"), nullptr);
+    EXPECT_EQ(e.find("o2", true), made[2]);
+    auto& deep = e.createObject("leaf", &e.createObject("mid", made[1]));
+    EXPECT_EQ(made[1]->findChild("mid/leaf"), &deep);
+    EXPECT_EQ(made[1]->findChild("leaf"), nullptr);
+}
+
+TEST(Lifecycle, PauseAndQuitReachActiveComponents) {
+    struct App : wb::Component {
+        int paused = 0, resumed = 0, quit = 0;
+        void onApplicationPause(bool p) override { (p ? paused : resumed)++; }
+        void onApplicationQuit() override { quit++; }
+    };
+    wb::Engine e;
+    auto& a = e.createObject("a").addComponent<App>();
+    e.pause(true);
+    e.pause(false);
+    e.quit();
+    EXPECT_EQ(a.paused, 1);
+    EXPECT_EQ(a.resumed, 1);
+    EXPECT_EQ(a.quit, 1);
+    EXPECT_TRUE(e.quitRequested());
+}
+
+}  // namespace

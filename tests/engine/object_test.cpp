@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine_support.h"
+
+namespace {
+
+void expectNear(wb::Vec2 a, wb::Vec2 b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+}
+
+TEST(Transform, ChildrenFollowAMovingTurningScaledParent) {
+    wb::Engine e;
+    auto& parent = e.createObject("p");
+    auto& child = e.createObject("c", &parent);
+    child.transform().setLocalPosition({1.f, 0.f});
+    parent.transform().setPosition({2.f, 3.f});
+    parent.transform().setLocalRotation(90.f);
+    parent.transform().setLocalScale({2.f, 2.f});
+    expectNear(child.transform().position(), {2.f, 5.f});
+    EXPECT_NEAR(child.transform().rotation(), 90.f, 1e-5f);
+    expectNear(child.transform().lossyScale(), {2.f, 2.f});
+
+    child.transform().setPosition({0.f, 0.f});
+    expectNear(child.transform().position(), {0.f, 0.f});
+    expectNear(parent.transform().inverseTransformPoint({2.f, 5.f}), {1.f, 0.f});
+}
+
+TEST(Transform, VersionChangesForDescendantsOfAMovedParent) {
+    wb::Engine e;
+    auto& root = e.createObject("root");
+    auto& mid = e.createObject("mid", &root);
+    auto& leaf = e.createObject("leaf", &mid);
+    (void)leaf.transform().position();
+    uint64_t before = leaf.transform().version();
+    root.transform().setPosition({1.f, 1.f});
+    EXPECT_NE(leaf.transform().version(), before);
+    expectNear(leaf.transform().position(), {1.f, 1.f});
+}
+
+TEST(Transform, ReparentingKeepsTheWorldPlacementWhenAsked) {
+    wb::Engine e;
+    auto& a = e.createObject("a");
+    a.transform().setPosition({5.f, 0.f});
+    a.transform().setLocalRotation(30.f);
+    auto& b = e.createObject("b");
+    b.transform().setPosition({1.f, 2.f});
+    b.setParent(&a, true);
+    expectNear(b.transform().position(), {1.f, 2.f});
+    EXPECT_NEAR(b.transform().rotation(), 0.f, 1e-4f);
+    b.setParent(nullptr, false);
+    expectNear(b.transform().position(), b.transform().localPosition());
+}
+
+struct Counter : wb::Component {
+    int value = 0;
+    int childrenSeenInAwake = -1;
+    void awake() override { childrenSeenInAwake = static_cast<int>(object().children().size()); }
+};
+
+TEST(Templates, CopiesCarryComponentsAndChildrenAndWakeWhole) {
+    wb::Engine e;
+    auto& t = e.createTemplate("Bubble");
+    t.setTag("Ball");
+    t.setLayer(9);
+    auto& c = t.addComponent<Counter>();
+    c.value = 7;
+    auto& deco = e.createTemplate("Deco");
+    deco.setParent(&t, false);
+    deco.transform().setLocalPosition({0.f, 0.5f});
+    deco.addComponent<Counter>().value = 3;
+    EXPECT_EQ(c.childrenSeenInAwake, -1) << "templates never wake";
+    EXPECT_TRUE(e.findWithTag("Ball").empty()) << "templates are not in the scene";
+
+    auto& field = e.createObject("field");
+    field.transform().setPosition({10.f, 0.f});
+    auto& copy = e.instantiate(t, &field);
+    EXPECT_EQ(copy.name(), "Bubble(Clone)");
+    EXPECT_EQ(copy.tag(), "Ball");
+    EXPECT_EQ(copy.layer(), 9);
+    ASSERT_NE(copy.getComponent<Counter>(), nullptr);
+    EXPECT_EQ(copy.getComponent<Counter>()->value, 7);
+    EXPECT_EQ(copy.getComponent<Counter>()->childrenSeenInAwake, 1) << "awake runs once the whole copy exists";
+    ASSERT_NE(copy.findChild("Deco"), nullptr);
+    EXPECT_EQ(copy.findChild("Deco")->getComponent<Counter>()->value, 3);
+    expectNear(copy.findChild("Deco")->transform().position(), {10.f, 0.5f});
+
+    auto& placed = e.instantiate(t, wb::Vec2{1.f, 2.f}, 45.f);
+    expectNear(placed.transform().position(), {1.f, 2.f});
+    EXPECT_NEAR(placed.transform().rotation(), 45.f, 1e-5f);
+    EXPECT_EQ(e.findWithTag("Ball").size(), 2u);
+}
+
+TEST(Scenes, LoadAtTheEndOfTheFrameAndKeepWhatIsKept) {
+    wb::Engine e;
+    std::vector<std::string> loaded;
+    e.sceneLoaded.add([&](const std::string& n) { loaded.push_back(n); });
+    e.registerScene("map", [](wb::Engine& en) { en.createObject("MapThing"); });
+    e.registerScene("game", [](wb::Engine& en) { en.createObject("GameThing"); });
+    e.loadSceneNow("map");
+    auto& keeper = e.createObject("Keeper");
+    keeper.dontDestroyOnLoad();
+    auto& keptChild = e.createObject("KeptChild", &keeper);
+    wb::Ref<wb::Object> mapThing(e.find("MapThing"));
+
+    e.loadScene("game");
+    EXPECT_EQ(e.activeSceneName(), "map") << "a load waits for the end of the frame";
+    EXPECT_TRUE(mapThing);
+    e.frame(wbtest::kFrame);
+    EXPECT_EQ(e.activeSceneName(), "game");
+    EXPECT_FALSE(mapThing);
+    EXPECT_NE(e.find("GameThing"), nullptr);
+    EXPECT_EQ(e.find("Keeper"), &keeper);
+    EXPECT_EQ(e.find("KeptChild"), &keptChild);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"map", "game"}));
+
+    wb::LogCapture capture;
+    e.loadSceneNow("nowhere");
+    EXPECT_TRUE(capture.contains("nowhere"));
+    EXPECT_EQ(e.activeSceneName(), "game");
+}
+
+TEST(Events, HandlersMayRemoveThemselvesWhileRaised) {
+    wb::Event<int> ev;
+    std::vector<std::string> calls;
+    wb::Event<int>::Id second = 0;
+    ev.add([&](int v) { calls.push_back("a" + std::to_string(v)); });
+    second = ev.add([&](int v) {
+        calls.push_back("b" + std::to_string(v));
+        ev.remove(second);
+        ev.add([&](int w) { calls.push_back("late" + std::to_string(w)); });
+    });
+    ev.add([&](int v) { calls.push_back("c" + std::to_string(v)); });
+    ev.raise(1);
+    ev.raise(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a1", "b1", "c1", "a2", "c2", "late2"}));
+    {
+        auto sub = ev.subscribe([&](int) { calls.push_back("scoped"); });
+        EXPECT_EQ(ev.count(), 4u);
+    }
+    EXPECT_EQ(ev.count(), 3u);
+    wb::Event<> empty;
+    empty.raise();  // nothing listens: nothing happens
+}
+
+TEST(Resources, TextByPathStaysInsideTheContentFolder) {
+    wb::Engine e;
+    auto dir = std::filesystem::path(WB_TEST_BINARY_DIR) / "resources_fixture";
+    std::filesystem::create_directories(dir / "Levels");
+    { std::ofstream(dir / "Levels" / "3.txt") << "MODE 2\n"; }
+    { std::ofstream(dir / "secret.txt") << "no"; }
+    e.resources().setContentDir(dir / "Levels" / "..");
+    EXPECT_EQ(e.resources().loadText("Levels/3"), std::optional<std::string>("MODE 2\n"));
+    EXPECT_EQ(e.resources().loadText("Levels/4"), std::nullopt);
+    e.resources().setContentDir(dir / "Levels");
+    EXPECT_EQ(e.resources().loadText("../secret"), std::nullopt);
+    EXPECT_EQ(e.resources().loadText((dir / "secret").string()), std::nullopt);
+
+    int builds = 0;
+    e.resources().registerTemplate("Prefabs/TargetStar", [&](wb::Object& t) {
+        ++builds;
+        t.setTag("Star");
+    });
+    wb::Object* star = e.resources().loadTemplate("Prefabs/TargetStar");
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(star->name(), "TargetStar");
+    EXPECT_EQ(e.resources().loadTemplate("Prefabs/TargetStar"), star);
+    EXPECT_EQ(builds, 1);
+    wb::LogCapture capture;
+    EXPECT_EQ(e.resources().loadTemplate("Prefabs/Nope"), nullptr);
+    EXPECT_TRUE(capture.contains("Prefabs/Nope"));
+}
+
+TEST(Time, FixedStepsFollowTheClockAndAreBounded) {
+    wb::Engine e;
+    wbtest::runFrames(e, 60);
+    EXPECT_EQ(e.time().fixedStepCount, 50u);
+    EXPECT_NEAR(e.time().time, 1.0, 1e-6);
+    e.frame(1.0f);  // a stall of a second
+    EXPECT_EQ(e.time().fixedStepCount, 50u + wb::Time::kMaxFixedStepsPerFrame);
+    e.frame(wbtest::kFrame);
+    EXPECT_LE(e.time().fixedStepCount, 50u + wb::Time::kMaxFixedStepsPerFrame + 1) << "the backlog was dropped";
+}
+
+TEST(Input, PressAndReleaseBetweenFramesAreSeenOnConsecutiveFrames) {
+    wb::Engine e;
+    auto& in = e.input();
+    in.queue({wb::InputEvent::Type::pointerDown, {10, 20}});
+    in.queue({wb::InputEvent::Type::pointerUp, {12, 22}});
+    e.frame(wbtest::kFrame);
+    EXPECT_TRUE(in.pointerPressed());
+    EXPECT_TRUE(in.pointerHeld());
+    EXPECT_FALSE(in.pointerReleased());
+    e.frame(wbtest::kFrame);
+    EXPECT_FALSE(in.pointerPressed());
+    EXPECT_TRUE(in.pointerReleased());
+    EXPECT_EQ(in.pointerPosition(), (wb::Vec2{12, 22}));
+    e.frame(wbtest::kFrame);
+    EXPECT_FALSE(in.pointerReleased());
+    in.queue({wb::InputEvent::Type::keyDown, {}, wb::Key::escape});
+    e.frame(wbtest::kFrame);
+    EXPECT_TRUE(in.backPressed());
+}
+
+}  // namespace
