@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path benchFolder(const char* name) {
-    fs::path folder = fs::temp_directory_path() / (std::string("wb-bench-") + name + "-" + std::to_string(getpid()));
+    fs::path folder =
+        fs::temp_directory_path() / (std::string("wb-bench-") + name + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
     return folder;
 }

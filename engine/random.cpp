@@ -48,7 +48,9 @@ int Random::range(int lo, int hi) {
     return static_cast<int>(static_cast<int64_t>(lo) + offset);
 }
 
-float Random::value() { return static_cast<float>(next() >> 8u) * 0x1.0p-24f; }
+float Random::value() {
+    return static_cast<float>(next() >> 8u) * 0x1.0p-24f;
+}
 
 float Random::rangeFloat(float lo, float hi) {
     if (lo > hi) std::swap(lo, hi);
@@ -61,7 +63,9 @@ float Random::rangeFloat(float lo, float hi) {
     return f;
 }
 
-bool Random::chance(float p) { return value() < p; }
+bool Random::chance(float p) {
+    return value() < p;
+}
 
 Random& Random::global() {
     static Random generator;

@@ -11,7 +11,7 @@
 namespace wb {
 
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 0x5eed) { this->seed(seed); }
 
     // Restarts the sequence: after seed(s) the numbers are those of Random(s).
@@ -23,8 +23,8 @@ public:
     // also for the full int range.
     int range(int lo, int hi);
 
-    // Uniform float in [lo, hi); lo > hi is taken as [hi, lo); lo == hi gives lo. Never returns the upper end,
-    // even where rounding would reach it.
+    // Uniform float in [lo, hi); lo > hi is taken as [hi, lo); lo == hi gives lo. Never returns the upper
+    // end, even where rounding would reach it.
     float rangeFloat(float lo, float hi);
 
     // Uniform in [0, 1) on a grid of 2^-24 (every value is exact as a float).
@@ -50,7 +50,7 @@ public:
     // The game's generator, seeded from --seed by the application (default seed until then).
     static Random& global();
 
-private:
+  private:
     uint32_t below(uint32_t bound);  // uniform in [0, bound), bound > 0
 
     uint64_t state_ = 0;

@@ -46,7 +46,9 @@ std::string errorText(sqlite3* db, int rc) {
 }
 
 // Runs a statement that returns no rows we need. Returns the SQLite result code.
-int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+int exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
 
 // First column of the first row of a query as text, or the error.
 int queryText(sqlite3* db, const char* sql, std::string& out) {
@@ -100,14 +102,17 @@ CheckResult checkFile(sqlite3* db) {
 
     rc = queryText(db, "PRAGMA application_id", text);
     if (rc != SQLITE_OK) return failure(db, rc, "reading it failed");
-    if (text != std::to_string(kApplicationId)) return {Check::damaged, "it is a database of another program"};
+    if (text != std::to_string(kApplicationId))
+        return {Check::damaged, "it is a database of another program"};
     rc = queryText(db, "PRAGMA user_version", text);
     if (rc != SQLITE_OK) return failure(db, rc, "reading it failed");
     if (text != std::to_string(kSchemaVersion)) {
         return {Check::damaged, str("it has layout version ", text, ", this game knows ", kSchemaVersion)};
     }
-    rc = queryText(db, "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('settings') "
-                       "ORDER BY cid)", text);
+    rc = queryText(db,
+                   "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('settings') "
+                   "ORDER BY cid)",
+                   text);
     if (rc != SQLITE_OK) return failure(db, rc, "reading it failed");
     if (text != "key,type,value") return {Check::damaged, "its settings table has an unknown layout"};
     return {Check::ok, ""};
@@ -231,11 +236,12 @@ int SettingsStore::setUp(bool fresh, std::string& error) {
     if (rc != SQLITE_OK) return fail(rc, "setting it up failed");
 
     if (fresh) {
-        std::string schema = str(
-            "BEGIN IMMEDIATE;"
-            "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL)"
-            " WITHOUT ROWID;"
-            "PRAGMA application_id=", kApplicationId, ";PRAGMA user_version=", kSchemaVersion, ";COMMIT;");
+        std::string schema =
+            str("BEGIN IMMEDIATE;"
+                "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL)"
+                " WITHOUT ROWID;"
+                "PRAGMA application_id=",
+                kApplicationId, ";PRAGMA user_version=", kSchemaVersion, ";COMMIT;");
         rc = exec(db_, schema.c_str());
         if (rc != SQLITE_OK) {
             exec(db_, "ROLLBACK");
@@ -246,7 +252,8 @@ int SettingsStore::setUp(bool fresh, std::string& error) {
 
     rc = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO settings(key, type, value) VALUES(?1, ?2, ?3)", -1,
                             &upsert_, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, "DELETE FROM settings WHERE key = ?1", -1, &erase_, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db_, "DELETE FROM settings WHERE key = ?1", -1, &erase_, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "preparing it failed");
     return fresh ? SQLITE_OK : load(error);
 }
@@ -261,7 +268,8 @@ int SettingsStore::load(std::string& error) {
         if ((rc = sqlite3_step(stmt)) != SQLITE_ROW) break;
         std::string key(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
                         static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
-        // Keys this session already set or deleted (when the file is reached only later) keep their new state.
+        // Keys this session already set or deleted (when the file is reached only later) keep their new
+        // state.
         if (values_.count(key) || changed_.count(key)) continue;
         int type = sqlite3_column_int(stmt, 1);
         int storage = sqlite3_column_type(stmt, 2);
@@ -272,13 +280,14 @@ int SettingsStore::load(std::string& error) {
                 continue;
             }
         } else if (type == 1 && storage == SQLITE_FLOAT) {
-            values_.emplace(std::move(key),
-                            Value(std::in_place_index<1>, static_cast<float>(sqlite3_column_double(stmt, 2))));
+            values_.emplace(std::move(key), Value(std::in_place_index<1>,
+                                                  static_cast<float>(sqlite3_column_double(stmt, 2))));
             continue;
         } else if (type == 2 && storage == SQLITE_TEXT) {
-            values_.emplace(std::move(key), Value(std::in_place_index<2>,
-                                                  std::string(static_cast<const char*>(sqlite3_column_blob(stmt, 2)),
-                                                              static_cast<size_t>(sqlite3_column_bytes(stmt, 2)))));
+            values_.emplace(std::move(key),
+                            Value(std::in_place_index<2>,
+                                  std::string(static_cast<const char*>(sqlite3_column_blob(stmt, 2)),
+                                              static_cast<size_t>(sqlite3_column_bytes(stmt, 2)))));
             continue;
         }
         ++skipped;
@@ -287,7 +296,8 @@ int SettingsStore::load(std::string& error) {
     if (rc != SQLITE_OK) error = str("reading it failed: ", errorText(db_, rc));
     sqlite3_finalize(stmt);
     if (rc == SQLITE_OK && skipped > 0) {
-        logWarning(str("settings store ", path_, ": ignored ", skipped, " entries of an unknown type or out of range"));
+        logWarning(str("settings store ", path_, ": ignored ", skipped,
+                       " entries of an unknown type or out of range"));
     }
     return rc;
 }
@@ -352,7 +362,9 @@ std::string SettingsStore::getString(std::string_view key, std::string_view def)
     return v ? *v : std::string(def);
 }
 
-bool SettingsStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool SettingsStore::hasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 void SettingsStore::markChanged(std::string_view key) {
     if (changed_.find(key) == changed_.end()) changed_.emplace(key);

@@ -28,7 +28,7 @@ struct sqlite3_stmt;
 namespace wb {
 
 class SettingsStore {
-public:
+  public:
     // Opens (or creates) folder/settings.db, creating the folder. Never throws, never returns null.
     static std::unique_ptr<SettingsStore> open(const std::filesystem::path& folder);
 
@@ -61,7 +61,7 @@ public:
     // The message logged when the file found on open was damaged and set aside; none otherwise.
     std::optional<std::string> openWarning() const { return openWarning_; }
 
-private:
+  private:
     using Value = std::variant<int, float, std::string>;  // index = type code stored in the file
 
     explicit SettingsStore(std::filesystem::path folder);
@@ -89,7 +89,7 @@ private:
 
     std::map<std::string, Value, std::less<>> values_;
     std::set<std::string, std::less<>> changed_;  // keys set or deleted since the last save
-    bool clearFile_ = false;                      // deleteAll() pending: empty the file before writing changes
+    bool clearFile_ = false;  // deleteAll() pending: empty the file before writing changes
     std::optional<std::string> openWarning_;
     std::string lastSaveError_;  // repeated identical failures are logged once
 };

@@ -50,8 +50,17 @@ TEST(Random, RangeStaysInsideAndReachesBothEnds) {
         int lo, hi;
     };
     const Case cases[] = {
-        {0, 1},   {1, 6},        {5, 5},           {-3, -3},       {-10, -1},          {-5, 5},
-        {6, 1},   {0, 2},        {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {INT_MAX - 2, INT_MAX},
+        {0, 1},
+        {1, 6},
+        {5, 5},
+        {-3, -3},
+        {-10, -1},
+        {-5, 5},
+        {6, 1},
+        {0, 2},
+        {INT_MAX, INT_MAX},
+        {INT_MIN, INT_MIN},
+        {INT_MAX - 2, INT_MAX},
         {INT_MIN, INT_MIN + 2},
     };
     wb::Random rng(7);
@@ -125,8 +134,8 @@ TEST(Random, FloatsStayInHalfOpenInterval) {
     struct Case {
         float lo, hi;
     };
-    const Case cases[] = {{-1.f, 1.f}, {2.f, 3.f}, {3.f, 2.f}, {1e6f, 1e6f + 0.25f}, {-FLT_MAX, FLT_MAX},
-                          {0.f, 1e-30f}};
+    const Case cases[] = {{-1.f, 1.f},          {2.f, 3.f},          {3.f, 2.f},
+                          {1e6f, 1e6f + 0.25f}, {-FLT_MAX, FLT_MAX}, {0.f, 1e-30f}};
     for (const Case& c : cases) {
         float lo = std::min(c.lo, c.hi), hi = std::max(c.lo, c.hi);
         for (int i = 0; i < 5000; ++i) {

@@ -22,7 +22,7 @@ namespace {
 
 // A fresh folder per test, removed afterwards.
 class SettingsStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         folder_ = fs::temp_directory_path() / ("wb-settings-" + std::to_string(getpid()) + "-" + name);
@@ -293,7 +293,7 @@ TEST_F(SettingsStoreTest, EmptyFileIsAFreshStoreNotDamage) {
     EXPECT_TRUE(damagedFiles().empty());
     store->setInt("Lauched", 1);
     EXPECT_TRUE(store->save());
-    EXPECT_EQ(wb::SettingsStore::open(folder_.string())->getInt("Lauched"), 0 + 1);
+    EXPECT_EQ(wb::SettingsStore::open(folder_)->getInt("Lauched"), 1);
 }
 
 TEST_F(SettingsStoreTest, SecondDamageGetsItsOwnName) {
