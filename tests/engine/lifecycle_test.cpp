@@ -28,8 +28,8 @@ struct Recorder : wb::Component {
 std::vector<std::string> drain(std::vector<std::string>& log) { return std::exchange(log, {}); }
 
 TEST(Lifecycle, OrderOfCallsOverAnObjectsLife) {
+    std::vector<std::string> log;  // outlives the engine, which reports to it while shutting down
     wb::Engine e;
-    std::vector<std::string> log;
     auto& o = e.createObject("a");
     o.addComponent<Recorder>(&log, "a");
     EXPECT_EQ(drain(log), (std::vector<std::string>{"a.awake", "a.onEnable"}));
@@ -65,8 +65,8 @@ struct Spawner : wb::Component {
 };
 
 TEST(Lifecycle, ObjectCreatedDuringUpdateStartsOnTheNextFrame) {
+    std::vector<std::string> log;  // outlives the engine, which reports to it while shutting down
     wb::Engine e;
-    std::vector<std::string> log;
     e.createObject("spawner").addComponent<Spawner>(&log);
     e.frame(wbtest::kFrame);
     EXPECT_EQ(drain(log), (std::vector<std::string>{"new.awake", "new.onEnable"}))
@@ -76,8 +76,8 @@ TEST(Lifecycle, ObjectCreatedDuringUpdateStartsOnTheNextFrame) {
 }
 
 TEST(Lifecycle, InactiveObjectWakesOnFirstActivation) {
+    std::vector<std::string> log;  // outlives the engine, which reports to it while shutting down
     wb::Engine e;
-    std::vector<std::string> log;
     auto& parent = e.createObject("parent");
     parent.setActive(false);
     auto& child = e.createObject("child", &parent);
@@ -93,8 +93,8 @@ TEST(Lifecycle, InactiveObjectWakesOnFirstActivation) {
 }
 
 TEST(Lifecycle, DisabledComponentGetsNoUpdatesAndStartWaits) {
+    std::vector<std::string> log;  // outlives the engine, which reports to it while shutting down
     wb::Engine e;
-    std::vector<std::string> log;
     auto& r = e.createObject("a").addComponent<Recorder>(&log, "a");
     r.setEnabled(false);
     drain(log);
@@ -107,8 +107,8 @@ TEST(Lifecycle, DisabledComponentGetsNoUpdatesAndStartWaits) {
 }
 
 TEST(Lifecycle, DestroyedObjectIsGoneFromHandlesAndLookupsAtOnce) {
+    std::vector<std::string> log;  // outlives the engine, which reports to it while shutting down
     wb::Engine e;
-    std::vector<std::string> log;
     auto& o = e.createObject("ball");
     o.setTag("Ball");
     auto& child = e.createObject("inner", &o);
