@@ -11,7 +11,8 @@ namespace {
 constexpr int R = kEffectRate;
 
 // A struck or plucked tone: a short attack, then an exponential decay with time constant `tau` seconds.
-Buffer pluck(Wave wave, double startHz, double endHz, double seconds, double attack, double tau, int rate = R) {
+Buffer pluck(Wave wave, double startHz, double endHz, double seconds, double attack, double tau,
+             int rate = R) {
     Tone tone;
     tone.wave = wave;
     tone.startHz = startHz;
@@ -34,8 +35,8 @@ Buffer bell(double hz, double seconds, double tau, int rate = R) {
 }
 
 // A sustained tone with an ADSR envelope.
-Buffer note(Wave wave, double startHz, double endHz, double seconds, Envelope envelope, double vibratoHz = 0.0,
-            double vibratoDepth = 0.0, int rate = R) {
+Buffer note(Wave wave, double startHz, double endHz, double seconds, Envelope envelope,
+            double vibratoHz = 0.0, double vibratoDepth = 0.0, int rate = R) {
     Tone tone;
     tone.wave = wave;
     tone.startHz = startHz;
@@ -66,7 +67,8 @@ struct Dice {
     double between(double lo, double hi) { return lo + (hi - lo) * next(); }
 };
 
-// Ends every effect the same way: a few milliseconds of fade at both ends, then the peak set below full scale.
+// Ends every effect the same way: a few milliseconds of fade at both ends, then the peak set below full
+// scale.
 Buffer finish(Buffer b, float peak) {
     fadeEdges(b, 0.004, R);
     normalize(b, peak);
@@ -129,14 +131,15 @@ Buffer music() {
         for (int k = 0; k < 3; ++k) {
             const double hz = noteHz(chord[k] + 12);
             Buffer pad = note(Wave::Sine, hz, hz, 4 * beat + 0.6, Envelope{0.5, 0.3, 0.8, 0.7}, 0.0, 0.0, M);
-            mixInto(pad, note(Wave::Triangle, hz * 1.004, hz * 1.004, 4 * beat + 0.6,
-                              Envelope{0.5, 0.3, 0.8, 0.7}, 0.0, 0.0, M), 0.0, 0.3f, M);
+            mixInto(pad,
+                    note(Wave::Triangle, hz * 1.004, hz * 1.004, 4 * beat + 0.6, Envelope{0.5, 0.3, 0.8, 0.7},
+                         0.0, 0.0, M),
+                    0.0, 0.3f, M);
             mixIntoLoop(loop, pad, start, 0.07f, M);
         }
         const int pattern[8] = {0, 1, 2, 1, 0, 1, 2, 1};
         for (int e = 0; e < 8; ++e) {
-            const int up = (e == 6 && bar % 2 == 1) ? 24 : 24;
-            const double hz = noteHz(chord[pattern[e]] + up);
+            const double hz = noteHz(chord[pattern[e]] + 24);
             Buffer arp = pluck(Wave::Triangle, hz, hz, 0.5, 0.004, 0.16, M);
             lowPass(arp, 2500.0, M);
             mixIntoLoop(loop, arp, start + e * beat / 2, 0.16f, M);
@@ -154,12 +157,12 @@ Buffer music() {
         double beats;
     };
     const Tune melody[] = {
-        {0, 76, 1},    {1, 79, 1},    {2, 81, 0.5},  {2.5, 79, 0.5}, {3, 76, 1},   {4, 72, 1.5},
-        {5.5, 74, 0.5}, {6, 76, 2},   {8, 69, 1},    {9, 72, 1},     {10, 74, 1},  {11, 72, 1},
-        {12, 71, 1},   {13, 74, 1},   {14, 67, 2},   {16, 76, 0.5},  {16.5, 79, 0.5}, {17, 84, 1},
-        {18, 81, 1},   {19, 79, 1},   {20, 76, 1},   {21, 79, 0.5},  {21.5, 76, 0.5}, {22, 81, 2},
-        {24, 81, 1},   {25, 79, 1},   {26, 77, 1},   {27, 76, 1},    {28, 74, 1.5}, {29.5, 76, 0.5},
-        {30, 74, 1},   {31, 71, 1},
+        {0, 76, 1},     {1, 79, 1},  {2, 81, 0.5}, {2.5, 79, 0.5}, {3, 76, 1},      {4, 72, 1.5},
+        {5.5, 74, 0.5}, {6, 76, 2},  {8, 69, 1},   {9, 72, 1},     {10, 74, 1},     {11, 72, 1},
+        {12, 71, 1},    {13, 74, 1}, {14, 67, 2},  {16, 76, 0.5},  {16.5, 79, 0.5}, {17, 84, 1},
+        {18, 81, 1},    {19, 79, 1}, {20, 76, 1},  {21, 79, 0.5},  {21.5, 76, 0.5}, {22, 81, 2},
+        {24, 81, 1},    {25, 79, 1}, {26, 77, 1},  {27, 76, 1},    {28, 74, 1.5},   {29.5, 76, 0.5},
+        {30, 74, 1},    {31, 71, 1},
     };
     for (const Tune& t : melody) {
         const double length = t.beats * beat + 0.6;
@@ -230,8 +233,8 @@ std::vector<Clip> allClips() {
             mixInto(b, n, 0.09 * i, 0.6f, R);
         }
         for (int n : {84, 88, 91}) {
-            Buffer chord = note(Wave::Triangle, noteHz(n), noteHz(n), 0.52, Envelope{0.01, 0.15, 0.5, 0.3}, 6.0,
-                                0.004);
+            Buffer chord =
+                note(Wave::Triangle, noteHz(n), noteHz(n), 0.52, Envelope{0.01, 0.15, 0.5, 0.3}, 6.0, 0.004);
             lowPass(chord, 3500.0, R);
             mixInto(b, chord, 0.36, 0.4f, R);
             mixInto(b, bell(noteHz(n + 12), 0.5, 0.15), 0.38, 0.15f, R);
@@ -244,7 +247,8 @@ std::vector<Clip> allClips() {
         Dice dice{5};
         for (int i = 0; i < 10; ++i) {
             const double hz = dice.between(500, 1100);
-            mixInto(b, pluck(Wave::Sine, hz, hz * 2.2, 0.06, 0.002, 0.015), dice.between(0.15, 0.7), 0.12f, R);
+            mixInto(b, pluck(Wave::Sine, hz, hz * 2.2, 0.06, 0.002, 0.015), dice.between(0.15, 0.7), 0.12f,
+                    R);
         }
         return finish(std::move(b), 0.7f);
     });
@@ -264,8 +268,9 @@ std::vector<Clip> allClips() {
         Dice dice{9};
         for (int i = 0; i < 26; ++i) {
             const double centre = dice.between(1800, 4200);
-            Buffer grain = airy(dice.between(0.02, 0.05), 200u + static_cast<std::uint32_t>(i),
-                                [=](double) { return centre; }, 2.0, Envelope{0.004, 0.01, 0.5, 0.015});
+            Buffer grain = airy(
+                dice.between(0.02, 0.05), 200u + static_cast<std::uint32_t>(i),
+                [=](double) { return centre; }, 2.0, Envelope{0.004, 0.01, 0.5, 0.015});
             mixInto(b, grain, dice.between(0.0, 0.38), 1.0f, R);
         }
         applyEnvelope(b, Envelope{0.05, 0.0, 1.0, 0.2}, R);
@@ -283,8 +288,10 @@ std::vector<Clip> allClips() {
             t += 1.0 / rate;
         }
         Buffer low = pulses, high = pulses;
-        bandPass(low, [](double s) { return 620.0 + 250.0 * s; }, 9.0, R);
-        bandPass(high, [](double s) { return 1500.0 - 200.0 * s; }, 7.0, R);
+        bandPass(
+            low, [](double s) { return 620.0 + 250.0 * s; }, 9.0, R);
+        bandPass(
+            high, [](double s) { return 1500.0 - 200.0 * s; }, 7.0, R);
         mixInto(low, high, 0.0, 0.6f, R);
         applyEnvelope(low, Envelope{0.06, 0.0, 1.0, 0.2}, R);
         return finish(std::move(low), 0.6f);
@@ -301,12 +308,13 @@ std::vector<Clip> allClips() {
         Buffer b;
         const int fall[] = {67, 66, 65};
         for (int i = 0; i < 3; ++i) {
-            Buffer n = note(Wave::Triangle, noteHz(fall[i]), noteHz(fall[i]), 0.2, Envelope{0.01, 0.05, 0.7, 0.06});
+            Buffer n =
+                note(Wave::Triangle, noteHz(fall[i]), noteHz(fall[i]), 0.2, Envelope{0.01, 0.05, 0.7, 0.06});
             lowPass(n, 1800.0, R);
             mixInto(b, n, 0.16 * i, 0.6f, R);
         }
-        Buffer last = note(Wave::Triangle, noteHz(64), noteHz(63), 0.42, Envelope{0.01, 0.1, 0.7, 0.25}, 5.5,
-                           0.012);
+        Buffer last =
+            note(Wave::Triangle, noteHz(64), noteHz(63), 0.42, Envelope{0.01, 0.1, 0.7, 0.25}, 5.5, 0.012);
         lowPass(last, 1800.0, R);
         mixInto(b, last, 0.48, 0.7f, R);
         return finish(std::move(b), 0.75f);
@@ -328,8 +336,8 @@ std::vector<Clip> allClips() {
     });
     add("baby", [] {
         Buffer b = note(Wave::Triangle, 700, 1300, 0.13, Envelope{0.01, 0.03, 0.8, 0.04}, 30.0, 0.03);
-        mixInto(b, note(Wave::Triangle, 850, 1550, 0.17, Envelope{0.01, 0.03, 0.8, 0.06}, 30.0, 0.03), 0.19, 1.0f,
-                R);
+        mixInto(b, note(Wave::Triangle, 850, 1550, 0.17, Envelope{0.01, 0.03, 0.8, 0.06}, 30.0, 0.03), 0.19,
+                1.0f, R);
         mixInto(b, note(Wave::Sine, 1700, 3100, 0.17, Envelope{0.01, 0.03, 0.6, 0.06}), 0.19, 0.15f, R);
         lowPass(b, 4000.0, R);
         return finish(std::move(b), 0.65f);
@@ -340,8 +348,9 @@ std::vector<Clip> allClips() {
         for (int i = 0; i < 130; ++i) {
             const double at = dice.between(0.0, 0.82);
             const double centre = dice.between(900, 2600);
-            Buffer clap = airy(0.025, 300u + static_cast<std::uint32_t>(i), [=](double) { return centre; }, 1.5,
-                               Envelope{0.001, 0.006, 0.15, 0.012});
+            Buffer clap = airy(
+                0.025, 300u + static_cast<std::uint32_t>(i), [=](double) { return centre; }, 1.5,
+                Envelope{0.001, 0.006, 0.15, 0.012});
             mixInto(b, clap, at, static_cast<float>(dice.between(0.4, 1.0)), R);
         }
         applyEnvelope(b, Envelope{0.08, 0.0, 1.0, 0.35}, R);
@@ -358,8 +367,9 @@ std::vector<Clip> allClips() {
     });
     add("OutOfMoves", [] {
         Buffer b = note(Wave::Triangle, noteHz(72), noteHz(71), 0.18, Envelope{0.01, 0.04, 0.7, 0.06});
-        mixInto(b, note(Wave::Triangle, noteHz(67), noteHz(66), 0.38, Envelope{0.01, 0.08, 0.7, 0.2}, 6.0, 0.015),
-                0.22, 1.0f, R);
+        mixInto(
+            b, note(Wave::Triangle, noteHz(67), noteHz(66), 0.38, Envelope{0.01, 0.08, 0.7, 0.2}, 6.0, 0.015),
+            0.22, 1.0f, R);
         lowPass(b, 2200.0, R);
         return finish(std::move(b), 0.7f);
     });

@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        std::printf("%-18s %6.3f s  peak %.3f\n", clip.name.c_str(), static_cast<double>(samples.size()) / clip.rate,
+        std::printf("%-18s %6.3f s  peak %.3f\n", clip.name.c_str(),
+                    static_cast<double>(samples.size()) / clip.rate,
                     static_cast<double>(wb::synth::peakOf(samples)));
     }
     return failures == 0 ? 0 : 1;

@@ -2,17 +2,18 @@
 //
 //   wb_svg_preview OUT.png SIZE FILE.svg [FILE.svg ...]
 //
-// Every sprite is rasterised so that its longer side is SIZE pixels, placed in a grid of SIZE x SIZE cells over a
-// light/dark checkerboard (so transparent parts and white tintable sprites both show), and labelled with its
-// file name when the DejaVu font is installed.
+// Every sprite is rasterised so that its longer side is SIZE pixels, placed in a grid of SIZE x SIZE cells
+// over a light/dark checkerboard (so transparent parts and white tintable sprites both show), and labelled
+// with its file name when the DejaVu font is installed.
 //
 // Rendering an SVG at a chosen size with SDL2_image 2.6:
 //   SDL2_image's SVG loader (nanosvg) rasterises at the size given by the root element's width and height
-//   attributes (falling back to the viewBox), at scale 1; there is no sized loader in 2.6.3 (IMG_LoadSizedSVG_RW
-//   only arrived in 2.8). So the caller reads the file text, replaces (or adds) width="W" height="H" on the root
-//   <svg> element, keeps the viewBox, and loads the rewritten text from memory with
-//   IMG_LoadTyped_RW(SDL_RWFromConstMem(text), 1, "SVG"). nanosvg then scales the viewBox to W x H. The game's
-//   renderer uses the same trick to make textures at the display's resolution. See withPixelSize() below.
+//   attributes (falling back to the viewBox), at scale 1; there is no sized loader in 2.6.3
+//   (IMG_LoadSizedSVG_RW only arrived in 2.8). So the caller reads the file text, replaces (or adds)
+//   width="W" height="H" on the root <svg> element, keeps the viewBox, and loads the rewritten text from
+//   memory with IMG_LoadTyped_RW(SDL_RWFromConstMem(text), 1, "SVG"). nanosvg then scales the viewBox to W x
+//   H. The game's renderer uses the same trick to make textures at the display's resolution. See
+//   withPixelSize() below.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -63,8 +64,9 @@ void dropAttribute(std::string& root, const std::string& name) {
     }
 }
 
-// Returns the SVG text with the root element's width/height set so that nanosvg rasterises the viewBox with its
-// longer side at `pixels` (aspect ratio kept). Returns nullopt when the text has no <svg> element or no viewBox.
+// Returns the SVG text with the root element's width/height set so that nanosvg rasterises the viewBox with
+// its longer side at `pixels` (aspect ratio kept). Returns nullopt when the text has no <svg> element or no
+// viewBox.
 std::optional<std::string> withPixelSize(const std::string& svg, int pixels, int& outWidth, int& outHeight) {
     const auto start = svg.find("<svg");
     if (start == std::string::npos) {
@@ -110,8 +112,9 @@ void fillChecker(SDL_Surface* sheet, SDL_Rect cell, int square) {
         for (int x = 0; x < cell.w; x += square) {
             const bool dark = ((x / square) + (y / square)) % 2 == 1;
             SDL_Rect r{cell.x + x, cell.y + y, std::min(square, cell.w - x), std::min(square, cell.h - y)};
-            SDL_FillRect(sheet, &r, dark ? SDL_MapRGB(sheet->format, 70, 78, 96)
-                                         : SDL_MapRGB(sheet->format, 150, 160, 176));
+            SDL_FillRect(
+                sheet, &r,
+                dark ? SDL_MapRGB(sheet->format, 70, 78, 96) : SDL_MapRGB(sheet->format, 150, 160, 176));
         }
     }
 }
@@ -174,8 +177,8 @@ int main(int argc, char** argv) {
             continue;
         }
         if (image->w != w || image->h != h) {
-            std::fprintf(stderr, "%s: rendered %dx%d, asked for %dx%d\n", files[i].c_str(), image->w, image->h,
-                         w, h);
+            std::fprintf(stderr, "%s: rendered %dx%d, asked for %dx%d\n", files[i].c_str(), image->w,
+                         image->h, w, h);
         }
         SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_BLEND);
         SDL_Rect dst{cell.x + (size - image->w) / 2, cell.y + (size - image->h) / 2, image->w, image->h};
@@ -183,7 +186,8 @@ int main(int argc, char** argv) {
         SDL_FreeSurface(image);
 
         if (font) {
-            SDL_Surface* label = TTF_RenderUTF8_Blended(font, baseName(files[i]).c_str(), {235, 235, 240, 255});
+            SDL_Surface* label =
+                TTF_RenderUTF8_Blended(font, baseName(files[i]).c_str(), {235, 235, 240, 255});
             if (label) {
                 SDL_Rect at{cell.x, cell.y + size + 1, std::min(label->w, size), label->h};
                 SDL_Rect src{0, 0, at.w, label->h};

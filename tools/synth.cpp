@@ -123,7 +123,8 @@ void highPass(Buffer& buffer, double cutoffHz, int rate) {
 }
 
 void bandPass(Buffer& buffer, const std::function<double(double)>& centreHz, double q, int rate) {
-    // Chamberlin state-variable filter; the coefficient is limited to keep it stable at high centre frequencies.
+    // Chamberlin state-variable filter; the coefficient is limited to keep it stable at high centre
+    // frequencies.
     double low = 0.0, band = 0.0;
     const double damping = 1.0 / std::max(0.5, q);
     for (std::size_t i = 0; i < buffer.size(); ++i) {
@@ -160,7 +161,8 @@ void echo(Buffer& buffer, double delaySeconds, float feedback, int rate) {
     const std::size_t delay = std::max<std::size_t>(1, sampleIndex(delaySeconds, rate));
     feedback = std::clamp(feedback, 0.0f, 0.95f);
     // Tail until the repeats have fallen below -60 dB.
-    const int repeats = feedback > 0.0f ? static_cast<int>(std::ceil(std::log(0.001) / std::log(feedback))) : 0;
+    const int repeats =
+        feedback > 0.0f ? static_cast<int>(std::ceil(std::log(0.001) / std::log(feedback))) : 0;
     buffer.resize(buffer.size() + delay * static_cast<std::size_t>(std::max(0, repeats)), 0.0f);
     for (std::size_t i = delay; i < buffer.size(); ++i) {
         buffer[i] += feedback * buffer[i - delay];
@@ -203,13 +205,13 @@ std::vector<std::uint8_t> encodeWav(const Buffer& buffer, int rate) {
     putU32(out, 36 + dataBytes);
     putTag(out, "WAVE");
     putTag(out, "fmt ");
-    putU32(out, 16);                                  // fmt chunk size
-    putU16(out, 1);                                   // PCM
-    putU16(out, 1);                                   // mono
-    putU32(out, static_cast<std::uint32_t>(rate));    // samples per second
+    putU32(out, 16);                                    // fmt chunk size
+    putU16(out, 1);                                     // PCM
+    putU16(out, 1);                                     // mono
+    putU32(out, static_cast<std::uint32_t>(rate));      // samples per second
     putU32(out, static_cast<std::uint32_t>(rate) * 2);  // bytes per second
-    putU16(out, 2);                                   // bytes per frame
-    putU16(out, 16);                                  // bits per sample
+    putU16(out, 2);                                     // bytes per frame
+    putU16(out, 16);                                    // bits per sample
     putTag(out, "data");
     putU32(out, dataBytes);
     for (float s : buffer) {

@@ -1,7 +1,8 @@
 #pragma once
-// A small offline synthesiser for the game's sound effects: oscillators, noise, envelopes, pitch sweeps, simple
-// filters and a 16-bit mono WAV writer. Samples are floats in [-1, 1] at a given sample rate (Hz); times are in
-// seconds. Everything is deterministic (noise comes from seeded generators), so re-rendering gives the same files.
+// A small offline synthesiser for the game's sound effects: oscillators, noise, envelopes, pitch sweeps,
+// simple filters and a 16-bit mono WAV writer. Samples are floats in [-1, 1] at a given sample rate (Hz);
+// times are in seconds. Everything is deterministic (noise comes from seeded generators), so re-rendering
+// gives the same files.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -55,14 +56,16 @@ void applyEnvelope(Buffer& buffer, const Envelope& envelope, int rate);
 void lowPass(Buffer& buffer, double cutoffHz, int rate);
 void highPass(Buffer& buffer, double cutoffHz, int rate);
 
-// State-variable band-pass filter whose centre frequency follows `centreHz(t)`; `q` is the resonance (0.5..10).
+// State-variable band-pass filter whose centre frequency follows `centreHz(t)`; `q` is the resonance
+// (0.5..10).
 void bandPass(Buffer& buffer, const std::function<double(double)>& centreHz, double q, int rate);
 
-// Adds `source` × gain into `target` starting at `atSeconds`; the target grows when the source runs past its end.
+// Adds `source` × gain into `target` starting at `atSeconds`; the target grows when the source runs past its
+// end.
 void mixInto(Buffer& target, const Buffer& source, double atSeconds, float gain, int rate);
 
-// Adds `source` into a loop of fixed length: samples past the end wrap round to the start, so tails of late notes
-// ring on into the beginning and the loop joins without a gap.
+// Adds `source` into a loop of fixed length: samples past the end wrap round to the start, so tails of late
+// notes ring on into the beginning and the loop joins without a gap.
 void mixIntoLoop(Buffer& loop, const Buffer& source, double atSeconds, float gain, int rate);
 
 // Feedback echo: delay in seconds, feedback in [0, 1). The buffer grows by the audible tail.

@@ -63,7 +63,7 @@ TEST(WavEncoding, SamplesAreRoundedAndClampedNeverWrapped) {
         float in;
         std::int16_t out;
     };
-    const Case cases[] = {{0.0f, 0}, {1.0f, 32767}, {-1.0f, -32767}, {0.5f, 16384},
+    const Case cases[] = {{0.0f, 0},     {1.0f, 32767},   {-1.0f, -32767}, {0.5f, 16384},
                           {1.5f, 32767}, {-3.0f, -32767}, {1e-6f, 0}};
     Buffer samples;
     for (const Case& c : cases) {
@@ -82,8 +82,8 @@ TEST(Envelope, RisesFromZeroAndFallsBackToZeroAtTheEnd) {
         double t;
         float level;
     };
-    const Case cases[] = {{-0.1, 0.0f}, {0.0, 0.0f}, {0.05, 0.5f}, {0.1, 1.0f}, {0.15, 0.75f},
-                          {0.5, 0.5f},  {0.9, 0.25f}, {1.0, 0.0f}, {2.0, 0.0f}};
+    const Case cases[] = {{-0.1, 0.0f}, {0.0, 0.0f},  {0.05, 0.5f}, {0.1, 1.0f}, {0.15, 0.75f},
+                          {0.5, 0.5f},  {0.9, 0.25f}, {1.0, 0.0f},  {2.0, 0.0f}};
     for (const Case& c : cases) {
         EXPECT_NEAR(env.at(c.t, length), c.level, 1e-4) << "t = " << c.t;
     }
@@ -120,7 +120,8 @@ TEST(Tone, SweepEndsNearItsEndFrequency) {
 TEST(Filters, BandPassStaysBoundedAtExtremeCentreFrequencies) {
     for (double centre : {20.0, 1000.0, 20000.0}) {
         Buffer b = noise(0.5, 5, kEffectRate);
-        bandPass(b, [=](double) { return centre; }, 10.0, kEffectRate);
+        bandPass(
+            b, [=](double) { return centre; }, 10.0, kEffectRate);
         EXPECT_LT(peakOf(b), 20.0f) << "centre " << centre;
         EXPECT_FALSE(std::isnan(b.back())) << "centre " << centre;
     }
@@ -206,10 +207,11 @@ TEST(Clips, NamesAreUniqueAndCoverTheSoundBoard) {
         EXPECT_EQ(std::count(names.begin(), names.end(), c.name), 0) << c.name;
         names.push_back(c.name);
     }
-    for (const char* wanted : {"click", "swish", "spark", "pops", "pops_1", "pops_2", "pops_3", "combo",
-                               "bubble_cannon", "winSound", "wave", "powerup_fill", "powerup_click", "leaf",
-                               "kreakWheel", "hit", "gameOver", "coins", "black_hole", "baby", "aplauds", "alert",
-                               "OutOfMoves", "music_loop"}) {
+    for (const char* wanted :
+         {"click",         "swish", "spark",         "pops",     "pops_1",     "pops_2",
+          "pops_3",        "combo", "bubble_cannon", "winSound", "wave",       "powerup_fill",
+          "powerup_click", "leaf",  "kreakWheel",    "hit",      "gameOver",   "coins",
+          "black_hole",    "baby",  "aplauds",       "alert",    "OutOfMoves", "music_loop"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
     }
 }
