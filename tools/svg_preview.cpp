@@ -14,6 +14,9 @@
 //   memory with IMG_LoadTyped_RW(SDL_RWFromConstMem(text), 1, "SVG"). nanosvg then scales the viewBox to W x
 //   H. The game's renderer uses the same trick to make textures at the display's resolution. See
 //   withPixelSize() below.
+//
+// Gradients: this nanosvg reads bare bounding-box fractions (cx="0.5") as pixels, so the art writes them
+// as percentages (cx="50%"); a sprite that comes out in one flat dark colour has fallen into that trap.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
