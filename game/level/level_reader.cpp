@@ -256,11 +256,8 @@ public:
             }
             if (!applied) return applied;
         }
-        if (!sawMode_) {
-            // A file without MODE keeps the goal type of the level read before, with a fresh counter.
-            if (!LevelData::targetManager) return Error{str(source_, ": the level has no MODE line")};
-            LevelData::SetTarget(LevelData::targetManager->targetType);
-        }
+        // Without a MODE line the goal would be whatever level was read before, counter included.
+        if (!sawMode_) return Error{str(source_, ": the level has no MODE line")};
         if (LevelData::colorsDict.empty()) fallbackPalette();
         if (row_ > LevelData::maxRows) {
             logWarning(str(source_, ": the layout has ", row_, " rows but SIZE gives ", LevelData::maxRows));
@@ -280,6 +277,7 @@ public:
             auto applied = applyMode(line, kPrefixes[2]);
             if (!applied) return applied;
         }
+        if (!sawMode_) return Error{str(source_, ": the level has no MODE line")};
         return Ok{};
     }
 
