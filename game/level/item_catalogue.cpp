@@ -72,8 +72,10 @@ bool readEnum(const json& entry, const char* key, std::optional<E> (*parse)(std:
 
 std::optional<std::string> readEntry(const json& entry, ItemKind& kind) {
     static const std::set<std::string, std::less<>> known{
-        "name",   "sprite",          "color",  "itemType", "powerUp", "prefab", "applyingPrefab",
-        "onDestroyEffect", "appearBallAfterDestroyNum", "score"};
+        "name",           "sprite",          "color",
+        "itemType",       "powerUp",         "prefab",
+        "applyingPrefab", "onDestroyEffect", "appearBallAfterDestroyNum",
+        "score"};
     if (!entry.is_object()) return "must be an object";
     for (const auto& [key, value] : entry.items()) {
         if (!known.contains(key)) return str("unknown field \"", key, "\"");
@@ -103,7 +105,8 @@ std::optional<std::string> checkEntry(const std::vector<ItemKind>& items, std::s
         return k.itemType == ItemTypes::Extra ? "an Extra kind needs a powerUp"
                                               : "only Extra kinds carry a powerUp";
     }
-    if (k.itemType == ItemTypes::Simple && static_cast<int>(k.color) == 0) return "a Simple kind needs a color";
+    if (k.itemType == ItemTypes::Simple && static_cast<int>(k.color) == 0)
+        return "a Simple kind needs a color";
     if (k.itemType == ItemTypes::Cub && !isPlainColor(k.color)) return "a Cub kind needs a plain color";
     if (k.appearBallAfterDestroyNum < 0 || k.appearBallAfterDestroyNum >= size) {
         return str("appearBallAfterDestroyNum ", k.appearBallAfterDestroyNum, " is not an item code (0 to ",
@@ -124,9 +127,15 @@ std::optional<std::string> checkEntry(const std::vector<ItemKind>& items, std::s
 
 }  // namespace
 
-const std::vector<ItemKind>& ItemCatalogue::items() { return storage(); }
-void ItemCatalogue::setItems(std::vector<ItemKind> items) { storage() = std::move(items); }
-int ItemCatalogue::size() { return static_cast<int>(storage().size()); }
+const std::vector<ItemKind>& ItemCatalogue::items() {
+    return storage();
+}
+void ItemCatalogue::setItems(std::vector<ItemKind> items) {
+    storage() = std::move(items);
+}
+int ItemCatalogue::size() {
+    return static_cast<int>(storage().size());
+}
 const ItemKind* ItemCatalogue::find(int code) {
     if (code < 0 || code >= size()) return nullptr;
     return &storage()[static_cast<std::size_t>(code)];
@@ -158,7 +167,8 @@ Result<std::vector<ItemKind>> parseItemCatalogue(const std::string& jsonText, co
 
     std::vector<ItemKind> items(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (auto error = readEntry(list[i], items[i])) return Error{str(describe(source, i, list[i]), ": ", *error)};
+        if (auto error = readEntry(list[i], items[i]))
+            return Error{str(describe(source, i, list[i]), ": ", *error)};
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (auto error = checkEntry(items, i)) return Error{str(describe(source, i, list[i]), ": ", *error)};
@@ -172,7 +182,8 @@ Result<std::vector<ItemKind>> parseItemCatalogue(const std::string& jsonText, co
     for (int p = 1; p <= 4; ++p) {
         const auto power = static_cast<Powerups>(p);
         bool found = false;
-        for (const ItemKind& k : items) found = found || (k.itemType == ItemTypes::Extra && k.powerUp == power);
+        for (const ItemKind& k : items)
+            found = found || (k.itemType == ItemTypes::Extra && k.powerUp == power);
         if (!found) return Error{str(source, ": no Extra kind for power-up ", powerupName(power))};
     }
     return items;

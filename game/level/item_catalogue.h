@@ -14,7 +14,7 @@
 namespace wb {
 
 class ItemCatalogue {
-public:
+  public:
     static const std::vector<ItemKind>& items();
     static void setItems(std::vector<ItemKind> items);
     static int size();

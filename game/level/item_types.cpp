@@ -60,13 +60,25 @@ constexpr std::array<std::pair<ApplyingPrefabTypes, const char*>, 3> kApplying{{
 const char* itemColorName(ItemColor c) {
     return static_cast<int>(c) == 0 ? "none" : nameOf(kColors, c, "?");
 }
-const char* itemTypeName(ItemTypes t) { return nameOf(kTypes, t, "?"); }
-const char* powerupName(Powerups p) { return nameOf(kPowerups, p, "?"); }
-const char* applyingPrefabName(ApplyingPrefabTypes a) { return nameOf(kApplying, a, "?"); }
+const char* itemTypeName(ItemTypes t) {
+    return nameOf(kTypes, t, "?");
+}
+const char* powerupName(Powerups p) {
+    return nameOf(kPowerups, p, "?");
+}
+const char* applyingPrefabName(ApplyingPrefabTypes a) {
+    return nameOf(kApplying, a, "?");
+}
 
-std::optional<ItemColor> parseItemColor(std::string_view name) { return valueOf(kColors, name); }
-std::optional<ItemTypes> parseItemType(std::string_view name) { return valueOf(kTypes, name); }
-std::optional<Powerups> parsePowerup(std::string_view name) { return valueOf(kPowerups, name); }
+std::optional<ItemColor> parseItemColor(std::string_view name) {
+    return valueOf(kColors, name);
+}
+std::optional<ItemTypes> parseItemType(std::string_view name) {
+    return valueOf(kTypes, name);
+}
+std::optional<Powerups> parsePowerup(std::string_view name) {
+    return valueOf(kPowerups, name);
+}
 std::optional<ApplyingPrefabTypes> parseApplyingPrefab(std::string_view name) {
     return valueOf(kApplying, name);
 }

@@ -21,10 +21,10 @@ enum class ItemColor : std::int32_t {
 
 enum class ItemTypes : std::int32_t {
     Simple = 0,
-    Rotation = 1,  // the centre piece of a Round level
-    Cub = 2,       // a bubble holding a creature
-    Extra = 3,     // a power-up bubble
-    Breakable = 4, // a block that opens into another kind
+    Rotation = 1,   // the centre piece of a Round level
+    Cub = 2,        // a bubble holding a creature
+    Extra = 3,      // a power-up bubble
+    Breakable = 4,  // a block that opens into another kind
 };
 
 enum class Powerups : std::int32_t { NONE = 0, FIRE = 1, GROW = 2, WATER = 3, TRIPLE = 4 };

@@ -21,7 +21,9 @@ LevelServices LevelData::services = defaultLevelServices();
 std::string LevelData::lastError;
 float LevelData::limitAmount_ = 40.0f;
 
-void LevelData::LimitAmount(float moves) { limitAmount_ = (std::isnan(moves) || moves < 0.0f) ? 0.0f : moves; }
+void LevelData::LimitAmount(float moves) {
+    limitAmount_ = (std::isnan(moves) || moves < 0.0f) ? 0.0f : moves;
+}
 
 void LevelData::resetToInitialValues() {
     map.fill(0);
@@ -41,7 +43,9 @@ Result<void> LevelData::fail(std::string message) {
     return Error{lastError};
 }
 
-std::string LevelData::levelPath(int level) { return str("Levels/", level); }
+std::string LevelData::levelPath(int level) {
+    return str("Levels/", level);
+}
 
 Result<std::string> LevelData::loadLevelText(int level) {
     const std::string path = levelPath(level);
@@ -85,11 +89,17 @@ Result<void> LevelData::LoadDataFromLocal(int currentLevel) {
 
 // --- Goal ---------------------------------------------------------------------------------------------
 
-void LevelData::SetTarget(TargetType targetType) { targetManager.emplace(targetType); }
+void LevelData::SetTarget(TargetType targetType) {
+    targetManager.emplace(targetType);
+}
 
-TargetType LevelData::GetTarget() { return targetManager ? targetManager->targetType : TargetType::Top; }
+TargetType LevelData::GetTarget() {
+    return targetManager ? targetManager->targetType : TargetType::Top;
+}
 
-bool LevelData::IsTargetCubs() { return targetManager && targetManager->targetType == TargetType::RescuePets; }
+bool LevelData::IsTargetCubs() {
+    return targetManager && targetManager->targetType == TargetType::RescuePets;
+}
 
 int LevelData::GetTargetCount() {
     return targetManager && targetManager->target ? targetManager->target->target_count : 0;
@@ -108,7 +118,8 @@ void LevelData::SetTotalTargetCount(int inc) {
 }
 
 bool LevelData::CheckTargetComplete() {
-    if (!targetManager || !targetManager->target || !targetManager->target->CheckTargetComplete()) return false;
+    if (!targetManager || !targetManager->target || !targetManager->target->CheckTargetComplete())
+        return false;
     return (services.stars ? services.stars() : 0) >= 1;
 }
 

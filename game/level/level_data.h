@@ -33,7 +33,7 @@ namespace wb {
 enum class LIMIT : std::int32_t { MOVES = 0 };
 
 class LevelData {
-public:
+  public:
     static constexpr int kTableCols = 11;
     static constexpr int kTableRows = 70;
     static constexpr int kTableSize = kTableCols * kTableRows;  // 770
@@ -46,8 +46,8 @@ public:
     static std::map<int, ItemColor> colorsDict;
     static int colors;  // COLOR LIMIT
     static int star1, star2, star3;
-    static int maxCols, maxRows;  // SIZE
-    static std::array<int, 4> powerups;  // FIRE, GROW, WATER, TRIPLE; 0 = not offered
+    static int maxCols, maxRows;                        // SIZE
+    static std::array<int, 4> powerups;                 // FIRE, GROW, WATER, TRIPLE; 0 = not offered
     static std::optional<TargetManager> targetManager;  // none until a MODE line was read
 
     // Moves left. Never negative: a negative (or NaN) value is stored as 0.
@@ -101,7 +101,7 @@ public:
     // services.randomInt with its bounds enforced (the result is clamped into [lo, hi]).
     static int randomInt(int lo, int hi);
 
-private:
+  private:
     static float limitAmount_;
     static Result<void> fail(std::string message);
     static Result<std::string> loadLevelText(int level);

@@ -33,7 +33,9 @@ std::vector<Line> splitLines(std::string_view text) {
     return lines;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -134,7 +136,7 @@ const Prefix* classify(std::string_view line) {
 
 // One reading of one text: the counters of the full reading and the error of the first bad line.
 class Reader {
-public:
+  public:
     explicit Reader(const std::string& source) : source_(source) {}
 
     // The error "<source> line <n>: <message>".
@@ -170,7 +172,8 @@ public:
         auto v = values(line, p);
         if (!v) return Error{v.error()};
         const int t = (*v)[0];
-        if (!isTargetType(t)) return at(line, str("MODE ", t, " is not a goal (0 Top, 1 Round, 2 RescuePets)"));
+        if (!isTargetType(t))
+            return at(line, str("MODE ", t, " is not a goal (0 Top, 1 Round, 2 RescuePets)"));
         LevelData::SetTarget(static_cast<TargetType>(t));
         sawMode_ = true;
         return Ok{};
@@ -192,7 +195,9 @@ public:
                 LevelData::maxCols = v[0];
                 LevelData::maxRows = v[1];
                 break;
-            case Key::limit: LevelData::LimitAmount(static_cast<float>(v[1])); break;
+            case Key::limit:
+                LevelData::LimitAmount(static_cast<float>(v[1]));
+                break;
             case Key::colorLimit:
                 LevelData::colors = v[0];
                 colorLimitLine_ = line.number;
@@ -209,7 +214,8 @@ public:
             case Key::powerups:
                 for (std::size_t i = 0; i < 4; ++i) LevelData::powerups[i] = v[i];
                 break;
-            default: break;
+            default:
+                break;
         }
         return Ok{};
     }
@@ -263,9 +269,15 @@ public:
             logWarning(str(source_, ": the layout has ", row_, " rows but SIZE gives ", LevelData::maxRows));
         }
         switch (LevelData::GetTarget()) {
-            case TargetType::Top: LevelData::SetTotalTargetCount(6); break;
-            case TargetType::Round: LevelData::SetTotalTargetCount(1); break;
-            case TargetType::RescuePets: LevelData::SetTotalTargetCount(cubs_); break;
+            case TargetType::Top:
+                LevelData::SetTotalTargetCount(6);
+                break;
+            case TargetType::Round:
+                LevelData::SetTotalTargetCount(1);
+                break;
+            case TargetType::RescuePets:
+                LevelData::SetTotalTargetCount(cubs_);
+                break;
         }
         return Ok{};
     }
@@ -281,7 +293,7 @@ public:
         return Ok{};
     }
 
-private:
+  private:
     // Plain colours of Simple and Cub kinds join the palette in order of first appearance.
     void addToPalette(const ItemKind& kind) {
         if (kind.itemType != ItemTypes::Simple && kind.itemType != ItemTypes::Cub) return;
@@ -301,8 +313,8 @@ private:
             const std::string where =
                 colorLimitLine_ > 0 ? str(source_, " line ", colorLimitLine_) : str(source_);
             logWarning(str(where, ": COLOR LIMIT ", wanted,
-                           " but a level without plain bubbles can draw at most ", LevelData::kMaxFallbackColors,
-                           " colours; using ", LevelData::kMaxFallbackColors));
+                           " but a level without plain bubbles can draw at most ",
+                           LevelData::kMaxFallbackColors, " colours; using ", LevelData::kMaxFallbackColors));
             wanted = LevelData::kMaxFallbackColors;
         }
         auto& palette = LevelData::colorsDict;
@@ -319,7 +331,8 @@ private:
             ItemColor pick = kDrawn[LevelData::randomInt(0, 2)];
             // Draw again while the colour is taken; a generator that keeps repeating itself (a test stub)
             // must not hang the game, so after many draws the first free colour is taken.
-            for (int tries = 0; inPalette(pick) && tries < 1000; ++tries) pick = kDrawn[LevelData::randomInt(0, 2)];
+            for (int tries = 0; inPalette(pick) && tries < 1000; ++tries)
+                pick = kDrawn[LevelData::randomInt(0, 2)];
             for (ItemColor c : kDrawn) {
                 if (!inPalette(pick)) break;
                 pick = c;

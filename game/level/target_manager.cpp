@@ -4,9 +4,12 @@ namespace wb {
 
 const char* targetTypeName(TargetType t) {
     switch (t) {
-        case TargetType::Top: return "Top";
-        case TargetType::Round: return "Round";
-        case TargetType::RescuePets: return "RescuePets";
+        case TargetType::Top:
+            return "Top";
+        case TargetType::Round:
+            return "Round";
+        case TargetType::RescuePets:
+            return "RescuePets";
     }
     return "?";
 }

@@ -15,7 +15,9 @@ namespace wb {
 enum class TargetType : std::int32_t { Top = 0, Round = 1, RescuePets = 2 };
 
 // True for the goal type values a level file may give (0, 1, 2).
-constexpr bool isTargetType(int value) { return value >= 0 && value <= 2; }
+constexpr bool isTargetType(int value) {
+    return value >= 0 && value <= 2;
+}
 const char* targetTypeName(TargetType t);
 
 // The goal counter: how much of the goal is done and how much is needed.
@@ -29,7 +31,7 @@ struct Target {
 };
 
 class TargetManager {
-public:
+  public:
     explicit TargetManager(TargetType type) : targetType(type), target(Target{}) {}
 
     TargetType targetType;

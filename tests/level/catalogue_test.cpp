@@ -109,7 +109,8 @@ TEST_F(Catalogue, JsonErrorsAreClear) {
         {"not JSON", "{ items: ", "cat.json: malformed JSON: "},
         {"no items array", R"({"kinds": []})", "cat.json: expected an object with an \"items\" array"},
         {"empty", R"({"items": []})", "cat.json: the catalogue is empty"},
-        {"entry not an object", R"({"items": [)" + entries(", 5") + "]}", "cat.json item 11: must be an object"},
+        {"entry not an object", R"({"items": [)" + entries(", 5") + "]}",
+         "cat.json item 11: must be an object"},
         {"unknown field", R"({"items": [)" + entries(R"(, {"colour": "RED"})") + "]}",
          "cat.json item 11: unknown field \"colour\""},
         {"unknown colour", R"({"items": [)" + entries(R"(, {"name": "pink", "color": "PINK"})") + "]}",
@@ -120,12 +121,15 @@ TEST_F(Catalogue, JsonErrorsAreClear) {
          "cat.json item 11: \"score\" must not be negative"},
         {"Extra without power-up", R"({"items": [)" + entries(R"(, {"itemType": "Extra"})") + "]}",
          "cat.json item 11: an Extra kind needs a powerUp"},
-        {"power-up on a plain kind", R"({"items": [)" + entries(R"(, {"color": "RED", "powerUp": "FIRE"})") + "]}",
+        {"power-up on a plain kind",
+         R"({"items": [)" + entries(R"(, {"color": "RED", "powerUp": "FIRE"})") + "]}",
          "cat.json item 11: only Extra kinds carry a powerUp"},
-        {"Cub without colour", R"({"items": [)" + entries(R"(, {"itemType": "Cub", "color": "random"})") + "]}",
+        {"Cub without colour",
+         R"({"items": [)" + entries(R"(, {"itemType": "Cub", "color": "random"})") + "]}",
          "cat.json item 11: a Cub kind needs a plain color"},
         {"chain into nothing",
-         R"({"items": [)" + entries(R"(, {"itemType": "Breakable", "color": "RED", "appearBallAfterDestroyNum": 40})") +
+         R"({"items": [)" +
+             entries(R"(, {"itemType": "Breakable", "color": "RED", "appearBallAfterDestroyNum": 40})") +
              "]}",
          "cat.json item 11: appearBallAfterDestroyNum 40 is not an item code (0 to 11)"},
         {"chain that loops",
@@ -134,10 +138,12 @@ TEST_F(Catalogue, JsonErrorsAreClear) {
                      R"( {"itemType": "Breakable", "color": "RED", "appearBallAfterDestroyNum": 11})") +
              "]}",
          "cat.json item 11: its chain of appearBallAfterDestroyNum loops and never opens"},
-        {"missing plain colour", R"({"items": [{"name": "empty"}, {"itemType": "Extra", "powerUp": "FIRE"}]})",
+        {"missing plain colour",
+         R"({"items": [{"name": "empty"}, {"itemType": "Extra", "powerUp": "FIRE"}]})",
          "cat.json: no Simple kind of colour BLUE"},
         {"missing power-up",
-         R"({"items": [)" + entries().substr(0, entries().find(R"(, {"itemType": "Extra", "powerUp": "TRIPLE"})")) + "]}",
+         R"({"items": [)" +
+             entries().substr(0, entries().find(R"(, {"itemType": "Extra", "powerUp": "TRIPLE"})")) + "]}",
          "cat.json: no Extra kind for power-up TRIPLE"},
     };
     for (const JsonCase& c : cases) {

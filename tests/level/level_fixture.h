@@ -40,7 +40,8 @@ inline std::vector<ItemKind> testCatalogue() {
     std::vector<ItemKind> items(kCatalogueSize);
     const char* names[] = {"blue", "green", "red", "violet", "yellow", "orange"};
     for (int c = 1; c <= 6; ++c) {
-        items[c] = ItemKind(std::string("ball_") + names[c - 1], static_cast<ItemColor>(c), ItemTypes::Simple);
+        items[c] =
+            ItemKind(std::string("ball_") + names[c - 1], static_cast<ItemColor>(c), ItemTypes::Simple);
     }
     items[kRandom] = ItemKind("ball_random", ItemColor::random, ItemTypes::Simple);
     items[kCubGreen] = ItemKind("ball_green", ItemColor::GREEN, ItemTypes::Cub);
@@ -67,7 +68,7 @@ inline std::string header(int mode = 2, int rows = 10) {
 }
 
 class LevelFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         savedCatalogue_ = ItemCatalogue::items();
         savedServices_ = LevelData::services;
@@ -111,7 +112,7 @@ protected:
     int currentLevel = -1;
     LogCapture log;
 
-private:
+  private:
     std::vector<ItemKind> savedCatalogue_;
     LevelServices savedServices_;
 };

@@ -22,26 +22,34 @@ TEST_F(ReaderErrors, EveryFailureNamesFileAndLine) {
     const std::string head = "MODE 2\nSIZE 11/70\n";  // lines 1 and 2
     const std::vector<ErrorCase> cases = {
         {"MODE not a number", "MODE x\n", "Levels/7 line 1: MODE: \"x\" is not a whole number"},
-        {"MODE not a goal", "MODE 3\n", "Levels/7 line 1: MODE 3 is not a goal (0 Top, 1 Round, 2 RescuePets)"},
+        {"MODE not a goal", "MODE 3\n",
+         "Levels/7 line 1: MODE 3 is not a goal (0 Top, 1 Round, 2 RescuePets)"},
         {"MODE without value", "MODE \n", "Levels/7 line 1: MODE needs 1 value, found 0"},
-        {"SIZE one field", "MODE 2\nSIZE 11\n", "Levels/7 line 2: SIZE needs 2 fields separated by /, found 1"},
+        {"SIZE one field", "MODE 2\nSIZE 11\n",
+         "Levels/7 line 2: SIZE needs 2 fields separated by /, found 1"},
         {"SIZE wrong width", "MODE 2\nSIZE 12/10\n",
          "Levels/7 line 2: SIZE 12/10: a level has 11 columns and 1 to 70 rows"},
         {"SIZE too many rows", "MODE 2\nSIZE 11/71\n",
          "Levels/7 line 2: SIZE 11/71: a level has 11 columns and 1 to 70 rows"},
-        {"SIZE no rows", "MODE 2\nSIZE 11/0\n", "Levels/7 line 2: SIZE 11/0: a level has 11 columns and 1 to 70 rows"},
-        {"LIMIT one field", head + "LIMIT 25\n", "Levels/7 line 3: LIMIT needs 2 fields separated by /, found 1"},
-        {"LIMIT moves not a number", head + "LIMIT 0/2x5\n", "Levels/7 line 3: LIMIT: \"2x5\" is not a whole number"},
-        {"COLOR LIMIT without value", head + "COLOR LIMIT  \n", "Levels/7 line 3: COLOR LIMIT needs 1 value, found 0"},
+        {"SIZE no rows", "MODE 2\nSIZE 11/0\n",
+         "Levels/7 line 2: SIZE 11/0: a level has 11 columns and 1 to 70 rows"},
+        {"LIMIT one field", head + "LIMIT 25\n",
+         "Levels/7 line 3: LIMIT needs 2 fields separated by /, found 1"},
+        {"LIMIT moves not a number", head + "LIMIT 0/2x5\n",
+         "Levels/7 line 3: LIMIT: \"2x5\" is not a whole number"},
+        {"COLOR LIMIT without value", head + "COLOR LIMIT  \n",
+         "Levels/7 line 3: COLOR LIMIT needs 1 value, found 0"},
         {"COLOR LIMIT without its space is a layout row", head + "COLOR LIMIT\n",
          "Levels/7 line 3: item code \"COLOR\" is not a whole number"},
-        {"STARS two fields", head + "STARS 1/2\n", "Levels/7 line 3: STARS needs 3 fields separated by /, found 2"},
+        {"STARS two fields", head + "STARS 1/2\n",
+         "Levels/7 line 3: STARS needs 3 fields separated by /, found 2"},
         {"STARS overflow", head + "STARS 1/2/99999999999\n",
          "Levels/7 line 3: STARS: \"99999999999\" is not a whole number"},
         {"POWERUPS three fields", head + "POWERUPS 1/1/1\n",
          "Levels/7 line 3: POWERUPS needs 4 fields separated by /, found 3"},
         {"code not a number", head + "1 2 b\n", "Levels/7 line 3: item code \"b\" is not a whole number"},
-        {"code negative", head + "1 -1\n", "Levels/7 line 3: item code -1 is not in the item catalogue (codes 0 to 16)"},
+        {"code negative", head + "1 -1\n",
+         "Levels/7 line 3: item code -1 is not in the item catalogue (codes 0 to 16)"},
         {"code past the catalogue", head + "1\n0 17\n",
          "Levels/7 line 4: item code 17 is not in the item catalogue (codes 0 to 16)"},
         {"a line holding only CR is a row that fails", "MODE 2\r\nSIZE 11/70\r\n\r\n1 2\r\n",
@@ -68,8 +76,8 @@ TEST_F(ReaderErrors, EveryFailureNamesFileAndLine) {
 }
 
 TEST_F(ReaderErrors, LinesBeforeTheFailureStayApplied) {
-    auto read = LevelData::ProcessGameDataFromString("MODE 2\nSIZE 11/5\nLIMIT 0/12\n1 2\nSTARS 1/2\nLIMIT 0/99\n",
-                                                     "Levels/4");
+    auto read = LevelData::ProcessGameDataFromString(
+        "MODE 2\nSIZE 11/5\nLIMIT 0/12\n1 2\nSTARS 1/2\nLIMIT 0/99\n", "Levels/4");
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(LevelData::LimitAmount(), 12.0f);
     EXPECT_EQ(LevelData::map[0], kBlue);

@@ -10,14 +10,15 @@ namespace wb::test {
 namespace {
 
 std::string readShippedLevel(int level) {
-    std::ifstream in(std::string(WB_CONTENT_DIR) + "/Levels/" + std::to_string(level) + ".txt", std::ios::binary);
+    std::ifstream in(std::string(WB_CONTENT_DIR) + "/Levels/" + std::to_string(level) + ".txt",
+                     std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
 class Mutator {
-public:
+  public:
     explicit Mutator(std::uint32_t seed) : rng_(seed) {}
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
@@ -34,19 +35,48 @@ public:
         return s;
     }
 
-private:
+  private:
     void step(std::string& text) {
-        static const std::vector<std::string> pieces = {
-            "MODE ", "SIZE ", "LIMIT ", "COLOR LIMIT ", "STARS ", "POWERUPS ", "RANDOM_SIZE ", "/", "//", " ",
-            "\n", "\r", "\r\n", "\t", "-", "+", "0", "7", "25", "26", "99", "-1", "2147483647", "2147483648",
-            "-2147483649", "99999999999999999999", "11/70", "11/71", "12/5", "x", std::string(1, '\0')};
-        const std::size_t at = text.empty() ? 0 : static_cast<std::size_t>(pick(0, static_cast<int>(text.size())));
+        static const std::vector<std::string> pieces = {"MODE ",
+                                                        "SIZE ",
+                                                        "LIMIT ",
+                                                        "COLOR LIMIT ",
+                                                        "STARS ",
+                                                        "POWERUPS ",
+                                                        "RANDOM_SIZE ",
+                                                        "/",
+                                                        "//",
+                                                        " ",
+                                                        "\n",
+                                                        "\r",
+                                                        "\r\n",
+                                                        "\t",
+                                                        "-",
+                                                        "+",
+                                                        "0",
+                                                        "7",
+                                                        "25",
+                                                        "26",
+                                                        "99",
+                                                        "-1",
+                                                        "2147483647",
+                                                        "2147483648",
+                                                        "-2147483649",
+                                                        "99999999999999999999",
+                                                        "11/70",
+                                                        "11/71",
+                                                        "12/5",
+                                                        "x",
+                                                        std::string(1, '\0')};
+        const std::size_t at =
+            text.empty() ? 0 : static_cast<std::size_t>(pick(0, static_cast<int>(text.size())));
         switch (pick(0, 5)) {
             case 0:  // delete a stretch
                 text.erase(at, static_cast<std::size_t>(pick(1, 20)));
                 break;
             case 1:  // insert a meaningful piece
-                text.insert(at, pieces[static_cast<std::size_t>(pick(0, static_cast<int>(pieces.size()) - 1))]);
+                text.insert(at,
+                            pieces[static_cast<std::size_t>(pick(0, static_cast<int>(pieces.size()) - 1))]);
                 break;
             case 2:  // insert a random byte
                 text.insert(at, 1, static_cast<char>(pick(0, 255)));
@@ -55,7 +85,8 @@ private:
                 const std::size_t start = text.rfind('\n', at == 0 ? 0 : at - 1);
                 const std::size_t from = start == std::string::npos ? 0 : start + 1;
                 const std::size_t end = text.find('\n', from);
-                const std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+                const std::string line =
+                    text.substr(from, end == std::string::npos ? std::string::npos : end - from);
                 std::string copies;
                 for (int k = pick(1, 80); k > 0; --k) copies += line + (pick(0, 3) == 0 ? " " : "\n");
                 text.insert(from, copies);
@@ -74,7 +105,7 @@ private:
 };
 
 class ReaderFuzz : public LevelFixture {
-protected:
+  protected:
     // The level description a successful reading must leave behind.
     void expectSoundLevel(const std::string& text) {
         SCOPED_TRACE(::testing::Message() << "text: " << ::testing::PrintToString(text.substr(0, 300)));
@@ -118,8 +149,9 @@ TEST_F(ReaderFuzz, DamagedTextsNeverBreakTheReader) {
     Mutator mutator(777);
     int parsed = 0, failed = 0;
     for (int i = 0; i < 6000; ++i) {
-        const std::string text = i % 10 == 9 ? mutator.garbage()
-                                               : mutator.mutate(seeds[static_cast<std::size_t>(i) % seeds.size()]);
+        const std::string text = i % 10 == 9
+                                     ? mutator.garbage()
+                                     : mutator.mutate(seeds[static_cast<std::size_t>(i) % seeds.size()]);
         {
             LogCapture quiet;
             LevelData::resetToInitialValues();

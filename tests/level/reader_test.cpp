@@ -16,7 +16,9 @@ struct ReadCase {
     Check check;
 };
 
-int cell(int row, int col) { return LevelData::map[static_cast<std::size_t>(row * 11 + col)]; }
+int cell(int row, int col) {
+    return LevelData::map[static_cast<std::size_t>(row * 11 + col)];
+}
 
 class Reader : public LevelFixture {};
 
@@ -33,7 +35,8 @@ TEST_F(Reader, LinesAndKeysTable) {
              EXPECT_EQ(LevelData::colors, 5);
          }},
         {"ignored lines are not layout rows",
-         "MODE 2\nSIZE 11/3\nRANDOM_SIZE 4\nBLOCKS_RANDOM_LEVEL 1\nLINE_CONFIGURATION 1/x/\nLINE_TYPES a/b\n1 2\n",
+         "MODE 2\nSIZE 11/3\nRANDOM_SIZE 4\nBLOCKS_RANDOM_LEVEL 1\nLINE_CONFIGURATION 1/x/\nLINE_TYPES "
+         "a/b\n1 2\n",
          [] {
              EXPECT_EQ(cell(0, 0), kBlue);
              EXPECT_EQ(cell(0, 1), kGreen);
@@ -90,12 +93,15 @@ TEST_F(Reader, LinesAndKeysTable) {
              EXPECT_EQ(cell(1, 1), kRed);     // the 13th code of row 0
              EXPECT_EQ(cell(1, 0), kViolet);  // row 1 then writes from its own start
          }},
-        {"palette lists plain colours by first appearance",
-         "MODE 2\nSIZE 11/3\n0 2 3 2\n1 3 2 9\n",
-         [] { EXPECT_EQ(palette(), (std::vector{ItemColor::GREEN, ItemColor::RED, ItemColor::BLUE})); }},
+        {"palette lists plain colours by first appearance", "MODE 2\nSIZE 11/3\n0 2 3 2\n1 3 2 9\n",
+         [] {
+             EXPECT_EQ(palette(), (std::vector{ItemColor::GREEN, ItemColor::RED, ItemColor::BLUE}));
+         }},
         {"special kinds never add palette colours; creatures do",
          "MODE 2\nSIZE 11/3\n7 12 13 10 11 14\n9 2\n",
-         [] { EXPECT_EQ(palette(), (std::vector{ItemColor::RED, ItemColor::GREEN})); }},
+         [] {
+             EXPECT_EQ(palette(), (std::vector{ItemColor::RED, ItemColor::GREEN}));
+         }},
         {"RescuePets total is the number of creature bubbles", "MODE 2\nSIZE 11/3\n8 1 9\n0 8 0\n",
          [] {
              EXPECT_EQ(LevelData::GetTotalTargetCount(), 3);
@@ -114,11 +120,13 @@ TEST_F(Reader, LinesAndKeysTable) {
              EXPECT_EQ(LevelData::GetTotalTargetCount(), 1);
          }},
         {"last row of the table can be filled",
-         "MODE 2\nSIZE 11/70\n" + [] {
-             std::string blankRows;
-             for (int i = 0; i < 69; ++i) blankRows += " \n";
-             return blankRows;
-         }() + "1 1 1 1 1 1 1 1 1 1 6\n",
+         "MODE 2\nSIZE 11/70\n" +
+             [] {
+                 std::string blankRows;
+                 for (int i = 0; i < 69; ++i) blankRows += " \n";
+                 return blankRows;
+             }() +
+             "1 1 1 1 1 1 1 1 1 1 6\n",
          [] { EXPECT_EQ(LevelData::map[769], kOrange); }},
     };
     for (const ReadCase& c : cases) {
@@ -168,7 +176,8 @@ TEST_F(Reader, SecondReadingStartsFromAnEmptyTableAndKeepsKeysLeftOut) {
     ASSERT_TRUE(LevelData::ProcessGameDataFromString("MODE 2\nLIMIT 0/9\n0 9 0\n", "small").ok());
     for (int i = 0; i < LevelData::kTableSize; ++i) {
         if (i == 1) continue;
-        ASSERT_EQ(LevelData::map[static_cast<std::size_t>(i)], 0) << "cell " << i << " left from the first level";
+        ASSERT_EQ(LevelData::map[static_cast<std::size_t>(i)], 0)
+            << "cell " << i << " left from the first level";
     }
     EXPECT_EQ(LevelData::map[1], kCubRed);
     EXPECT_EQ(palette(), std::vector{ItemColor::RED});

@@ -17,8 +17,9 @@ TEST(GameSettings, BuiltInValues) {
     EXPECT_EQ(s.FailedCost, 0);
     EXPECT_EQ(s.ExtraFailedMoves, 5);
     EXPECT_FALSE(s.showPopupScores);
-    EXPECT_TRUE(s.admobUIDAndroid.empty() && s.admobUIDIOS.empty() && s.googleAdsInterstitialIDAndroid.empty() &&
-                s.googleAdsBannerIDAndroid.empty() && s.androidSharingPath.empty() && s.iosSharingPath.empty());
+    EXPECT_TRUE(s.admobUIDAndroid.empty() && s.admobUIDIOS.empty() &&
+                s.googleAdsInterstitialIDAndroid.empty() && s.googleAdsBannerIDAndroid.empty() &&
+                s.androidSharingPath.empty() && s.iosSharingPath.empty());
 }
 
 TEST(GameSettings, ShippedFileLoads) {
@@ -30,7 +31,8 @@ TEST(GameSettings, ShippedFileLoads) {
 }
 
 TEST(GameSettings, KeysLeftOutKeepDefaultsAndMissingFileGivesDefaults) {
-    auto s = parseGameSettings(R"({"FailedCost": 9, "showPopupScores": true, "TotalTimeForRestLifeMin": 7.5})", "s");
+    auto s = parseGameSettings(
+        R"({"FailedCost": 9, "showPopupScores": true, "TotalTimeForRestLifeMin": 7.5})", "s");
     ASSERT_TRUE(s.ok()) << s.error();
     EXPECT_EQ(s->FailedCost, 9);
     EXPECT_TRUE(s->showPopupScores);
@@ -51,7 +53,8 @@ TEST(GameSettings, MalformedSettingsAreErrors) {
              Case{R"({"Lives": 5})", "s: unknown setting \"Lives\""},
              Case{R"({"CapOfLife": "5"})", "s: setting \"CapOfLife\" must be a whole number"},
              Case{R"({"FailedCost": -12})", "s: setting \"FailedCost\" must be between 0 and 1000000000"},
-             Case{R"({"TotalTimeForRestLifeSec": -1})", "s: setting \"TotalTimeForRestLifeSec\" must be between"},
+             Case{R"({"TotalTimeForRestLifeSec": -1})",
+                  "s: setting \"TotalTimeForRestLifeSec\" must be between"},
              Case{R"({"showPopupScores": 1})", "s: setting \"showPopupScores\" must be true or false"},
              Case{R"({"iosSharingPath": 3})", "s: setting \"iosSharingPath\" must be a string"},
          }) {

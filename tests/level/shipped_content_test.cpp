@@ -9,7 +9,7 @@ namespace {
 constexpr int kShippedLevels = 12;
 
 class ShippedContent : public LevelFixture {
-protected:
+  protected:
     void SetUp() override {
         LevelFixture::SetUp();
         auto items = loadItemCatalogueFile(std::string(WB_CONTENT_DIR) + "/items.json");
@@ -92,13 +92,16 @@ TEST_F(ShippedContent, EveryLevelReadsAndIsPlayable) {
                 EXPECT_EQ(col, 5) << "centre piece in the middle column";
                 EXPECT_EQ(row, lowestRow / 2) << "centre piece in the middle row";
                 for (int d : {-1, 1}) {
-                    EXPECT_NE(LevelData::map[static_cast<std::size_t>(centre + d)], 0) << "bubbles beside the centre";
+                    EXPECT_NE(LevelData::map[static_cast<std::size_t>(centre + d)], 0)
+                        << "bubbles beside the centre";
                     EXPECT_NE(LevelData::map[static_cast<std::size_t>(centre + 11 * d)], 0)
                         << "bubbles above and below";
                 }
                 break;
             }
-            case TargetType::Top: EXPECT_EQ(LevelData::GetTotalTargetCount(), 6); break;
+            case TargetType::Top:
+                EXPECT_EQ(LevelData::GetTotalTargetCount(), 6);
+                break;
         }
     }
     EXPECT_EQ(goals.size(), 3u) << "the levels cover all three goal types";
