@@ -3,7 +3,7 @@
 //
 // Every goal type keeps a counter, so the goal display and the level-end check can read it each frame
 // whatever the level asks for. The level reader sets the totals:
-//   Top        - 6: the target stars of the top row that the player has to reach
+//   Top        - 6: the top row's bubbles to clear (a Top level hangs its field from six of them)
 //   Round      - 1: the centre piece, freed when the bubbles around it are gone
 //   RescuePets - the number of creature bubbles in the layout
 // The rules that count progress toward Top and Round goals belong to the level rules, not to this file.
