@@ -99,9 +99,14 @@ TEST_F(ShippedContent, EveryLevelReadsAndIsPlayable) {
                 }
                 break;
             }
-            case TargetType::Top:
+            case TargetType::Top: {
                 EXPECT_EQ(LevelData::GetTotalTargetCount(), 6);
+                int topRow = 0;
+                for (int c = 0; c < 11; ++c)
+                    topRow += LevelData::map[static_cast<std::size_t>(c)] != 0 ? 1 : 0;
+                EXPECT_EQ(topRow, 6) << "the goal counts six top-row bubbles";
                 break;
+            }
         }
     }
     EXPECT_EQ(goals.size(), 3u) << "the levels cover all three goal types";
