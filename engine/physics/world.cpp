@@ -75,6 +75,8 @@ void WorldImpl::releaseAnchor(Anchor& a) {
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>(*this)) {
     matrix_.fill(Layers::kAll);
     impl_->world.SetGravity(toB2(gravity_));
+    // No sleeping: a resting body must still notice a collider switched on or off, or moved, next to it.
+    impl_->world.SetAllowSleeping(false);
 }
 
 PhysicsWorld::~PhysicsWorld() {
