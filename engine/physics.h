@@ -1,0 +1,330 @@
+#pragma once
+// 2D physics on Box2D: colliders, rigid bodies, layers with a collision matrix, contact callbacks and queries.
+//
+// World units are Box2D metres; rotations are degrees counter-clockwise like the engine's transforms.
+// The world steps in the engine's fixed step (0.02 s, stage 2 of the frame): it first takes over every
+// transform change made by game code, steps Box2D, writes the moved bodies back to their objects and then
+// delivers the contacts of the step to every enabled component of the objects involved.
+//
+// Colliders without a rigid body follow their object's world transform, also when a parent moves, turns or
+// scales. Colliders with a rigid body (on the same object) move the object.
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/engine.h"
+#include "engine/math.h"
+#include "engine/ref.h"
+
+class b2Fixture;
+class b2Body;
+
+namespace wb {
+
+class Collider;
+class RigidBody;
+class PhysicsWorld;
+namespace physics_detail {
+struct WorldImpl;
+struct Anchor;
+}  // namespace physics_detail
+
+// ---- layers
+
+// The 32 physics layers. An object's layer (Object::layer()) decides which colliders its colliders meet
+// (PhysicsWorld::setCollision) and which queries find them (layer masks).
+struct Layers {
+    static constexpr int kCount = 32;
+    static constexpr int kDefault = 0;
+    static constexpr int kUI = 5;
+    static constexpr int kSideBorder = 8;    // the side walls the shots bounce off
+    static constexpr int kBall = 9;          // bubbles resting in the field
+    static constexpr int kMesh = 10;         // grid cells
+    static constexpr int kTopBorder = 11;    // the wall above the field
+    static constexpr int kPot = 12;          // the catch pots below the field
+    static constexpr int kNewBall = 17;      // bubbles in the launcher and in flight
+    static constexpr int kFallingBall = 31;  // bubbles dropped from the field
+
+    static constexpr uint32_t kAll = 0xffffffffu;
+
+    // The layer with that name, or -1 for an unknown name (and for "").
+    static int nameToLayer(std::string_view name);
+    // The layer's name, or "" for an unnamed layer or a number outside 0..31.
+    static std::string_view layerToName(int layer);
+    // The mask with the bits of the named layers; unknown names are logged and left out.
+    static uint32_t mask(std::initializer_list<std::string_view> names);
+    static constexpr uint32_t bit(int layer) { return 1u << static_cast<unsigned>(layer); }
+};
+
+// ---- contacts and hits
+
+// One contact as seen from one side: `collider`/`object` are the OTHER side's.
+struct Collision {
+    Collider* collider = nullptr;   // the other collider
+    Object* object = nullptr;       // the other collider's object
+    RigidBody* rigidBody = nullptr; // the other object's body, if it has one
+    Collider* ownCollider = nullptr;
+    std::array<Vec2, 2> points{};   // world contact points; pointCount of them are valid
+    int pointCount = 0;
+    Vec2 normal{};                  // unit normal pointing from this collider towards the other one
+    Vec2 relativeVelocity{};        // velocity of the other side minus this side's, at the step
+};
+
+struct RaycastHit {
+    Collider* collider = nullptr;
+    Object* object = nullptr;
+    Vec2 point{};       // world point of the hit
+    Vec2 normal{};      // surface normal at the hit (for a cast starting inside a shape: -direction)
+    float distance = 0.f;  // from the origin along the direction
+    float fraction = 0.f;  // distance / maximum distance
+};
+
+// ---- colliders
+
+// The base of the collider shapes. Enabled and disabled with the component's enabled flag; a collider leaves
+// the world when it is disabled, its object goes inactive or it is destroyed (queries skip it at once when
+// its object or itself is destroyed). Copies (templates) start outside any world.
+class Collider : public Component {
+public:
+    Collider();
+    Collider(const Collider& other);
+    ~Collider() override;
+
+    bool isTrigger() const { return trigger_; }
+    void setTrigger(bool trigger);
+    // Shape offset in the object's local space (scaled and turned with the object).
+    Vec2 offset() const { return offset_; }
+    void setOffset(Vec2 offset);
+
+    // World axis-aligned bounds of the shape (computed from the transform when outside the world).
+    Rect bounds() const;
+    // The rigid body this collider moves with (the one on its own object), or nullptr.
+    RigidBody* attachedRigidBody() const;
+    // Creation order, unique for the process; overlap queries return colliders in this order.
+    uint64_t serial() const { return serial_; }
+    // True while the collider has a shape in a physics world.
+    bool inWorld() const { return fixture_ != nullptr; }
+
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+protected:
+    // Shape points are expressed through `toBody`, the map from object-local space to the body's space.
+    enum class ShapeKind { circle, box };
+    virtual ShapeKind shapeKind() const = 0;
+    // Circle: radius; box: full size. In object-local units (before scale).
+    virtual Vec2 shapeSize() const = 0;
+    // Call after a change of the shape's own values.
+    void shapeChanged();
+
+private:
+    friend class PhysicsWorld;
+    friend struct physics_detail::WorldImpl;
+
+    bool trigger_ = false;
+    Vec2 offset_{};
+    uint64_t serial_;
+
+    // World bookkeeping (never copied).
+    PhysicsWorld* world_ = nullptr;
+    b2Fixture* fixture_ = nullptr;
+    physics_detail::Anchor* anchor_ = nullptr;  // the static carrier, when not on a rigid body
+    RigidBody* body_ = nullptr;                 // the rigid body carrying the fixture
+    std::size_t index_ = 0;                     // place in the world's collider list
+    uint64_t syncedVersion_ = 0;                // transform version the fixture was built or moved for
+    int syncedLayer_ = -1;
+    std::array<float, 7> shapeKey_{};           // the values the fixture's geometry was built from
+};
+
+// A circle of `radius` around the offset; the world radius is radius x max(|scale x|, |scale y|).
+class CircleCollider : public Collider {
+public:
+    CircleCollider() = default;
+    explicit CircleCollider(float radius) : radius_(radius) {}
+    CircleCollider(const CircleCollider&) = default;
+
+    float radius() const { return radius_; }
+    void setRadius(float radius);
+    // The radius in world units, with the object's scale.
+    float worldRadius() const;
+
+protected:
+    ShapeKind shapeKind() const override { return ShapeKind::circle; }
+    Vec2 shapeSize() const override { return {radius_, radius_}; }
+
+private:
+    float radius_ = 0.5f;
+};
+
+// A box of `size` centred on the offset, scaled and turned with the object.
+class BoxCollider : public Collider {
+public:
+    BoxCollider() = default;
+    explicit BoxCollider(Vec2 size) : size_(size) {}
+    BoxCollider(const BoxCollider&) = default;
+
+    Vec2 size() const { return size_; }
+    void setSize(Vec2 size);
+
+protected:
+    ShapeKind shapeKind() const override { return ShapeKind::box; }
+    Vec2 shapeSize() const override { return size_; }
+
+private:
+    Vec2 size_{1.f, 1.f};
+};
+
+// ---- rigid bodies
+
+enum class BodyType : uint8_t { dynamic, kinematic };
+
+// Moves its object by the simulation. The colliders of the same object become the body's shapes (also when
+// the body is added or removed at run time). A body added by code has a mass of 1.
+class RigidBody : public Component {
+public:
+    RigidBody() = default;
+    explicit RigidBody(BodyType type) : type_(type) {}
+    RigidBody(const RigidBody& other);
+    ~RigidBody() override;
+
+    BodyType bodyType() const { return type_; }
+    void setBodyType(BodyType type);
+    bool isKinematic() const { return type_ == BodyType::kinematic; }
+    // Turning a body kinematic stops it where it is (its velocity becomes zero).
+    void setKinematic(bool kinematic) { setBodyType(kinematic ? BodyType::kinematic : BodyType::dynamic); }
+
+    float gravityScale() const { return gravityScale_; }
+    void setGravityScale(float scale);
+    bool freezeRotation() const { return freezeRotation_; }
+    void setFreezeRotation(bool freeze);
+    float mass() const { return mass_; }
+    void setMass(float mass);
+
+    // World velocity in units per second.
+    Vec2 velocity() const;
+    void setVelocity(Vec2 v);
+    // Degrees per second, counter-clockwise.
+    float angularVelocity() const;
+    void setAngularVelocity(float degreesPerSecond);
+
+    // A force (world axes) applied during the next physics step only: velocity change = force x step / mass.
+    void addForce(Vec2 force);
+    // The same with the force given in the body's own axes (turned by the object's rotation).
+    void addRelativeForce(Vec2 force);
+
+    bool inWorld() const { return body_ != nullptr; }
+
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+private:
+    friend class PhysicsWorld;
+    friend struct physics_detail::WorldImpl;
+    void applyMass();
+
+    BodyType type_ = BodyType::dynamic;
+    float gravityScale_ = 1.f;
+    bool freezeRotation_ = false;
+    float mass_ = 1.f;
+    Vec2 velocity_{};          // kept while outside the world
+    float angularVelocity_ = 0.f;
+    Vec2 pendingForce_{};
+
+    PhysicsWorld* world_ = nullptr;
+    b2Body* body_ = nullptr;
+    std::size_t index_ = 0;
+    uint64_t syncedVersion_ = 0;
+};
+
+// ---- the world
+
+// One per engine (physics() makes it on first use). Queries take a layer mask (default: every layer), skip
+// disabled colliders and colliders of destroyed objects, and include triggers unless queriesHitTriggers is
+// turned off. Before a query the world takes over transform changes made since the last step.
+class PhysicsWorld : public EngineModule {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // The module of `engine`, added on first use.
+    static PhysicsWorld& of(Engine& engine);
+
+    Vec2 gravity() const { return gravity_; }
+    void setGravity(Vec2 g);
+
+    // The collision matrix (symmetric; every pair of layers collides at first).
+    void setCollision(int layerA, int layerB, bool collide);
+    bool collides(int layerA, int layerB) const;
+    uint32_t collisionMask(int layer) const { return matrix_[static_cast<std::size_t>(layer)]; }
+
+    // Query settings: triggers are found (true at first); a ray or cast that starts inside a shape reports
+    // it at distance 0 (true at first).
+    bool queriesHitTriggers = true;
+    bool queriesStartInColliders = true;
+    int velocityIterations = 8;
+    int positionIterations = 3;
+
+    // ---- queries
+    std::optional<RaycastHit> raycast(Vec2 origin, Vec2 direction, float maxDistance = 1e6f,
+                                      uint32_t mask = Layers::kAll);
+    // Every collider on the ray, nearest first (one hit per collider).
+    std::vector<RaycastHit> raycastAll(Vec2 origin, Vec2 direction, float maxDistance = 1e6f,
+                                       uint32_t mask = Layers::kAll);
+    std::optional<RaycastHit> linecast(Vec2 from, Vec2 to, uint32_t mask = Layers::kAll);
+    // Every collider on the segment, in order from `from`.
+    std::vector<RaycastHit> linecastAll(Vec2 from, Vec2 to, uint32_t mask = Layers::kAll);
+    // Every collider whose shape overlaps the circle, in creation order of the colliders.
+    std::vector<Collider*> overlapCircle(Vec2 center, float radius, uint32_t mask = Layers::kAll);
+    // The same into `out` (cleared first); returns the count.
+    std::size_t overlapCircle(Vec2 center, float radius, std::vector<Collider*>& out, uint32_t mask);
+    // Any collider that contains the point, the first in creation order.
+    Collider* overlapPoint(Vec2 point, uint32_t mask = Layers::kAll);
+    // A circle swept from `origin` along `direction`: the first collider it touches.
+    std::optional<RaycastHit> circleCast(Vec2 origin, float radius, Vec2 direction, float maxDistance = 1e6f,
+                                         uint32_t mask = Layers::kAll);
+    std::vector<RaycastHit> circleCastAll(Vec2 origin, float radius, Vec2 direction, float maxDistance = 1e6f,
+                                          uint32_t mask = Layers::kAll);
+
+    // Takes over transform, layer and shape changes now (the step and every query do it themselves).
+    void syncTransforms();
+
+    std::size_t colliderCount() const { return colliders_.size(); }
+    std::size_t bodyCount() const { return bodies_.size(); }
+
+    // EngineModule
+    void fixedStep(float dt) override;
+
+private:
+    friend class Collider;
+    friend class RigidBody;
+    friend struct physics_detail::WorldImpl;
+
+    void addCollider(Collider& c);
+    void removeCollider(Collider& c);
+    void addBody(RigidBody& b);
+    void removeBody(RigidBody& b);
+    void rebuildFixture(Collider& c);
+    void refilterAll();
+    void deliverContacts();
+
+    std::unique_ptr<physics_detail::WorldImpl> impl_;
+    std::vector<Collider*> colliders_;
+    std::vector<RigidBody*> bodies_;
+    std::array<uint32_t, Layers::kCount> matrix_;
+    Vec2 gravity_{0.f, -9.81f};
+    bool stepping_ = false;
+};
+
+// The physics world of the current engine.
+inline PhysicsWorld& physics() { return PhysicsWorld::of(Engine::current()); }
+
+}  // namespace wb

@@ -1,0 +1,353 @@
+// Physics queries: rays, segments, circle overlaps and circle casts against the colliders in the world.
+// Broad phase through Box2D's tree; exact tests against the fixtures' shapes (which have no skin).
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/world_impl.h"
+
+namespace wb {
+
+using physics_detail::colliderOf;
+using physics_detail::fromB2;
+using physics_detail::toB2;
+
+namespace {
+
+// Whether a query with `mask` looks at this fixture's collider.
+bool eligible(const b2Fixture* f, uint32_t mask, bool triggers) {
+    const Collider* c = colliderOf(f);
+    if (c->isDestroyed() || c->object().isDestroyed()) return false;
+    if (!triggers && c->isTrigger()) return false;
+    return (mask & Layers::bit(c->object().layer())) != 0;
+}
+
+bool hitOrder(const RaycastHit& a, const RaycastHit& b) {
+    if (a.distance != b.distance) return a.distance < b.distance;
+    return a.collider->serial() < b.collider->serial();
+}
+
+// Squared distance from a point to a convex polygon (0 inside), in the polygon's own space.
+float polygonDistanceSq(const b2PolygonShape& poly, b2Vec2 p) {
+    bool inside = true;
+    for (int i = 0; i < poly.m_count; ++i) {
+        if (b2Dot(poly.m_normals[i], p - poly.m_vertices[i]) > 0.f) {
+            inside = false;
+            break;
+        }
+    }
+    if (inside) return 0.f;
+    float best = 3.4e38f;
+    for (int i = 0; i < poly.m_count; ++i) {
+        b2Vec2 a = poly.m_vertices[i], b = poly.m_vertices[(i + 1) % poly.m_count];
+        b2Vec2 e = b - a;
+        float t = std::clamp(b2Dot(p - a, e) / std::max(b2Dot(e, e), 1e-20f), 0.f, 1.f);
+        b2Vec2 d = p - (a + t * e);
+        best = std::min(best, b2Dot(d, d));
+    }
+    return best;
+}
+
+// Whether the circle (world centre, radius) overlaps the fixture's shape.
+bool circleOverlaps(const b2Fixture* f, b2Vec2 center, float radius) {
+    const b2Transform& xf = f->GetBody()->GetTransform();
+    b2Vec2 local = b2MulT(xf, center);
+    const b2Shape* s = f->GetShape();
+    if (s->GetType() == b2Shape::e_circle) {
+        const auto* c = static_cast<const b2CircleShape*>(s);
+        b2Vec2 d = local - c->m_p;
+        float r = radius + c->m_radius;
+        return b2Dot(d, d) <= r * r;
+    }
+    return polygonDistanceSq(*static_cast<const b2PolygonShape*>(s), local) <= radius * radius;
+}
+
+// First t in [0, maxT] at which the ray p + t d (|d| = 1) enters a circle (c, r); negative when none.
+float rayCircle(b2Vec2 p, b2Vec2 d, b2Vec2 c, float r, float maxT) {
+    b2Vec2 m = p - c;
+    float b = b2Dot(m, d), cc = b2Dot(m, m) - r * r;
+    if (cc > 0.f && b > 0.f) return -1.f;
+    float disc = b * b - cc;
+    if (disc < 0.f) return -1.f;
+    float t = -b - std::sqrt(disc);
+    if (t < 0.f) t = 0.f;
+    return t <= maxT ? t : -1.f;
+}
+
+struct SweepHit {
+    float t;
+    b2Vec2 normal;  // world
+    b2Vec2 point;   // world contact point on the shape
+};
+
+// A circle of `radius` moving from p along unit d, up to maxT, against the fixture; the circle does not
+// overlap the shape at the start (callers test that first).
+std::optional<SweepHit> sweepCircle(const b2Fixture* f, b2Vec2 p, b2Vec2 d, float radius, float maxT) {
+    const b2Transform& xf = f->GetBody()->GetTransform();
+    b2Vec2 lp = b2MulT(xf, p), ld = b2MulT(xf.q, d);
+    const b2Shape* s = f->GetShape();
+    float bestT = -1.f;
+    b2Vec2 bestN(0.f, 0.f), bestPt(0.f, 0.f);
+    auto consider = [&](float t, b2Vec2 n, b2Vec2 pt) {
+        if (t >= 0.f && (bestT < 0.f || t < bestT)) {
+            bestT = t;
+            bestN = n;
+            bestPt = pt;
+        }
+    };
+    if (s->GetType() == b2Shape::e_circle) {
+        const auto* c = static_cast<const b2CircleShape*>(s);
+        float t = rayCircle(lp, ld, c->m_p, radius + c->m_radius, maxT);
+        if (t >= 0.f) {
+            b2Vec2 at = lp + t * ld;
+            b2Vec2 n = at - c->m_p;
+            n.Normalize();
+            consider(t, n, c->m_p + c->m_radius * n);
+        }
+    } else {
+        const auto& poly = *static_cast<const b2PolygonShape*>(s);
+        for (int i = 0; i < poly.m_count; ++i) {
+            b2Vec2 n = poly.m_normals[i];
+            float denom = b2Dot(n, ld);
+            if (denom < 0.f) {
+                // The edge pushed out by the radius: where the centre crosses its line.
+                b2Vec2 a = poly.m_vertices[i] + radius * n;
+                float t = b2Dot(n, a - lp) / denom;
+                if (t >= 0.f && t <= maxT) {
+                    b2Vec2 at = lp + t * ld;
+                    b2Vec2 e = poly.m_vertices[(i + 1) % poly.m_count] - poly.m_vertices[i];
+                    float u = b2Dot(at - a, e) / std::max(b2Dot(e, e), 1e-20f);
+                    if (u >= 0.f && u <= 1.f) consider(t, n, at - radius * n);
+                }
+            }
+            float t = rayCircle(lp, ld, poly.m_vertices[i], radius, maxT);
+            if (t >= 0.f) {
+                b2Vec2 nn = lp + t * ld - poly.m_vertices[i];
+                nn.Normalize();
+                consider(t, nn, poly.m_vertices[i]);
+            }
+        }
+    }
+    if (bestT < 0.f) return std::nullopt;
+    return SweepHit{bestT, b2Mul(xf.q, bestN), b2Mul(xf, bestPt)};
+}
+
+template <class F>
+struct AabbQuery : b2QueryCallback {
+    explicit AabbQuery(F f) : fn(std::move(f)) {}
+    bool ReportFixture(b2Fixture* fixture) override {
+        fn(fixture);
+        return true;
+    }
+    F fn;
+};
+template <class F>
+void queryAabb(b2World& w, b2Vec2 lo, b2Vec2 hi, F f) {
+    AabbQuery<F> q(std::move(f));
+    b2AABB box;
+    box.lowerBound = lo;
+    box.upperBound = hi;
+    w.QueryAABB(&q, box);
+}
+
+}  // namespace
+
+// ---- rays and segments
+
+namespace {
+struct RayCollector : b2RayCastCallback {
+    uint32_t mask;
+    bool triggers;
+    bool firstOnly;
+    Vec2 origin, dir;
+    float maxDistance;
+    std::vector<RaycastHit>* hits;
+    float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
+        if (!eligible(f, mask, triggers)) return -1.f;
+        Collider* c = colliderOf(f);
+        float dist = fraction * maxDistance;
+        hits->push_back({c, &c->object(), fromB2(point), fromB2(normal), dist, fraction});
+        return firstOnly ? fraction : 1.f;
+    }
+};
+}  // namespace
+
+namespace {
+// Every hit of the ray, unordered; with `firstOnly` Box2D may leave out hits beyond the nearest one.
+void castRay(b2World& world, bool startInside, Vec2 origin, Vec2 dir, float maxDistance, uint32_t mask,
+             bool triggers, bool firstOnly, std::vector<RaycastHit>& hits) {
+    if (startInside) {
+        b2Vec2 p = toB2(origin);
+        queryAabb(world, p, p, [&](b2Fixture* f) {
+            if (!eligible(f, mask, triggers) || !f->TestPoint(p)) return;
+            Collider* c = colliderOf(f);
+            hits.push_back({c, &c->object(), origin, -dir, 0.f, 0.f});
+        });
+    }
+    if (maxDistance <= 0.f) return;
+    RayCollector rc;
+    rc.mask = mask;
+    rc.triggers = triggers;
+    rc.firstOnly = firstOnly;
+    rc.origin = origin;
+    rc.dir = dir;
+    rc.maxDistance = maxDistance;
+    rc.hits = &hits;
+    world.RayCast(&rc, toB2(origin), toB2(origin + dir * maxDistance));
+}
+
+// Sorts nearest first and keeps one hit per collider (a start-inside hit and a surface hit of one shape).
+void finishHits(std::vector<RaycastHit>& hits) {
+    std::sort(hits.begin(), hits.end(), hitOrder);
+    std::vector<uint64_t> seen;
+    seen.reserve(hits.size());
+    std::erase_if(hits, [&](const RaycastHit& h) {
+        uint64_t s = h.collider->serial();
+        if (std::find(seen.begin(), seen.end(), s) != seen.end()) return true;
+        seen.push_back(s);
+        return false;
+    });
+}
+}  // namespace
+
+std::optional<RaycastHit> PhysicsWorld::raycast(Vec2 origin, Vec2 direction, float maxDistance, uint32_t mask) {
+    Vec2 dir = direction.normalized();
+    if (dir == Vec2{}) return std::nullopt;
+    syncTransforms();
+    std::vector<RaycastHit> hits;
+    castRay(impl_->world, queriesStartInColliders, origin, dir, maxDistance, mask, queriesHitTriggers, true, hits);
+    if (hits.empty()) return std::nullopt;
+    return *std::min_element(hits.begin(), hits.end(), hitOrder);
+}
+
+std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec2 origin, Vec2 direction, float maxDistance, uint32_t mask) {
+    std::vector<RaycastHit> hits;
+    Vec2 dir = direction.normalized();
+    if (dir == Vec2{}) return hits;
+    syncTransforms();
+    castRay(impl_->world, queriesStartInColliders, origin, dir, maxDistance, mask, queriesHitTriggers, false, hits);
+    finishHits(hits);
+    return hits;
+}
+
+std::optional<RaycastHit> PhysicsWorld::linecast(Vec2 from, Vec2 to, uint32_t mask) {
+    Vec2 d = to - from;
+    float len = d.length();
+    if (len <= 1e-9f) {
+        if (Collider* c = overlapPoint(from, mask)) return RaycastHit{c, &c->object(), from, {}, 0.f, 0.f};
+        return std::nullopt;
+    }
+    return raycast(from, d, len, mask);
+}
+
+std::vector<RaycastHit> PhysicsWorld::linecastAll(Vec2 from, Vec2 to, uint32_t mask) {
+    Vec2 d = to - from;
+    float len = d.length();
+    if (len <= 1e-9f) {
+        std::vector<RaycastHit> hits;
+        if (Collider* c = overlapPoint(from, mask)) hits.push_back({c, &c->object(), from, {}, 0.f, 0.f});
+        return hits;
+    }
+    return raycastAll(from, d, len, mask);
+}
+
+// ---- overlaps
+
+std::size_t PhysicsWorld::overlapCircle(Vec2 center, float radius, std::vector<Collider*>& out, uint32_t mask) {
+    out.clear();
+    if (!(radius >= 0.f)) return 0;
+    syncTransforms();
+    b2Vec2 c = toB2(center);
+    b2Vec2 r(radius, radius);
+    bool triggers = queriesHitTriggers;
+    queryAabb(impl_->world, c - r, c + r, [&](b2Fixture* f) {
+        if (eligible(f, mask, triggers) && circleOverlaps(f, c, radius)) out.push_back(colliderOf(f));
+    });
+    std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->serial() < b->serial(); });
+    return out.size();
+}
+
+std::vector<Collider*> PhysicsWorld::overlapCircle(Vec2 center, float radius, uint32_t mask) {
+    std::vector<Collider*> out;
+    overlapCircle(center, radius, out, mask);
+    return out;
+}
+
+Collider* PhysicsWorld::overlapPoint(Vec2 point, uint32_t mask) {
+    syncTransforms();
+    b2Vec2 p = toB2(point);
+    Collider* best = nullptr;
+    bool triggers = queriesHitTriggers;
+    queryAabb(impl_->world, p, p, [&](b2Fixture* f) {
+        if (!eligible(f, mask, triggers) || !f->TestPoint(p)) return;
+        Collider* c = colliderOf(f);
+        if (!best || c->serial() < best->serial()) best = c;
+    });
+    return best;
+}
+
+// ---- circle casts
+
+namespace {
+// The sweep is cut into pieces along the direction, each searched through its bounding box in turn, so a
+// long cast does not gather the whole field at once. A shape first found in a later piece cannot be hit
+// before the start of that piece, so a first hit within the pieces searched so far is final.
+void castCircle(b2World& world, bool startInside, Vec2 origin, float radius, Vec2 dir, float maxDistance,
+                uint32_t mask, bool triggers, bool firstOnly, std::vector<RaycastHit>& hits) {
+    b2Vec2 p = toB2(origin), d = toB2(dir);
+    float total = std::max(maxDistance, 0.f);
+    float piece = std::max({4.f * radius, 2.f, total / 64.f});
+    std::vector<const b2Fixture*> seen;
+    for (float start = 0.f;; start += piece) {
+        float end = std::min(start + piece, total);
+        b2Vec2 a = p + start * d, b = p + end * d;
+        b2Vec2 lo(std::min(a.x, b.x) - radius, std::min(a.y, b.y) - radius);
+        b2Vec2 hi(std::max(a.x, b.x) + radius, std::max(a.y, b.y) + radius);
+        queryAabb(world, lo, hi, [&](b2Fixture* f) {
+            if (std::find(seen.begin(), seen.end(), f) != seen.end() || !eligible(f, mask, triggers)) return;
+            seen.push_back(f);
+            Collider* c = colliderOf(f);
+            if (circleOverlaps(f, p, radius)) {
+                if (startInside) hits.push_back({c, &c->object(), origin, -dir, 0.f, 0.f});
+                return;
+            }
+            if (auto h = sweepCircle(f, p, d, radius, total)) {
+                hits.push_back({c, &c->object(), fromB2(h->point), fromB2(h->normal), h->t,
+                                total > 0.f ? h->t / total : 0.f});
+            }
+        });
+        if (firstOnly) {
+            // Done once the nearest hit so far lies within the searched pieces.
+            float nearest = 3.4e38f;
+            for (const RaycastHit& h : hits) nearest = std::min(nearest, h.distance);
+            if (nearest <= end) return;
+        }
+        if (end >= total) return;
+    }
+}
+}  // namespace
+
+std::optional<RaycastHit> PhysicsWorld::circleCast(Vec2 origin, float radius, Vec2 direction, float maxDistance,
+                                                   uint32_t mask) {
+    Vec2 dir = direction.normalized();
+    if (dir == Vec2{} || !(radius >= 0.f)) return std::nullopt;
+    syncTransforms();
+    std::vector<RaycastHit> hits;
+    castCircle(impl_->world, queriesStartInColliders, origin, radius, dir, maxDistance, mask, queriesHitTriggers,
+               true, hits);
+    if (hits.empty()) return std::nullopt;
+    return *std::min_element(hits.begin(), hits.end(), hitOrder);
+}
+
+std::vector<RaycastHit> PhysicsWorld::circleCastAll(Vec2 origin, float radius, Vec2 direction, float maxDistance,
+                                                    uint32_t mask) {
+    std::vector<RaycastHit> hits;
+    Vec2 dir = direction.normalized();
+    if (dir == Vec2{} || !(radius >= 0.f)) return hits;
+    syncTransforms();
+    castCircle(impl_->world, queriesStartInColliders, origin, radius, dir, maxDistance, mask, queriesHitTriggers,
+               false, hits);
+    std::sort(hits.begin(), hits.end(), hitOrder);
+    return hits;
+}
+
+}  // namespace wb

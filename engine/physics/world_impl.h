@@ -1,0 +1,96 @@
+#pragma once
+// Internals of the physics world: the Box2D world, the static carriers of body-less colliders and the
+// contact bookkeeping. Only the files of engine/physics/ include this.
+#include <box2d/box2d.h>
+
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/physics.h"
+
+namespace wb::physics_detail {
+
+inline b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
+inline Vec2 fromB2(b2Vec2 v) { return {v.x, v.y}; }
+inline Collider* colliderOf(const b2Fixture* f) {
+    return reinterpret_cast<Collider*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+}
+
+// A static Box2D body that carries the fixtures of the body-less colliders of one frame object: the
+// collider objects' parent, or the collider object itself for a root. Moving the frame moves the one body;
+// only a collider that moves against its frame needs its fixture rebuilt.
+struct Anchor {
+    Object* frame = nullptr;
+    std::shared_ptr<detail::Life> life;  // the frame's, to never read a destroyed frame
+    b2Body* body = nullptr;
+    uint64_t version = 0;  // the frame's transform version the body was placed for
+    int fixtures = 0;
+};
+
+// A pair of colliders as Box2D reports them, kept by the colliders' serials.
+using PairKey = std::pair<uint64_t, uint64_t>;
+
+struct ContactSnapshot {
+    std::array<Vec2, 2> points{};
+    int pointCount = 0;
+    Vec2 normal{};  // from A towards B
+    Vec2 velocityA{}, velocityB{};
+};
+
+enum class ContactPhase : uint8_t { enter, stay, exit };
+
+struct ContactEvent {
+    ContactPhase phase;
+    Ref<Collider> a, b;
+    bool trigger = false;
+    ContactSnapshot snap;
+};
+
+struct ActivePair {
+    Ref<Collider> a, b;
+    b2Contact* contact = nullptr;  // null while suspended (a fixture is being rebuilt)
+    uint64_t beganAt = 0;          // step number of the enter event
+    uint64_t suspendedAt = 0;
+    bool trigger = false;
+};
+
+// Also the contact filter: Box2D's own filter has 16 category bits, the game 32 layers, so the layer test
+// reads the colliders' layers and the world's matrix here.
+struct WorldImpl : public b2ContactListener, public b2ContactFilter {
+    explicit WorldImpl(PhysicsWorld& w) : owner(w), world(b2Vec2(0.f, -9.81f)) {
+        world.SetContactListener(this);
+        world.SetContactFilter(this);
+    }
+    ~WorldImpl() override {
+        world.SetContactListener(nullptr);
+        world.SetContactFilter(nullptr);
+    }
+
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+
+    static PairKey keyOf(const Collider& a, const Collider& b);
+    static ContactSnapshot snapshot(b2Contact* contact);
+
+    Anchor& anchorFor(Object& frame);
+    void releaseAnchor(Anchor& a);
+
+    PhysicsWorld& owner;
+    b2World world;
+    std::unordered_map<const Object*, std::unique_ptr<Anchor>> anchors;
+    std::vector<Anchor*> anchorList;
+    std::unordered_map<const Object*, RigidBody*> bodyOf;
+
+    std::map<PairKey, ActivePair> active;
+    std::map<PairKey, ActivePair> suspended;  // pairs whose fixture was rebuilt; resumed or ended next step
+    std::vector<ContactEvent> pending;
+    const Collider* rebuilding = nullptr;  // the collider whose fixture is being replaced
+    uint64_t stepNumber = 0;
+};
+
+}  // namespace wb::physics_detail

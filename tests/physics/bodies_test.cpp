@@ -1,0 +1,134 @@
+// Rigid bodies: forces for one step, gravity, write-back to the transform, adding and removing at run time.
+#include "physics_support.h"
+
+namespace {
+
+using namespace wb;
+using wbtest::names;
+
+using Bodies = wbtest::PhysicsTest;
+
+TEST_F(Bodies, AForceActsForOneStepOnly) {
+    world.setGravity({0.f, 0.f});
+    Object& o = circle("ball", {0.f, 0.f}, 0.3f);
+    RigidBody& b = body(o);
+    step();  // the body joins; nothing pushes it yet
+    b.addForce({10.f, -5.f});
+    step();
+    // velocity change = force x step / mass (mass 1)
+    EXPECT_NEAR(b.velocity().x, 10.f * 0.02f, 1e-5f);
+    EXPECT_NEAR(b.velocity().y, -5.f * 0.02f, 1e-5f);
+    step();
+    EXPECT_NEAR(b.velocity().x, 0.2f, 1e-5f);  // no second push
+    EXPECT_NEAR(o.transform().position().x, 0.2f * 0.02f * 2.f, 1e-5f);
+}
+
+TEST_F(Bodies, ARelativeForceTurnsWithTheObjectAndMassDividesIt) {
+    world.setGravity({0.f, 0.f});
+    Object& o = circle("ball", {0.f, 0.f}, 0.3f);
+    o.transform().setRotation(90.f);
+    RigidBody& b = body(o);
+    b.setFreezeRotation(true);
+    b.setMass(2.f);
+    b.addRelativeForce({10.f, 0.f});  // given before the first step: kept until then
+    step();
+    EXPECT_NEAR(b.velocity().x, 0.f, 1e-5f);
+    EXPECT_NEAR(b.velocity().y, 10.f * 0.02f / 2.f, 1e-5f);
+}
+
+TEST_F(Bodies, GravityScaleAndTheWorldsGravityMoveTheObject) {
+    Object& o = circle("ball", {0.f, 10.f}, 0.1f);
+    RigidBody& b = body(o, 0.75f);
+    steps(10);
+    EXPECT_NEAR(b.velocity().y, -9.81f * 0.75f * 0.2f, 1e-3f);
+    EXPECT_LT(o.transform().position().y, 10.f);
+    EXPECT_EQ(o.transform().position().x, 0.f);
+    // The collider went with the body.
+    EXPECT_EQ(names(world.overlapCircle(o.transform().position(), 0.01f)), std::vector<std::string>{"ball"});
+}
+
+TEST_F(Bodies, KinematicBodiesIgnoreGravityAndStopWhenMadeKinematic) {
+    Object& o = circle("ball", {0.f, 0.f}, 0.1f);
+    RigidBody& b = body(o);
+    steps(5);
+    ASSERT_LT(b.velocity().y, 0.f);
+    b.setKinematic(true);
+    Vec2 at = o.transform().position();
+    steps(5);
+    EXPECT_EQ(b.velocity(), Vec2{});
+    EXPECT_EQ(o.transform().position(), at);
+    b.setVelocity({1.f, 0.f});  // a kinematic body moves with its velocity
+    steps(5);
+    EXPECT_NEAR(o.transform().position().x, at.x + 0.1f, 1e-4f);
+}
+
+TEST_F(Bodies, MovingTheObjectTeleportsTheBody) {
+    world.setGravity({0.f, 0.f});
+    Object& o = circle("ball", {0.f, 0.f}, 0.1f);
+    RigidBody& b = body(o);
+    b.setVelocity({1.f, 0.f});
+    step();
+    o.transform().setPosition({50.f, 50.f});
+    step();
+    EXPECT_NEAR(o.transform().position().x, 50.02f, 1e-4f);
+    EXPECT_NEAR(o.transform().position().y, 50.f, 1e-4f);
+}
+
+TEST_F(Bodies, AddingAndRemovingABodyAtRunTimeMovesTheColliders) {
+    Object& field = engine.createObject("field");
+    Object& o = circle("ball", {1.f, 0.f}, 0.2f, 0, &field);
+    step();
+    RigidBody& b = body(o);
+    steps(5);
+    Vec2 fell = o.transform().position();
+    EXPECT_LT(fell.y, 0.f);
+    EXPECT_EQ(names(world.overlapCircle(fell, 0.01f)), std::vector<std::string>{"ball"});
+    EXPECT_EQ(o.getComponent<Collider>()->attachedRigidBody(), &b);
+    engine.destroy(b);
+    frames(1);  // the component goes at the frame's end
+    EXPECT_EQ(o.getComponent<Collider>()->attachedRigidBody(), nullptr);
+    steps(3);
+    EXPECT_EQ(o.transform().position(), fell);  // no body: it stays
+    field.transform().setPosition({0.f, 5.f});  // and follows its parent again
+    EXPECT_EQ(names(world.overlapCircle(fell + Vec2{0.f, 5.f}, 0.01f)), std::vector<std::string>{"ball"});
+}
+
+TEST_F(Bodies, ACopyOfATemplateGetsItsOwnBody) {
+    world.setGravity({0.f, 0.f});
+    Object& t = engine.createTemplate("ball");
+    t.addComponent<CircleCollider>(0.25f);
+    RigidBody& tb = t.addComponent<RigidBody>();
+    tb.setVelocity({2.f, 0.f});
+    Object& a = engine.instantiate(t, Vec2{0.f, 0.f}, 0.f);
+    Object& c = engine.instantiate(t, Vec2{0.f, 5.f}, 0.f);
+    steps(10);
+    EXPECT_NEAR(a.transform().position().x, 0.4f, 1e-3f);
+    EXPECT_NEAR(c.transform().position().x, 0.4f, 1e-3f);
+    EXPECT_FALSE(tb.inWorld());
+    EXPECT_EQ(world.bodyCount(), 2u);
+    EXPECT_NEAR(a.getComponent<CircleCollider>()->worldRadius(), 0.25f, 1e-6f);
+}
+
+TEST_F(Bodies, ColliderScalesWithTheObject) {
+    Object& parent = engine.createObject("parent");
+    parent.transform().setLocalScale({2.f, 2.f});
+    Object& o = circle("c", {1.f, 0.f}, 0.5f, 0, &parent);
+    o.transform().setLocalScale({1.f, 3.f});
+    // world radius 0.5 x max(2, 6) = 3 around (2, 0)
+    EXPECT_NEAR(o.getComponent<CircleCollider>()->worldRadius(), 3.f, 1e-6f);
+    EXPECT_EQ(names(world.overlapCircle({4.9f, 0.f}, 0.f)), std::vector<std::string>{"c"});
+    EXPECT_TRUE(world.overlapCircle({5.1f, 0.f}, 0.f).empty());
+    Rect r = o.getComponent<Collider>()->bounds();
+    EXPECT_NEAR(r.x, -1.f, 1e-4f);
+    EXPECT_NEAR(r.w, 6.f, 1e-4f);
+}
+
+TEST_F(Bodies, ATurnedBoxTurnsItsShape) {
+    Object& o = box("b", {0.f, 0.f}, {4.f, 0.5f});
+    EXPECT_EQ(names(world.overlapCircle({1.8f, 0.f}, 0.01f)), std::vector<std::string>{"b"});
+    o.transform().setRotation(90.f);
+    EXPECT_TRUE(world.overlapCircle({1.8f, 0.f}, 0.01f).empty());
+    EXPECT_EQ(names(world.overlapCircle({0.f, 1.8f}, 0.01f)), std::vector<std::string>{"b"});
+}
+
+}  // namespace
