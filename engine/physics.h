@@ -137,7 +137,6 @@ private:
     physics_detail::Anchor* anchor_ = nullptr;  // the static carrier, when not on a rigid body
     RigidBody* body_ = nullptr;                 // the rigid body carrying the fixture
     std::size_t index_ = 0;                     // place in the world's collider list
-    uint64_t syncedVersion_ = 0;                // transform version the fixture was built or moved for
     int syncedLayer_ = -1;
     std::array<float, 7> shapeKey_{};           // the values the fixture's geometry was built from
 };
@@ -308,6 +307,9 @@ private:
     friend class RigidBody;
     friend struct physics_detail::WorldImpl;
 
+    // Takes over changes: with `full` (the step) also layer changes and destroyed colliders whose transform
+    // did not change; queries skip those by themselves and need only the moved ones.
+    void sync(bool full);
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
     void addBody(RigidBody& b);
@@ -318,6 +320,13 @@ private:
 
     std::unique_ptr<physics_detail::WorldImpl> impl_;
     std::vector<Collider*> colliders_;
+    // Parallel to colliders_: each one's transform and the version its fixture was placed for, packed
+    // so that looking for changes reads one small array and one field per collider.
+    struct Watch {
+        const Transform* transform;
+        uint64_t version;
+    };
+    std::vector<Watch> watch_;
     std::vector<RigidBody*> bodies_;
     std::array<uint32_t, Layers::kCount> matrix_;
     Vec2 gravity_{0.f, -9.81f};

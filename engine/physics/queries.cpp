@@ -212,7 +212,7 @@ void finishHits(std::vector<RaycastHit>& hits) {
 std::optional<RaycastHit> PhysicsWorld::raycast(Vec2 origin, Vec2 direction, float maxDistance, uint32_t mask) {
     Vec2 dir = direction.normalized();
     if (dir == Vec2{}) return std::nullopt;
-    syncTransforms();
+    sync(false);
     std::vector<RaycastHit> hits;
     castRay(impl_->world, queriesStartInColliders, origin, dir, maxDistance, mask, queriesHitTriggers, true, hits);
     if (hits.empty()) return std::nullopt;
@@ -223,7 +223,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec2 origin, Vec2 direction, fl
     std::vector<RaycastHit> hits;
     Vec2 dir = direction.normalized();
     if (dir == Vec2{}) return hits;
-    syncTransforms();
+    sync(false);
     castRay(impl_->world, queriesStartInColliders, origin, dir, maxDistance, mask, queriesHitTriggers, false, hits);
     finishHits(hits);
     return hits;
@@ -255,7 +255,7 @@ std::vector<RaycastHit> PhysicsWorld::linecastAll(Vec2 from, Vec2 to, uint32_t m
 std::size_t PhysicsWorld::overlapCircle(Vec2 center, float radius, std::vector<Collider*>& out, uint32_t mask) {
     out.clear();
     if (!(radius >= 0.f)) return 0;
-    syncTransforms();
+    sync(false);
     b2Vec2 c = toB2(center);
     b2Vec2 r(radius, radius);
     bool triggers = queriesHitTriggers;
@@ -273,7 +273,7 @@ std::vector<Collider*> PhysicsWorld::overlapCircle(Vec2 center, float radius, ui
 }
 
 Collider* PhysicsWorld::overlapPoint(Vec2 point, uint32_t mask) {
-    syncTransforms();
+    sync(false);
     b2Vec2 p = toB2(point);
     Collider* best = nullptr;
     bool triggers = queriesHitTriggers;
@@ -330,7 +330,7 @@ std::optional<RaycastHit> PhysicsWorld::circleCast(Vec2 origin, float radius, Ve
                                                    uint32_t mask) {
     Vec2 dir = direction.normalized();
     if (dir == Vec2{} || !(radius >= 0.f)) return std::nullopt;
-    syncTransforms();
+    sync(false);
     std::vector<RaycastHit> hits;
     castCircle(impl_->world, queriesStartInColliders, origin, radius, dir, maxDistance, mask, queriesHitTriggers,
                true, hits);
@@ -343,7 +343,7 @@ std::vector<RaycastHit> PhysicsWorld::circleCastAll(Vec2 origin, float radius, V
     std::vector<RaycastHit> hits;
     Vec2 dir = direction.normalized();
     if (dir == Vec2{} || !(radius >= 0.f)) return hits;
-    syncTransforms();
+    sync(false);
     castCircle(impl_->world, queriesStartInColliders, origin, radius, dir, maxDistance, mask, queriesHitTriggers,
                false, hits);
     std::sort(hits.begin(), hits.end(), hitOrder);

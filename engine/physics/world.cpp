@@ -137,6 +137,7 @@ void PhysicsWorld::addCollider(Collider& c) {
     c.world_ = this;
     c.index_ = colliders_.size();
     colliders_.push_back(&c);
+    watch_.push_back({&c.transform(), 0});
     rebuildFixture(c);
 }
 
@@ -156,8 +157,10 @@ void PhysicsWorld::removeCollider(Collider& c) {
     c.body_ = nullptr;
     std::size_t i = c.index_;
     colliders_[i] = colliders_.back();
+    watch_[i] = watch_.back();
     colliders_[i]->index_ = i;
     colliders_.pop_back();
+    watch_.pop_back();
     c.world_ = nullptr;
 }
 
@@ -193,7 +196,7 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
         carrier = a.body;
     }
     c.shapeKey_ = shapeKeyOf(c, rb != nullptr);
-    c.syncedVersion_ = o.transform().version();
+    watch_[c.index_].version = o.transform().version();
     c.syncedLayer_ = o.layer();
     Affine m = toCarrier(c.shapeKey_);
 
@@ -288,7 +291,9 @@ void PhysicsWorld::removeBody(RigidBody& b) {
 
 // ---- taking over changes
 
-void PhysicsWorld::syncTransforms() {
+void PhysicsWorld::syncTransforms() { sync(true); }
+
+void PhysicsWorld::sync(bool full) {
     WB_ASSERT(!stepping_, "transforms are taken over outside the physics step");
     for (std::size_t i = 0; i < bodies_.size();) {
         RigidBody* b = bodies_[i];
@@ -305,16 +310,22 @@ void PhysicsWorld::syncTransforms() {
         ++i;
     }
     for (std::size_t i = 0; i < colliders_.size();) {
+        const Watch& w = watch_[i];
+        bool moved = w.transform->version() != w.version;
+        if (!moved && !full) {
+            ++i;
+            continue;
+        }
         Collider* c = colliders_[i];
         if (gone(*c)) {
             removeCollider(*c);  // the last collider moves into slot i
             continue;
         }
-        const Object& o = c->object();
-        if (o.transform().version() != c->syncedVersion_) {
-            c->syncedVersion_ = o.transform().version();
+        Object& o = c->object();
+        if (moved) {
+            watch_[i].version = w.transform->version();
             bool onBody = c->body_ != nullptr;
-            bool frameMoved = !onBody && c->anchor_->frame != &frameOf(const_cast<Object&>(o));
+            bool frameMoved = !onBody && c->anchor_->frame != &frameOf(o);
             if (frameMoved || shapeKeyOf(*c, onBody) != c->shapeKey_) rebuildFixture(*c);
         }
         if (o.layer() != c->syncedLayer_) {
@@ -336,7 +347,7 @@ void PhysicsWorld::syncTransforms() {
 // ---- the step
 
 void PhysicsWorld::fixedStep(float dt) {
-    syncTransforms();
+    sync(true);
     for (RigidBody* b : bodies_) {
         if (b->pendingForce_ != Vec2{}) {
             if (b->body_->GetType() == b2_dynamicBody) b->body_->ApplyForceToCenter(toB2(b->pendingForce_), true);
