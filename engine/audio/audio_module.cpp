@@ -44,7 +44,7 @@ bool Audio::open(bool headless) {
     if (opened_) return device_;
     opened_ = true;
     if (headless) {
-        logInfo("audio: headless run, sounds are silent");
+        logWarning("audio: headless run, the game runs silent");
         return false;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
