@@ -1,6 +1,6 @@
 #pragma once
-// Keyframe animation: clips of keyed tracks that drive an object's transform, colour and sprite, with events at
-// given times, and the Animator component that plays them as named states switched by triggers and flags.
+// Keyframe animation: clips of keyed tracks that drive an object's transform, colour and sprite, with events
+// at given times, and the Animator component that plays them as named states switched by triggers and flags.
 //
 // Time is game time in seconds (Engine::time().deltaTime, so a time scale of 0 freezes animations). The
 // Animator advances in update(); position, rotation and scale are written to the object's local transform at
@@ -106,8 +106,8 @@ private:
     std::function<void(Object&)> onEnd_;
 };
 
-// A condition on the Animator's parameters. A trigger condition holds while the trigger is set and consumes it
-// when its transition fires.
+// A condition on the Animator's parameters. A trigger condition holds while the trigger is set and consumes
+// it when its transition fires.
 struct AnimatorCondition {
     enum class Kind { trigger, isTrue, isFalse };
     Kind kind = Kind::trigger;
@@ -119,8 +119,8 @@ struct AnimatorCondition {
 };
 
 // A move from state `from` (empty: from any state other than `to`) to state `to`, taken when all conditions
-// hold and, with `afterEnd`, once the current clip has reached its end (for a looping clip: completed a cycle).
-// A transition needs at least one condition or `afterEnd`.
+// hold and, with `afterEnd`, once the current clip has reached its end (for a looping clip: completed a
+// cycle). A transition needs at least one condition or `afterEnd`.
 struct AnimatorTransition {
     std::string from;
     std::string to;
@@ -129,11 +129,11 @@ struct AnimatorTransition {
 };
 
 // Plays one state at a time. States are named and each plays one clip; the first state added is the default,
-// entered whenever the component becomes enabled and active (a popup's opening animation plays each time it is
-// shown). Triggers stay set until a transition consumes them (or resetTrigger); flags keep their value.
+// entered whenever the component becomes enabled and active (a popup's opening animation plays each time it
+// is shown). Triggers stay set until a transition consumes them (or resetTrigger); flags keep their value.
 //
-// Each update: transitions are checked in the order they were added (at most one is taken per update), then the
-// clip advances by deltaTime x speed, its events between the previous and the new time fire, and a
+// Each update: transitions are checked in the order they were added (at most one is taken per update), then
+// the clip advances by deltaTime x speed, its events between the previous and the new time fire, and a
 // non-looping clip that reaches its end stops there, calls its end action and raises clipEnded once.
 class Animator : public Component {
 public:
@@ -204,7 +204,8 @@ private:
     bool tryTransitions();
     bool conditionsHold(const AnimatorTransition& t) const;
     void sample(float time);
-    // Fires the events in (from, to], or [from, to] when `inclusiveFrom`; false when a handler changed the state.
+    // Fires the events in (from, to], or [from, to] when `inclusiveFrom`; false when a handler changed the
+    // state.
     bool fireEvents(float from, float to, bool inclusiveFrom);
     void fireEnd();
 
@@ -217,12 +218,12 @@ private:
 
     int current_ = -1;  // index into states_
     float time_ = 0.f;
-    bool freshStart_ = false;    // events at the start time have not fired yet
-    bool running_ = false;       // advancing (false once a non-looping clip ended, or after stop())
-    bool cycleDone_ = false;     // the current clip reached its end or wrapped since it was entered
+    bool freshStart_ = false;  // events at the start time have not fired yet
+    bool running_ = false;     // advancing (false once a non-looping clip ended, or after stop())
+    bool cycleDone_ = false;   // the current clip reached its end or wrapped since it was entered
     bool pendingDefault_ = false;
     int lastSpriteKey_ = -1;
-    uint64_t entered_ = 0;       // counts state entries, so handlers that change the state stop the rest
+    uint64_t entered_ = 0;  // counts state entries, so handlers that change the state stop the rest
 
     std::function<void(Color)> colorSink_;
     std::function<void(const std::string&)> spriteSink_;
@@ -231,10 +232,18 @@ private:
 // ---- track templates
 
 namespace detail {
-inline float interpolate(float a, float b, float t) { return lerp(a, b, t); }
-inline Vec2 interpolate(Vec2 a, Vec2 b, float t) { return Vec2::lerp(a, b, t); }
-inline Color interpolate(Color a, Color b, float t) { return Color::lerp(a, b, t); }
-inline const std::string& interpolate(const std::string& a, const std::string&, float) { return a; }
+inline float interpolate(float a, float b, float t) {
+    return lerp(a, b, t);
+}
+inline Vec2 interpolate(Vec2 a, Vec2 b, float t) {
+    return Vec2::lerp(a, b, t);
+}
+inline Color interpolate(Color a, Color b, float t) {
+    return Color::lerp(a, b, t);
+}
+inline const std::string& interpolate(const std::string& a, const std::string&, float) {
+    return a;
+}
 }  // namespace detail
 
 template <class T>

@@ -37,8 +37,8 @@ namespace detail {
 struct AudioClipData;
 }
 
-// A sound's samples, shared and immutable; cheap to copy. An empty clip (never loaded, or a file that could not
-// be read) plays nothing. A clip keeps the name it was asked for, also when its file failed to load.
+// A sound's samples, shared and immutable; cheap to copy. An empty clip (never loaded, or a file that could
+// not be read) plays nothing. A clip keeps the name it was asked for, also when its file failed to load.
 class AudioClip {
 public:
     AudioClip() = default;
@@ -51,7 +51,7 @@ public:
     bool isNull() const { return data_ == nullptr; }
 
     const std::string& name() const;
-    float duration() const;        // seconds; 0 for an empty clip
+    float duration() const;         // seconds; 0 for an empty clip
     uint32_t sampleFrames() const;  // samples per channel
     int sampleRate() const;         // Hz; 0 for an empty clip
     int channels() const;
@@ -86,8 +86,8 @@ public:
     // The engine's Audio module; adds one, opened for the engine's headless setting, when it has none.
     static Audio& of(Engine& engine);
 
-    // Opens the sound device. Headless, or when the device cannot be opened, the module stays silent after one
-    // log line. Returns true when a device is open. Opening twice keeps the first result.
+    // Opens the sound device. Headless, or when the device cannot be opened, the module stays silent after
+    // one warning line. Returns true when a device is open. Opening twice keeps the first result.
     bool open(bool headless);
     // Stops every sound and releases the device (the destructor does it too).
     void close();
@@ -104,15 +104,16 @@ public:
 
     // ---- mixer
     // Sets an exposed parameter ("soundVolume", "musicVolume") in decibels: 0 dB is full volume, -80 dB and
-    // below silences the group, values above 0 dB play at full volume. The value is kept as given and applies at
-    // once to the sounds that are playing. Unknown names and NaN are refused (false, logged).
+    // below silences the group, values above 0 dB play at full volume. The value is kept as given and applies
+    // at once to the sounds that are playing. Unknown names and NaN are refused (false, logged).
     bool setMixerParameter(std::string_view name, float dB);
     // The value last set (0 dB at first), or nothing for an unknown name.
     std::optional<float> getMixerParameter(std::string_view name) const;
     float groupGain(AudioGroup group) const;
 
     // ---- playback (AudioSource uses these; `owner` may be null)
-    // Starts `clip` at `scale` x the owner's volume on `group`; 0 when the clip is empty or no channel is free.
+    // Starts `clip` at `scale` x the owner's volume on `group`; 0 when the clip is empty or no channel is
+    // free.
     VoiceId play(const AudioClip& clip, AudioGroup group, float scale, bool loop, const AudioSource* owner);
     void stop(VoiceId voice);
     void stopAll();
@@ -133,11 +134,11 @@ private:
         const AudioSource* owner = nullptr;
         std::shared_ptr<const detail::AudioClipData> clip;
         AudioGroup group = AudioGroup::effects;
-        float scale = 1.f;        // one-shot scale
-        float sourceGain = 1.f;   // the owner's volume (0 when muted) when last applied
+        float scale = 1.f;       // one-shot scale
+        float sourceGain = 1.f;  // the owner's volume (0 when muted) when last applied
         bool loop = false;
-        int channel = -1;         // mixer channel; -1 when silent
-        double endsAt = 0.0;      // engine real time at which a silent, non-looping sound is over
+        int channel = -1;     // mixer channel; -1 when silent
+        double endsAt = 0.0;  // engine real time at which a silent, non-looping sound is over
     };
     double now() const;
     bool voiceLive(const Voice& v) const;
@@ -158,12 +159,16 @@ private:
 };
 
 // The current engine's Audio module (added silent when missing).
-inline Audio& audio() { return Audio::of(Engine::current()); }
-inline AudioClip loadSound(const std::string& name) { return audio().clip(name); }
+inline Audio& audio() {
+    return Audio::of(Engine::current());
+}
+inline AudioClip loadSound(const std::string& name) {
+    return audio().clip(name);
+}
 
 // A component that plays sounds at its volume. An effects source plays one-shots (many may overlap); a music
-// source plays its clip, looping by default. One-shots always go to the effects group. Copies take the settings
-// (group, clip, volume, mute, loop, playOnStart), never the sounds that are playing.
+// source plays its clip, looping by default. One-shots always go to the effects group. Copies take the
+// settings (group, clip, volume, mute, loop, playOnStart), never the sounds that are playing.
 class AudioSource : public Component {
 public:
     explicit AudioSource(AudioGroup group = AudioGroup::effects);
@@ -193,8 +198,8 @@ public:
     // The sound started by play() (0 when none), for Audio::gainOf and isPlaying.
     VoiceId voice() const { return voice_; }
     // Plays `clip` once at volumeScale x the volume, on the effects group. A null clip logs
-    // "PlayOneShot was called with a null AudioClip." and plays nothing; an empty clip (its load failed and was
-    // reported then) plays nothing.
+    // "PlayOneShot was called with a null AudioClip." and plays nothing; an empty clip (its load failed and
+    // was reported then) plays nothing.
     void playOneShot(const AudioClip& clip, float volumeScale = 1.f);
 
     void start() override;
@@ -210,7 +215,7 @@ private:
     bool mute_ = false;
     bool loop_;
     bool playOnStart_ = false;
-    VoiceId voice_ = 0;  // the sound started by play()
+    VoiceId voice_ = 0;      // the sound started by play()
     bool attached_ = false;  // has started sounds through the module
 };
 

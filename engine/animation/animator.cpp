@@ -28,7 +28,9 @@ Animator::Animator(const Animator& other)
       defaultState_(other.defaultState_),
       speed_(other.speed_) {}
 
-void Animator::setSinkBinder(std::function<void(Animator&)> binder) { sinkBinder() = std::move(binder); }
+void Animator::setSinkBinder(std::function<void(Animator&)> binder) {
+    sinkBinder() = std::move(binder);
+}
 
 // ---- states and transitions
 
@@ -48,7 +50,9 @@ Animator& Animator::addState(AnimationClip clip, std::string name) {
     return *this;
 }
 
-bool Animator::hasState(const std::string& name) const { return findState(name) >= 0; }
+bool Animator::hasState(const std::string& name) const {
+    return findState(name) >= 0;
+}
 
 void Animator::setDefaultState(const std::string& name) {
     if (!hasState(name)) {
@@ -81,7 +85,9 @@ void Animator::setTrigger(const std::string& name) {
     if (!isTriggerSet(name)) triggers_.push_back(name);
 }
 
-void Animator::resetTrigger(const std::string& name) { std::erase(triggers_, name); }
+void Animator::resetTrigger(const std::string& name) {
+    std::erase(triggers_, name);
+}
 
 bool Animator::isTriggerSet(const std::string& name) const {
     return std::find(triggers_.begin(), triggers_.end(), name) != triggers_.end();
@@ -116,15 +122,21 @@ void Animator::play(const std::string& state) {
     enter(i);
 }
 
-void Animator::stop() { running_ = false; }
+void Animator::stop() {
+    running_ = false;
+}
 
 const std::string& Animator::currentState() const {
     return current_ >= 0 ? states_[static_cast<std::size_t>(current_)].name : kNoState;
 }
 
-bool Animator::isPlaying() const { return current_ >= 0 && running_; }
+bool Animator::isPlaying() const {
+    return current_ >= 0 && running_;
+}
 
-void Animator::setSpeed(float speed) { speed_ = std::isnan(speed) ? 0.f : std::max(0.f, speed); }
+void Animator::setSpeed(float speed) {
+    speed_ = std::isnan(speed) ? 0.f : std::max(0.f, speed);
+}
 
 void Animator::enter(int state) {
     current_ = state;
@@ -256,7 +268,8 @@ void Animator::awake() {
 }
 
 void Animator::onEnable() {
-    // Each activation starts over from the default state (when there is none yet, the first update enters it).
+    // Each activation starts over from the default state (when there is none yet, the first update enters
+    // it).
     const int d = findState(defaultState_);
     if (d >= 0) {
         pendingDefault_ = false;

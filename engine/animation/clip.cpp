@@ -11,7 +11,9 @@ template <class T>
 float lastKeyTime(const Track<T>& track) {
     return track.empty() ? 0.f : track.keys().back().time;
 }
-float validTime(float t) { return std::isfinite(t) ? std::max(0.f, t) : 0.f; }
+float validTime(float t) {
+    return std::isfinite(t) ? std::max(0.f, t) : 0.f;
+}
 }  // namespace
 
 AnimationClip::AnimationClip(std::string name, float length, bool loop)

@@ -14,7 +14,8 @@ namespace wb {
 namespace {
 constexpr int kChannels = 32;  // sounds that can overlap on the device
 
-// A clip name is a plain relative name inside the sounds folder ("click", "ui/click"), never a path out of it.
+// A clip name is a plain relative name inside the sounds folder ("click", "ui/click"), never a path out of
+// it.
 bool plainName(const std::string& name) {
     if (name.empty()) return false;
     std::filesystem::path p(name);
@@ -31,7 +32,9 @@ Audio::Audio(Engine& engine)
       soundsDir_(engine.resources().contentDir() / "sounds"),
       parameters_{{"soundVolume", 0.f}, {"musicVolume", 0.f}} {}
 
-Audio::~Audio() { close(); }
+Audio::~Audio() {
+    close();
+}
 
 Audio& Audio::of(Engine& engine) {
     if (Audio* a = engine.module<Audio>()) return *a;
@@ -111,7 +114,9 @@ void* Audio::chunkFor(const std::shared_ptr<const detail::AudioClipData>& data) 
 
 // ---- playback
 
-double Audio::now() const { return engine_->time().realtime; }
+double Audio::now() const {
+    return engine_->time().realtime;
+}
 
 bool Audio::voiceLive(const Voice& v) const {
     if (v.channel >= 0) return device_ && Mix_Playing(v.channel) != 0;
@@ -131,7 +136,8 @@ void Audio::applyGain(const Voice& v) const {
     Mix_Volume(v.channel, static_cast<int>(std::lround(gainNow(v) * MIX_MAX_VOLUME)));
 }
 
-VoiceId Audio::play(const AudioClip& clip, AudioGroup group, float scale, bool loop, const AudioSource* owner) {
+VoiceId Audio::play(const AudioClip& clip, AudioGroup group, float scale, bool loop,
+                    const AudioSource* owner) {
     if (!clip.loaded()) return 0;
     prune();
     Voice v;

@@ -19,7 +19,9 @@ AudioSource::AudioSource(const AudioSource& other)
       loop_(other.loop_),
       playOnStart_(other.playOnStart_) {}
 
-Audio& AudioSource::audioModule() const { return Audio::of(object().engine()); }
+Audio& AudioSource::audioModule() const {
+    return Audio::of(object().engine());
+}
 
 void AudioSource::setVolume(float volume) {
     volume_ = std::isnan(volume) ? 0.f : std::clamp(volume, 0.f, 1.f);
@@ -49,7 +51,9 @@ void AudioSource::stop() {
     voice_ = 0;
 }
 
-bool AudioSource::isPlaying() const { return voice_ != 0 && attached_ && audioModule().isPlaying(voice_); }
+bool AudioSource::isPlaying() const {
+    return voice_ != 0 && attached_ && audioModule().isPlaying(voice_);
+}
 
 void AudioSource::playOneShot(const AudioClip& clip, float volumeScale) {
     if (clip.isNull()) {
@@ -65,7 +69,9 @@ void AudioSource::start() {
     if (playOnStart_) play();
 }
 
-void AudioSource::onDisable() { stop(); }
+void AudioSource::onDisable() {
+    stop();
+}
 
 void AudioSource::onDestroy() {
     if (!attached_) return;

@@ -13,12 +13,24 @@ namespace {
 const std::string kNoName;
 }
 
-bool AudioClip::loaded() const { return data_ && data_->loaded; }
-const std::string& AudioClip::name() const { return data_ ? data_->name : kNoName; }
-float AudioClip::duration() const { return loaded() ? data_->duration() : 0.f; }
-uint32_t AudioClip::sampleFrames() const { return loaded() ? data_->frames : 0; }
-int AudioClip::sampleRate() const { return loaded() ? data_->sampleRate : 0; }
-int AudioClip::channels() const { return loaded() ? data_->channels : 0; }
+bool AudioClip::loaded() const {
+    return data_ && data_->loaded;
+}
+const std::string& AudioClip::name() const {
+    return data_ ? data_->name : kNoName;
+}
+float AudioClip::duration() const {
+    return loaded() ? data_->duration() : 0.f;
+}
+uint32_t AudioClip::sampleFrames() const {
+    return loaded() ? data_->frames : 0;
+}
+int AudioClip::sampleRate() const {
+    return loaded() ? data_->sampleRate : 0;
+}
+int AudioClip::channels() const {
+    return loaded() ? data_->channels : 0;
+}
 
 namespace detail {
 
@@ -41,7 +53,8 @@ std::shared_ptr<AudioClipData> loadWavClip(const std::string& name, const std::f
     Uint8* samples = nullptr;
     Uint32 bytes = 0;
     if (!SDL_LoadWAV_RW(rw, 1, &spec, &samples, &bytes)) {
-        logError(str("sound \"", name, "\" is not a readable WAV file (", path.string(), "): ", SDL_GetError()));
+        logError(
+            str("sound \"", name, "\" is not a readable WAV file (", path.string(), "): ", SDL_GetError()));
         return data;
     }
     const int frameBytes = (SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;

@@ -45,13 +45,13 @@ TEST_F(AnimatorTest, ClipDrivesTheLocalTransformAtAndBetweenKeys) {
         float rotation;
         Vec2 scale;
     };
-    // Frames of 0.25 s: t = 0.25, 0.5, 0.75, 1.0, then held at the end.
+    // One frame of 0.25 s per case; the scale reaches its last key at 0.5 s.
     const Case cases[] = {
-        {{0.5f, -1.f}, 22.5f, {1.5f, 2.f}},
-        {{1.f, -2.f}, 45.f, {2.f, 3.f}},
-        {{1.5f, -3.f}, 67.5f, {2.f, 3.f}},
-        {{2.f, -4.f}, 90.f, {2.f, 3.f}},
-        {{2.f, -4.f}, 90.f, {2.f, 3.f}},
+        {{0.5f, -1.f}, 22.5f, {1.5f, 2.f}},  // t = 0.25
+        {{1.f, -2.f}, 45.f, {2.f, 3.f}},     // t = 0.5
+        {{1.5f, -3.f}, 67.5f, {2.f, 3.f}},   // t = 0.75
+        {{2.f, -4.f}, 90.f, {2.f, 3.f}},     // t = 1, the end
+        {{2.f, -4.f}, 90.f, {2.f, 3.f}},     // held there
     };
     for (const Case& c : cases) {
         engine.frame(0.25f);
@@ -77,8 +77,10 @@ TEST_F(AnimatorTest, TracksWithoutKeysLeaveTheTransformAlone) {
 }
 
 TEST_F(AnimatorTest, LoopingClipWrapsAndFiresItsEventsEveryCycle) {
-    anim.addState(
-        AnimationClip("bob", 1.f, true).positionKey(0.f, {0.f, 0.f}).positionKey(1.f, {1.f, 0.f}).event(0.5f, "mid"));
+    anim.addState(AnimationClip("bob", 1.f, true)
+                      .positionKey(0.f, {0.f, 0.f})
+                      .positionKey(1.f, {1.f, 0.f})
+                      .event(0.5f, "mid"));
     const float expectedX[] = {0.375f, 0.75f, 0.125f, 0.5f, 0.875f, 0.25f};
     const std::size_t expectedEvents[] = {0, 1, 1, 2, 2, 2};
     for (int i = 0; i < 6; ++i) {
@@ -140,7 +142,8 @@ protected:
             .addState(AnimationClip("win", 0.5f))
             .addState(AnimationClip("sad", 1.f, true))
             .addTransition({.from = "", .to = "win", .conditions = {AnimatorCondition::trigger("Win")}})
-            .addTransition({.from = "idle", .to = "throw", .conditions = {AnimatorCondition::trigger("Throw")}})
+            .addTransition(
+                {.from = "idle", .to = "throw", .conditions = {AnimatorCondition::trigger("Throw")}})
             .addTransition({.from = "throw", .to = "idle", .afterEnd = true})
             .addTransition({.from = "idle", .to = "sad", .conditions = {AnimatorCondition::isFalse("Idle")}})
             .addTransition({.from = "sad", .to = "idle", .conditions = {AnimatorCondition::isTrue("Idle")}});

@@ -14,7 +14,7 @@ TEST(Track, InterpolatesBetweenKeysAndHoldsOutside) {
     struct Case {
         float time, value;
     };
-    const Case cases[] = {{-1.f, 0.f}, {0.f, 0.f}, {0.5f, 5.f},  {1.f, 10.f},
+    const Case cases[] = {{-1.f, 0.f}, {0.f, 0.f},   {0.5f, 5.f}, {1.f, 10.f},
                           {2.f, 20.f}, {2.5f, 25.f}, {3.f, 30.f}, {9.f, 30.f}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(track.sample(c.time), c.value) << c.time;
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
 #include <vector>
 
 #include "engine/audio.h"
@@ -57,7 +56,8 @@ TEST_F(SourceTest, VolumeAndMuteAreKeptAndLimited) {
     struct Case {
         float set, kept;
     };
-    for (Case c : {Case{0.25f, 0.25f}, Case{-1.f, 0.f}, Case{3.f, 1.f}, Case{0.f, 0.f}, Case{std::nanf(""), 0.f}}) {
+    for (Case c :
+         {Case{0.25f, 0.25f}, Case{-1.f, 0.f}, Case{3.f, 1.f}, Case{0.f, 0.f}, Case{std::nanf(""), 0.f}}) {
         s.setVolume(c.set);
         EXPECT_FLOAT_EQ(s.volume(), c.kept) << c.set;
     }
@@ -78,11 +78,9 @@ TEST_F(SourceTest, OneShotGainIsVolumeTimesScaleTimesEffectsLevel) {
     };
     const Case cases[] = {
         {1.f, 1.f, 1.f, 1.f},  // the sound switch "on" value
-        {0.5f, 1.f, 0.f, 0.5f},
-        {1.f, 0.5f, 0.f, 0.5f},
-        {0.5f, 0.5f, -6.0206f, 0.125f},
-        {1.f, 1.f, -80.f, 0.f},  // the sound switch "off" value
-        {1.f, 3.f, 0.f, 1.f},    // a scale above 1 does not amplify past full volume
+        {0.5f, 1.f, 0.f, 0.5f},         {1.f, 0.5f, 0.f, 0.5f},
+        {0.5f, 0.5f, -6.0206f, 0.125f}, {1.f, 1.f, -80.f, 0.f},  // the sound switch "off" value
+        {1.f, 3.f, 0.f, 1.f},  // a scale above 1 does not amplify past full volume
     };
     for (const Case& c : cases) {
         started.clear();

@@ -16,10 +16,9 @@ TEST(Decibels, GainTable) {
         float gain;
     };
     const Case cases[] = {
-        {0.f, 1.f},          {-6.0206f, 0.5f},   {-20.f, 0.1f},       {-40.f, 0.01f},
-        {-60.f, 0.001f},     {-79.9f, 1.0116e-4f}, {-80.f, 0.f},      {-120.f, 0.f},
-        {-inf, 0.f},         {1.f, 1.f},         {12.f, 1.f},         {inf, 1.f},
-        {std::nanf(""), 0.f},
+        {0.f, 1.f},           {-6.0206f, 0.5f}, {-20.f, 0.1f},        {-40.f, 0.01f}, {-60.f, 0.001f},
+        {-79.9f, 1.0116e-4f}, {-80.f, 0.f},     {-120.f, 0.f},        {-inf, 0.f},    {1.f, 1.f},
+        {12.f, 1.f},          {inf, 1.f},       {std::nanf(""), 0.f},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(wb::decibelsToGain(c.dB), c.gain, c.gain * 1e-3f + 1e-7f) << c.dB << " dB";
