@@ -160,6 +160,7 @@ private:
     void flushDestroyed();
     void finalDestroy(Object& o);
     Object& cloneInto(const Object& original, Object* parent, bool asTemplate);
+    Object& copyForScene(const Object& original);
     void startPending();
     template <class F>
     void forEachLiveComponent(F&& f);

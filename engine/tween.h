@@ -77,6 +77,7 @@ private:
         std::function<void(float)> set;
         std::function<void()> done;
     };
+    static Tween objectTween(Kind kind, Object& o, float duration);
     Tween* find(TweenId id);
     TweenHandle add(Tween t);
     void begin(Tween& t);

@@ -83,27 +83,16 @@ Object& Engine::cloneInto(const Object& original, Object* parent, bool asTemplat
 Object& Engine::instantiate(const Object& original, Object* parent) {
     WB_ASSERT(!original.destroyed_, "instantiate of a destroyed object");
     WB_ASSERT(!parent || !parent->template_, "copies are made into the scene");
-    Object& o = cloneInto(original, nullptr, false);
-    o.name_ += "(Clone)";
-    // Register every copied component, then wake the copy as a whole, so that awake() sees all of it.
-    std::vector<Object*> stack{&o};
-    while (!stack.empty()) {
-        Object* at = stack.back();
-        stack.pop_back();
-        for (auto& c : at->components_) registerComponent(*c);
-        for (Object* child : at->children_) stack.push_back(child);
-    }
+    Object& o = copyForScene(original);
     if (parent) o.setParent(parent, false);
     refreshActive(o);
     return o;
 }
 
-Object& Engine::instantiate(const Object& original, Vec2 position, float rotation, Object* parent) {
-    bool active = original.activeSelf_;
-    // Place the copy before it wakes.
+Object& Engine::copyForScene(const Object& original) {
     Object& o = cloneInto(original, nullptr, false);
     o.name_ += "(Clone)";
-    o.activeSelf_ = false;
+    // Register every copied component; the caller then wakes the copy as a whole, so awake() sees all of it.
     std::vector<Object*> stack{&o};
     while (!stack.empty()) {
         Object* at = stack.back();
@@ -111,6 +100,13 @@ Object& Engine::instantiate(const Object& original, Vec2 position, float rotatio
         for (auto& c : at->components_) registerComponent(*c);
         for (Object* child : at->children_) stack.push_back(child);
     }
+    return o;
+}
+
+Object& Engine::instantiate(const Object& original, Vec2 position, float rotation, Object* parent) {
+    bool active = original.activeSelf_;
+    Object& o = copyForScene(original);
+    o.activeSelf_ = false;  // place the copy before it wakes
     if (parent) o.setParent(parent, false);
     o.transform_.setPosition(position);
     o.transform_.setRotation(rotation);

@@ -106,43 +106,37 @@ TweenHandle Tweens::add(Tween t) {
     return {this, id};
 }
 
-TweenHandle Tweens::move(Object& o, Vec2 to, float duration) {
+// A tween of an object's transform, owned by (and dying with) that object.
+Tweens::Tween Tweens::objectTween(Kind kind, Object& o, float duration) {
     Tween t{};
-    t.kind = Kind::move;
+    t.kind = kind;
     t.target = Ref<Object>(o);
     t.hasOwner = true;
-    t.toV = to;
     t.duration = duration;
+    return t;
+}
+
+TweenHandle Tweens::move(Object& o, Vec2 to, float duration) {
+    Tween t = objectTween(Kind::move, o, duration);
+    t.toV = to;
     return add(std::move(t));
 }
 
 TweenHandle Tweens::movePath(Object& o, std::vector<Vec2> waypoints, float duration) {
-    Tween t{};
-    t.kind = Kind::path;
-    t.target = Ref<Object>(o);
-    t.hasOwner = true;
+    Tween t = objectTween(Kind::path, o, duration);
     t.path = std::move(waypoints);
-    t.duration = duration;
     return add(std::move(t));
 }
 
 TweenHandle Tweens::rotate(Object& o, float toDegrees, float duration) {
-    Tween t{};
-    t.kind = Kind::rotate;
-    t.target = Ref<Object>(o);
-    t.hasOwner = true;
+    Tween t = objectTween(Kind::rotate, o, duration);
     t.toF = toDegrees;
-    t.duration = duration;
     return add(std::move(t));
 }
 
 TweenHandle Tweens::scale(Object& o, Vec2 to, float duration) {
-    Tween t{};
-    t.kind = Kind::scale;
-    t.target = Ref<Object>(o);
-    t.hasOwner = true;
+    Tween t = objectTween(Kind::scale, o, duration);
     t.toV = to;
-    t.duration = duration;
     return add(std::move(t));
 }
 
@@ -159,10 +153,7 @@ TweenHandle Tweens::value(float from, float to, float duration, std::function<vo
 }
 
 TweenHandle Tweens::rotateForever(Object& o, float degreesPerSecond) {
-    Tween t{};
-    t.kind = Kind::spin;
-    t.target = Ref<Object>(o);
-    t.hasOwner = true;
+    Tween t = objectTween(Kind::spin, o, 0.f);
     t.toF = degreesPerSecond;
     return add(std::move(t));
 }
