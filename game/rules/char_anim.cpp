@@ -8,18 +8,27 @@ void CharAnim::onEnable() {
     statusHook_ = GameEvent::OnStatus.subscribe([this](GameState status) { onStatus(status); });
 }
 
-void CharAnim::onDisable() { statusHook_.reset(); }
+void CharAnim::onDisable() {
+    statusHook_.reset();
+}
 
-void CharAnim::Throw() { trigger("Throw"); }
+void CharAnim::Throw() {
+    trigger("Throw");
+}
 
 void CharAnim::onStatus(GameState status) {
     switch (status) {
         case GameState::Playing:
             if (!idle_) setIdle(true);
             break;
-        case GameState::OutOfMoves: setIdle(false); break;
-        case GameState::WinBanner: trigger("Win"); break;
-        default: break;
+        case GameState::OutOfMoves:
+            setIdle(false);
+            break;
+        case GameState::WinBanner:
+            trigger("Win");
+            break;
+        default:
+            break;
     }
 }
 

@@ -15,11 +15,14 @@
 namespace wb {
 
 class CharAnim : public Component {
-public:
+  public:
     CharAnim() = default;
     // Templates copy the slots; the subscription starts fresh.
     CharAnim(const CharAnim& other)
-        : Component(other), setIdleFlag(other.setIdleFlag), fireTrigger(other.fireTrigger), idle_(other.idle_) {}
+        : Component(other),
+          setIdleFlag(other.setIdleFlag),
+          fireTrigger(other.fireTrigger),
+          idle_(other.idle_) {}
 
     // Called whenever the "Idle" flag changes, with its new value.
     std::function<void(bool idle)> setIdleFlag;
@@ -32,7 +35,7 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-private:
+  private:
     void onStatus(GameState status);
     void setIdle(bool idle);
     void trigger(std::string_view name);

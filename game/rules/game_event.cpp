@@ -40,10 +40,13 @@ void GameEvent::awake() {
 
 void GameEvent::onEnable() {
     if (duplicate_) return;
-    sceneHook_ = object().engine().sceneLoaded.subscribe([this](const std::string& name) { sceneLoaded(name); });
+    sceneHook_ =
+        object().engine().sceneLoaded.subscribe([this](const std::string& name) { sceneLoaded(name); });
 }
 
-void GameEvent::onDisable() { sceneHook_.reset(); }
+void GameEvent::onDisable() {
+    sceneHook_.reset();
+}
 
 void GameEvent::onDestroy() {
     if (Instance.get() == this) Instance.reset();
@@ -54,7 +57,9 @@ GameState GameEvent::GameStatus() const {
     return self->gameStatus_;
 }
 
-GameState GameEvent::currentStatus() { return Instance ? Instance->gameStatus_ : GameState::Loading; }
+GameState GameEvent::currentStatus() {
+    return Instance ? Instance->gameStatus_ : GameState::Loading;
+}
 
 void GameEvent::changeStatus(GameState value) {
     if (!Instance) {
@@ -66,7 +71,8 @@ void GameEvent::changeStatus(GameState value) {
 
 void GameEvent::setGameStatus(GameState value) {
     if (!isGameState(static_cast<int32_t>(value))) {
-        logError(str("GameEvent: ", static_cast<int32_t>(value), " is not a game state; the change is refused"));
+        logError(
+            str("GameEvent: ", static_cast<int32_t>(value), " is not a game state; the change is refused"));
         return;
     }
     GameEvent* self = Instance.get();
@@ -134,7 +140,8 @@ void GameEvent::apply(GameState value) {
             NextTurn();
         }
     }
-    if (hasEffect(gameStateInfo(value).effects, EntryEffect::StartWaitAfterClose)) startRoutine(waitAfterClose());
+    if (hasEffect(gameStateInfo(value).effects, EntryEffect::StartWaitAfterClose))
+        startRoutine(waitAfterClose());
     gameStatus_ = value;
 }
 
@@ -166,7 +173,9 @@ Routine GameEvent::waitAfterClose() {
     setGameStatus(GameState::Playing);
 }
 
-void GameEvent::NextTurn() { OnNextTurn.raise(); }
+void GameEvent::NextTurn() {
+    OnNextTurn.raise();
+}
 
 void GameEvent::ShowTutorial() {
     if (Hooks.showTutorial) Hooks.showTutorial();

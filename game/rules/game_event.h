@@ -23,7 +23,7 @@
 namespace wb {
 
 class GameEvent : public Component {
-public:
+  public:
     using OnStatusChanged = Event<GameState>;  // the new state
     using GameStateEvents = Event<>;
     using AfterTurn = Event<>;
@@ -53,9 +53,9 @@ public:
     // The transition operation, always applied to Instance:
     //   1. a value equal to the current state skips 2 to 5;
     //   2. oldStatus := current state; the table's entry effects that come before OnStatus (Map: "Won"
-    //      check, OnMapState; OutOfMoves: lose routine; GameOver: boosts cleared; WinProccess: boosts cleared,
-    //      win routine unless winStarted; Tutorial: the tutorial on level 1, otherwise the value becomes
-    //      Playing);
+    //      check, OnMapState; OutOfMoves: lose routine; GameOver: boosts cleared; WinProccess: boosts
+    //      cleared, win routine unless winStarted; Tutorial: the tutorial on level 1, otherwise the value
+    //      becomes Playing);
     //   3. the value is logged by name;  4. OnStatus(value);
     //   5. Playing after BlockedGame: NextTurn();
     //   6. WaitAfterClose: one more WaitAfterClose routine (also on a repeated WaitAfterClose);
@@ -97,7 +97,7 @@ public:
     void onDisable() override;
     void onDestroy() override;
 
-private:
+  private:
     void apply(GameState value);
     void checkWonOnMap();
     Routine waitAfterClose();

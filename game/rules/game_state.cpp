@@ -38,7 +38,8 @@ constexpr std::array<GameStateInfo, kGameStateCount> kTable{{
      "MenuManager shows MenuPause"},
     {S::WinProccess, "WinProccess", true, E::ResetBoosts | E::StartWinActionOnce, "the level-end rule",
      "boosts cleared; WinAction once"},
-    {S::WinBanner, "WinBanner", true, E::None, "WinAction, once the result is stored", "the character's trigger \"Win\""},
+    {S::WinBanner, "WinBanner", true, E::None, "WinAction, once the result is stored",
+     "the character's trigger \"Win\""},
     {S::WinMenu, "WinMenu", true, E::None, "WinAction at its end; the end of the PreWinBanner animation",
      "MenuWin shown; OnMenuLeadboard"},
     {S::WaitForPopup, "WaitForPopup", true, E::None,
@@ -51,7 +52,8 @@ constexpr std::array<GameStateInfo, kGameStateCount> kTable{{
     {S::Tutorial, "Tutorial", true, E::TutorialOnFirstLevel, "end of the \"PreTutorial\" banner animation",
      "level 1: the tutorial menu; other levels: turned into Playing"},
     {S::PrePlayBanner, "PrePlayBanner", true, E::None,
-     "the field has finished moving into view while still WaitForPopup; at once at the start of a Round level",
+     "the field has finished moving into view while still WaitForPopup; at once at the start of a Round "
+     "level",
      "MenuManager shows PrePlayBanner"},
     {S::WaitForTarget2, "WaitForTarget2", false, E::None, "never", "-"},
 }};
@@ -66,7 +68,9 @@ static_assert(tableInOrder(), "the state table is indexed by the state's number"
 
 }  // namespace
 
-const std::array<GameStateInfo, kGameStateCount>& gameStateTable() { return kTable; }
+const std::array<GameStateInfo, kGameStateCount>& gameStateTable() {
+    return kTable;
+}
 
 const GameStateInfo& gameStateInfo(GameState state) {
     const auto n = static_cast<int32_t>(state);

@@ -6,8 +6,9 @@
 // Reactions that other parts make by listening to GameEvent::OnStatus are NOT hooks and are listed here only
 // so the whole picture is in one place:
 //   PlayMenu   MenuManager shows MenuPlay and raises OnMenuLeadboard
-//   GameOver   MenuManager shows MenuFailed, spends one life (InitScript.SpendLife(1)), raises OnMenuLeadboard
-//   PreFailed  MenuManager decides between PreFailedBanner and GameOver ("OutOfMovesShownCount" against the
+//   GameOver   MenuManager shows MenuFailed, spends one life (InitScript.SpendLife(1)), raises
+//   OnMenuLeadboard PreFailed  MenuManager decides between PreFailedBanner and GameOver
+//   ("OutOfMovesShownCount" against the
 //              remote number_of_times_out_of_moves_per_level)
 //   Pause      MenuManager shows MenuPause
 //   WinMenu    MenuManager shows MenuWin and raises OnMenuLeadboard
@@ -41,9 +42,9 @@ struct GameStateHooks {
     std::function<Routine(GameEvent&)> loseAction;
 
     // ---- entering WinProccess (once per level: GameEvent::winStarted)
-    // WinAction, the win sequence: gives back a life, fires the remaining moves as bonus bubbles (scoreCombo =
-    // counter x GameEvent::remainingBallsScoreMultipler), drops the field, sets WinBanner, stores "Won" = 1,
-    // the best stars and score, reports the level end, sends the result to the cloud, sets WinMenu.
+    // WinAction, the win sequence: gives back a life, fires the remaining moves as bonus bubbles (scoreCombo
+    // = counter x GameEvent::remainingBallsScoreMultipler), drops the field, sets WinBanner, stores "Won" =
+    // 1, the best stars and score, reports the level end, sends the result to the cloud, sets WinMenu.
     // Started as a routine of the GameEvent, like loseAction.
     std::function<Routine(GameEvent&)> winAction;
 

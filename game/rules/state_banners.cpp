@@ -15,6 +15,8 @@ void PreTutorial::Stop() {
     object().setActive(false);
 }
 
-void PreWinBanner::Stop() { GameEvent::changeStatus(GameState::WinMenu); }
+void PreWinBanner::Stop() {
+    GameEvent::changeStatus(GameState::WinMenu);
+}
 
 }  // namespace wb

@@ -9,14 +9,14 @@ namespace wb {
 // active it plays the first swish clip; Stop() plays the second, sets Tutorial (the tutorial on level 1,
 // Playing on any other level) and hides the banner.
 class PreTutorial : public Component {
-public:
+  public:
     void onEnable() override;
     void Stop();
 };
 
 // The banner played after a won level; Stop() opens the win menu (WinMenu).
 class PreWinBanner : public Component {
-public:
+  public:
     void Stop();
 };
 
