@@ -1,0 +1,22 @@
+#include "game/rules/state_banners.h"
+
+#include "engine/object.h"
+#include "game/rules/game_event.h"
+
+namespace wb {
+
+void PreTutorial::onEnable() {
+    if (GameEvent::Hooks.playSwish) GameEvent::Hooks.playSwish(0);
+}
+
+void PreTutorial::Stop() {
+    if (GameEvent::Hooks.playSwish) GameEvent::Hooks.playSwish(1);
+    GameEvent::changeStatus(GameState::Tutorial);
+    object().setActive(false);
+}
+
+void PreWinBanner::Stop() {
+    GameEvent::changeStatus(GameState::WinMenu);
+}
+
+}  // namespace wb
