@@ -49,6 +49,8 @@ std::optional<std::string> counterText(std::string_view name, const CounterValue
     return std::nullopt;
 }
 
-bool movesLabelWarns(float movesLeft, bool playing) { return playing && movesLeft <= 5.f; }
+bool movesLabelWarns(float movesLeft, bool playing) {
+    return playing && movesLeft <= 5.f;
+}
 
 }  // namespace wb

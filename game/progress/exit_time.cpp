@@ -10,7 +10,9 @@ int64_t systemClockSeconds() {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string formatExitTime(int64_t secondsSinceEpoch) { return std::to_string(secondsSinceEpoch); }
+std::string formatExitTime(int64_t secondsSinceEpoch) {
+    return std::to_string(secondsSinceEpoch);
+}
 
 ExitTime parseExitTime(std::string_view text) {
     if (text.empty() || text == "0") return {};

@@ -20,19 +20,26 @@ enum class GEMS_SINK_TYPE : std::int32_t {
 
 constexpr std::string_view toString(GEMS_SOURCE_TYPE t) {
     switch (t) {
-        case GEMS_SOURCE_TYPE::REWARDED_ADS: return "REWARDED_ADS";
-        case GEMS_SOURCE_TYPE::NEW_USER: return "NEW_USER";
-        case GEMS_SOURCE_TYPE::UNKOWN: break;
+        case GEMS_SOURCE_TYPE::REWARDED_ADS:
+            return "REWARDED_ADS";
+        case GEMS_SOURCE_TYPE::NEW_USER:
+            return "NEW_USER";
+        case GEMS_SOURCE_TYPE::UNKOWN:
+            break;
     }
     return "UNKOWN";
 }
 
 constexpr std::string_view toString(GEMS_SINK_TYPE t) {
     switch (t) {
-        case GEMS_SINK_TYPE::OUT_OF_MOVES: return "OUT_OF_MOVES";
-        case GEMS_SINK_TYPE::LIFE_REFILL: return "LIFE_REFILL";
-        case GEMS_SINK_TYPE::BOOST: return "BOOST";
-        case GEMS_SINK_TYPE::UNKOWN: break;
+        case GEMS_SINK_TYPE::OUT_OF_MOVES:
+            return "OUT_OF_MOVES";
+        case GEMS_SINK_TYPE::LIFE_REFILL:
+            return "LIFE_REFILL";
+        case GEMS_SINK_TYPE::BOOST:
+            return "BOOST";
+        case GEMS_SINK_TYPE::UNKOWN:
+            break;
     }
     return "UNKOWN";
 }

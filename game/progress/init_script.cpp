@@ -28,8 +28,8 @@ constexpr int kMaxStars = 3;
 // not flip the sign of the player's gems.
 int saturatingAdd(int a, int64_t b) {
     const int64_t sum = static_cast<int64_t>(a) + b;
-    return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 const GameSettings& currentSettings() {
@@ -48,7 +48,9 @@ void InitScript::resetClassState() {
     DateOfExit.clear();
 }
 
-int64_t InitScript::now() { return services.clock ? services.clock() : systemClockSeconds(); }
+int64_t InitScript::now() {
+    return services.clock ? services.clock() : systemClockSeconds();
+}
 
 float InitScript::refillPeriodSeconds() const {
     const float total =
@@ -62,9 +64,15 @@ SettingsStore& InitScript::store() const {
     return *store_;
 }
 
-void InitScript::save() const { store().save(); }
-void InitScript::storeLifes() const { store().setInt(keys::Lifes, Lifes); }
-void InitScript::storeGems() const { store().setInt(keys::Gems, Gems); }
+void InitScript::save() const {
+    store().save();
+}
+void InitScript::storeLifes() const {
+    store().setInt(keys::Lifes, Lifes);
+}
+void InitScript::storeGems() const {
+    store().setInt(keys::Gems, Gems);
+}
 
 // ---- start-up -------------------------------------------------------------------------------------------
 
@@ -123,7 +131,9 @@ void InitScript::onEnable() {
     }
 }
 
-void InitScript::onDisable() { levelSelected_.reset(); }
+void InitScript::onDisable() {
+    levelSelected_.reset();
+}
 
 void InitScript::onDestroy() {
     levelSelected_.reset();
@@ -133,7 +143,8 @@ void InitScript::onDestroy() {
         s.setInt(keys::Lifes, Lifes);
         // Time spent inside a level counts toward the refill on the way back to the map: leaving the game
         // scene keeps the moment the map was left.
-        if (engine_ && engine_->activeSceneName() != "game") s.setString(keys::DateOfExit, formatExitTime(now()));
+        if (engine_ && engine_->activeSceneName() != "game")
+            s.setString(keys::DateOfExit, formatExitTime(now()));
         s.setInt(keys::Gems, Gems);
         s.save();
     }
@@ -254,8 +265,9 @@ void InitScript::OnNextLevelClicked() {
 const std::vector<MapLevelMarker>& InitScript::GetMapLevels() {
     if (MapLevels.empty() && services.mapLevelMarkers) {
         MapLevels = services.mapLevelMarkers();
-        std::stable_sort(MapLevels.begin(), MapLevels.end(),
-                         [](const MapLevelMarker& a, const MapLevelMarker& b) { return a.number < b.number; });
+        std::stable_sort(
+            MapLevels.begin(), MapLevels.end(),
+            [](const MapLevelMarker& a, const MapLevelMarker& b) { return a.number < b.number; });
     }
     return MapLevels;
 }
@@ -272,7 +284,9 @@ int InitScript::GetLatestReachedLevel() {
     return std::max(1, GetOpenLevel(0));
 }
 
-int InitScript::GetOpenLevel(int def) const { return store().getInt(keys::OpenLevel, def); }
+int InitScript::GetOpenLevel(int def) const {
+    return store().getInt(keys::OpenLevel, def);
+}
 
 void InitScript::SetOpenLevel(int level) {
     store().setInt(keys::OpenLevel, level);
@@ -285,7 +299,9 @@ int InitScript::GetBestStars(int level) const {
     return std::clamp(store().getInt(keys::starsCount(level), 0), 0, kMaxStars);
 }
 
-int InitScript::GetBestScore(int level) const { return store().getInt(keys::score(level), 0); }
+int InitScript::GetBestScore(int level) const {
+    return store().getInt(keys::score(level), 0);
+}
 
 bool InitScript::IsLevelOpen(int level) const {
     if (level == 1) return true;
@@ -312,7 +328,9 @@ LevelResultUpdate InitScript::RecordLevelWon(int level, int stars, int score) {
     return update;
 }
 
-bool InitScript::GetWon() const { return store().getInt(keys::Won, 0) == 1; }
+bool InitScript::GetWon() const {
+    return store().getInt(keys::Won, 0) == 1;
+}
 
 void InitScript::SetWon(bool won) {
     store().setInt(keys::Won, won ? 1 : 0);
@@ -321,7 +339,9 @@ void InitScript::SetWon(bool won) {
 
 // ---- sound switches -------------------------------------------------------------------------------------
 
-float InitScript::GetMusicVolume(float def) const { return store().getFloat(keys::Music, def); }
+float InitScript::GetMusicVolume(float def) const {
+    return store().getFloat(keys::Music, def);
+}
 
 void InitScript::SetMusic(bool on) {
     const float volume = on ? 1.f : 0.f;
@@ -330,7 +350,9 @@ void InitScript::SetMusic(bool on) {
     if (services.setMusicVolume) services.setMusicVolume(volume);
 }
 
-bool InitScript::GetSoundOn() const { return store().getInt(keys::Sound, 0) == 1; }
+bool InitScript::GetSoundOn() const {
+    return store().getInt(keys::Sound, 0) == 1;
+}
 
 void InitScript::SetSound(bool on) {
     store().setInt(keys::Sound, on ? 1 : 0);

@@ -33,11 +33,11 @@ struct LevelResultUpdate {
 class InitScript : public Component {
   public:
     // ---- class-wide profile
-    static InitScript* Instance;  // the live profile object; null when none exists
-    static int Lifes;             // lives held, 0 to CapOfLife
-    static int CapOfLife;         // most lives; 5 until a profile reads the game settings
-    static int Gems;              // gem balance; may go below 0 (spends are checked by their callers)
-    static float RestLifeTimer;   // seconds until the next life comes back; 0 when no refill runs
+    static InitScript* Instance;    // the live profile object; null when none exists
+    static int Lifes;               // lives held, 0 to CapOfLife
+    static int CapOfLife;           // most lives; 5 until a profile reads the game settings
+    static int Gems;                // gem balance; may go below 0 (spends are checked by their callers)
+    static float RestLifeTimer;     // seconds until the next life comes back; 0 when no refill runs
     static std::string DateOfExit;  // when the player last left (exit_time.h); also the moment up to which
                                     // real time has been counted toward the refill
     static ProfileServices services;
@@ -57,9 +57,9 @@ class InitScript : public Component {
     static int64_t now();
 
     // ---- gems: never refused here; callers compare Gems with a price first.
-    void SetGems(int count);                               // the cloud balance
+    void SetGems(int count);  // the cloud balance
     void AddGems(int count, GEMS_SOURCE_TYPE source);
-    void SpendGems(int count, GEMS_SINK_TYPE sink);        // may leave Gems below 0
+    void SpendGems(int count, GEMS_SINK_TYPE sink);  // may leave Gems below 0
     // The lives popup's buy button: with at least `price` gems, spends them (LIFE_REFILL) and restores the
     // lives; returns true. With fewer gems opens the gems shop and returns false.
     bool BuyLifeRefill(int price);

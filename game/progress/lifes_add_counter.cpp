@@ -15,7 +15,9 @@ void LIFESAddCounter::start() {
     }
 }
 
-void LIFESAddCounter::onEnable() { startTimer = false; }
+void LIFESAddCounter::onEnable() {
+    startTimer = false;
+}
 
 void LIFESAddCounter::onApplicationPause(bool paused) {
     if (paused) {
@@ -25,14 +27,17 @@ void LIFESAddCounter::onApplicationPause(bool paused) {
     }
 }
 
-void LIFESAddCounter::onApplicationQuit() { InitScript::DateOfExit = formatExitTime(InitScript::now()); }
+void LIFESAddCounter::onApplicationQuit() {
+    InitScript::DateOfExit = formatExitTime(InitScript::now());
+}
 
 int64_t LIFESAddCounter::takeElapsedSeconds() {
     const int64_t now = InitScript::now();
     const ExitTime exit = parseExitTime(InitScript::DateOfExit);
     int64_t elapsed = 0;
     switch (exit.state) {
-        case ExitTime::State::unset: break;
+        case ExitTime::State::unset:
+            break;
         case ExitTime::State::damaged:
             logWarning(str("Lives counter: the time of leaving \"", InitScript::DateOfExit,
                            "\" is not readable; counting from now"));
@@ -60,7 +65,9 @@ bool LIFESAddCounter::CheckPassedTime() {
     return false;
 }
 
-void LIFESAddCounter::ResetTimer() { InitScript::RestLifeTimer = TotalTimeForRestLife; }
+void LIFESAddCounter::ResetTimer() {
+    InitScript::RestLifeTimer = TotalTimeForRestLife;
+}
 
 void LIFESAddCounter::TimeCount(float tick) {
     if (InitScript::RestLifeTimer <= 0.f) {

@@ -14,6 +14,8 @@ std::string starsCount(int level) {
     return buf;
 }
 
-std::string score(int level) { return "Score" + std::to_string(level); }
+std::string score(int level) {
+    return "Score" + std::to_string(level);
+}
 
 }  // namespace wb::keys

@@ -6,7 +6,9 @@ namespace wb {
 
 namespace {
 
-const char* typeName(const RemoteValue& v) { return std::holds_alternative<int64_t>(v) ? "integer" : "boolean"; }
+const char* typeName(const RemoteValue& v) {
+    return std::holds_alternative<int64_t>(v) ? "integer" : "boolean";
+}
 
 }  // namespace
 
@@ -41,8 +43,8 @@ std::optional<RemoteValue> RemoteSettings::defaultValue(std::string_view key) {
 bool RemoteSettings::acceptable(std::string_view key, const RemoteValue& value, const char* what) {
     auto def = defaultValue(key);
     if (def && def->index() != value.index()) {
-        logWarning(str("Remote settings: ", what, " value of \"", key, "\" is ", typeName(value), ", expected ",
-                       typeName(*def), "; ignored"));
+        logWarning(str("Remote settings: ", what, " value of \"", key, "\" is ", typeName(value),
+                       ", expected ", typeName(*def), "; ignored"));
         return false;
     }
     return true;
@@ -80,9 +82,15 @@ int64_t RemoteSettings::GetInterstitialLevelInterval() const {
 int64_t RemoteSettings::GetNumberOfTimesOutOfMovesPerLevel() const {
     return getInt(RemoteConfigConstants::numberOfTimesOutOfMovesPerLevelKey, 1);
 }
-int64_t RemoteSettings::RewardLifes() const { return getInt(RemoteConfigConstants::rewardLifesKey, 1); }
-int64_t RemoteSettings::RewardCoins() const { return getInt(RemoteConfigConstants::rewardCoinsKey, 10); }
-int64_t RemoteSettings::RewardMoves() const { return getInt(RemoteConfigConstants::rewardMovesKey, 5); }
+int64_t RemoteSettings::RewardLifes() const {
+    return getInt(RemoteConfigConstants::rewardLifesKey, 1);
+}
+int64_t RemoteSettings::RewardCoins() const {
+    return getInt(RemoteConfigConstants::rewardCoinsKey, 10);
+}
+int64_t RemoteSettings::RewardMoves() const {
+    return getInt(RemoteConfigConstants::rewardMovesKey, 5);
+}
 bool RemoteSettings::GetRetryInterstitialEnabled() const {
     return getBool(RemoteConfigConstants::RETRY_INTERSTITIAL_ENABLED, true);
 }
@@ -115,7 +123,9 @@ void RemoteSettings::clearOverride(std::string_view key) {
     if (auto it = overrides_.find(key); it != overrides_.end()) overrides_.erase(it);
 }
 
-void RemoteSettings::clearOverrides() { overrides_.clear(); }
+void RemoteSettings::clearOverrides() {
+    overrides_.clear();
+}
 
 void RemoteSettings::reset() {
     staged_.clear();

@@ -28,7 +28,8 @@ inline constexpr std::string_view interstitialLevelIntervalKey = "interstitial_l
 inline constexpr std::string_view rewardLifesKey = "reward_lifes";
 inline constexpr std::string_view rewardCoinsKey = "reward_coins";
 inline constexpr std::string_view rewardMovesKey = "reward_moves";
-inline constexpr std::string_view numberOfTimesOutOfMovesPerLevelKey = "number_of_times_out_of_moves_per_level";
+inline constexpr std::string_view numberOfTimesOutOfMovesPerLevelKey =
+    "number_of_times_out_of_moves_per_level";
 inline constexpr std::string_view RETRY_INTERSTITIAL_ENABLED = "retry_interstitial_enabled";
 inline constexpr std::string_view MAP_REWARDED_VIDEO_ENABLED = "map_rewarded_video_enabled";
 }  // namespace RemoteConfigConstants
@@ -51,7 +52,8 @@ class RemoteSettings {
 
     // The current value of a key; nothing for a key that has no default, no activated value and no override.
     std::optional<RemoteValue> get(std::string_view key) const;
-    // The current value as an integer or a switch; `fallback` when the key is unknown or holds the other type.
+    // The current value as an integer or a switch; `fallback` when the key is unknown or holds the other
+    // type.
     int64_t getInt(std::string_view key, int64_t fallback = 0) const;
     bool getBool(std::string_view key, bool fallback = false) const;
 
@@ -66,7 +68,8 @@ class RemoteSettings {
     bool GetRetryInterstitialEnabled() const;
     bool GetMapRewardedVideoEnabled() const;
 
-    // Values of a finished fetch, kept until the next activation (a later fetch replaces earlier staged ones).
+    // Values of a finished fetch, kept until the next activation (a later fetch replaces earlier staged
+    // ones).
     void stageFetched(std::map<std::string, RemoteValue, std::less<>> values);
     // Makes the staged values current (they join and replace earlier activated ones). Returns true when
     // anything was staged.

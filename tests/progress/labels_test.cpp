@@ -50,9 +50,9 @@ TEST(Labels, CounterTextByObjectName) {
         const char* name;
         const char* expect;
     } cases[] = {
-        {"Moves", "12"},      {"Scores", "4350"},      {"Score", "4350"}, {"Level", "8"},
-        {"Target", "3/6"},    {"Lifes", "4"},          {"Gems", "17"},    {"PriceRefill", "12"},
-        {"FailedExtraMoves", "+5"},
+        {"Moves", "12"}, {"Scores", "4350"},    {"Score", "4350"},
+        {"Level", "8"},  {"Target", "3/6"},     {"Lifes", "4"},
+        {"Gems", "17"},  {"PriceRefill", "12"}, {"FailedExtraMoves", "+5"},
     };
     for (const Case& c : cases) {
         auto text = wb::counterText(c.name, v);

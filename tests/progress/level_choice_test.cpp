@@ -19,9 +19,7 @@ class LevelChoiceTest : public ProfileTest {
     void SetUp() override {
         ProfileTest::SetUp();
         auto& s = InitScript::services;
-        s.mapLevelMarkers = [] {
-            return std::vector<wb::MapLevelMarker>{{3, true}, {1, false}, {2, false}};
-        };
+        s.mapLevelMarkers = [] { return std::vector<wb::MapLevelMarker>{{3, true}, {1, false}, {2, false}}; };
         s.goalOfLevel = [](int level) -> wb::Result<TargetType> {
             if (level == 13) return wb::Error{"Levels/13: no such level"};
             return level == 2 ? TargetType::Top : TargetType::RescuePets;

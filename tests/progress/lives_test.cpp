@@ -91,13 +91,15 @@ TEST_P(UnusableExitTime, CountsAsNoTimeAwayAndRestartsCountingFromNow) {
     EXPECT_EQ(InitScript::Lifes, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Refill, UnusableExitTime,
-    ::testing::Values(ExitTextCase{"empty", ""}, ExitTextCase{"zero", "0"},
-                      ExitTextCase{"future", "1700086400"},  // a day after now
-                      ExitTextCase{"text", "Tuesday 5 pm"}, ExitTextCase{"negative", "-1000"},
-                      ExitTextCase{"overlong", "99999999999999999999999"}),
-    [](const ::testing::TestParamInfo<ExitTextCase>& p) { return std::string(p.param.what); });
+INSTANTIATE_TEST_SUITE_P(Refill, UnusableExitTime,
+                         ::testing::Values(ExitTextCase{"empty", ""}, ExitTextCase{"zero", "0"},
+                                           ExitTextCase{"future", "1700086400"},  // a day after now
+                                           ExitTextCase{"text", "Tuesday 5 pm"},
+                                           ExitTextCase{"negative", "-1000"},
+                                           ExitTextCase{"overlong", "99999999999999999999999"}),
+                         [](const ::testing::TestParamInfo<ExitTextCase>& p) {
+                             return std::string(p.param.what);
+                         });
 
 TEST_F(ProfileTest, DamagedExitTimeIsReported) {
     storeReturningPlayer(2, 500.f, 0);

@@ -113,12 +113,11 @@ TEST_F(ProfileTest, BestResultsOnlyImprove) {
         int bestStars, bestScore;
     };
     const Win wins[] = {
-        {2, 1000, true, true, 2, 1000},   // first win
-        {1, 2000, false, true, 2, 2000},  // fewer stars, better score
-        {3, 500, true, false, 3, 2000},   // more stars, lower score
-        {3, 2000, false, false, 3, 2000}, // equal is not better
-        {0, 0, false, false, 3, 2000},
-        {9, 2500, false, true, 3, 2500},  // stars above 3 count as 3
+        {2, 1000, true, true, 2, 1000},                                     // first win
+        {1, 2000, false, true, 2, 2000},                                    // fewer stars, better score
+        {3, 500, true, false, 3, 2000},                                     // more stars, lower score
+        {3, 2000, false, false, 3, 2000},                                   // equal is not better
+        {0, 0, false, false, 3, 2000},    {9, 2500, false, true, 3, 2500},  // stars above 3 count as 3
     };
     for (const Win& w : wins) {
         SCOPED_TRACE(testing::Message() << w.stars << " stars, score " << w.score);

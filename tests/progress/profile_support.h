@@ -28,8 +28,8 @@ class ProfileTest : public ::testing::Test {
         for (char& c : name) {
             if (c == '/') c = '_';
         }
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("wb-profile-" + std::to_string(getpid()) + "-" + name);
+        folder_ =
+            std::filesystem::temp_directory_path() / ("wb-profile-" + std::to_string(getpid()) + "-" + name);
         std::filesystem::remove_all(folder_);
         wb::InitScript::resetClassState();
         wb::InitScript::services = {};
@@ -71,7 +71,9 @@ class ProfileTest : public ::testing::Test {
         store_->save();
     }
 
-    wb::InitScript& makeProfile() { return engine_->createObject("InitScript").addComponent<wb::InitScript>(); }
+    wb::InitScript& makeProfile() {
+        return engine_->createObject("InitScript").addComponent<wb::InitScript>();
+    }
     wb::LIFESAddCounter& makeCounter() {
         return engine_->createObject("LifesCounter").addComponent<wb::LIFESAddCounter>();
     }

@@ -31,9 +31,14 @@ TEST_F(RemoteSettingsTest, BuiltInDefaults) {
     // The same values by key, and the order in which they are handed to the remote service.
     EXPECT_EQ(rs.getInt("number_of_times_out_of_moves_per_level"), 1);
     EXPECT_EQ(rs.getInt("reward_moves"), 5);
-    const char* order[] = {"interstitial_wait_time", "interstitial_after_numberof_levels",
-                           "interstitial_level_interval", "reward_lifes", "reward_coins", "reward_moves",
-                           "retry_interstitial_enabled", "map_rewarded_video_enabled",
+    const char* order[] = {"interstitial_wait_time",
+                           "interstitial_after_numberof_levels",
+                           "interstitial_level_interval",
+                           "reward_lifes",
+                           "reward_coins",
+                           "reward_moves",
+                           "retry_interstitial_enabled",
+                           "map_rewarded_video_enabled",
                            "number_of_times_out_of_moves_per_level"};
     ASSERT_EQ(RemoteSettings::defaults().size(), std::size(order));
     for (std::size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(RemoteSettings::defaults()[i].key, order[i]);
