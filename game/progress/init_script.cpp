@@ -1,0 +1,363 @@
+#include "game/progress/init_script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/settings_store.h"
+#include "game/level/level_data.h"
+#include "game/progress/profile_keys.h"
+
+namespace wb {
+
+InitScript* InitScript::Instance = nullptr;
+int InitScript::Lifes = 0;
+int InitScript::CapOfLife = 5;
+int InitScript::Gems = 0;
+float InitScript::RestLifeTimer = 0.f;
+std::string InitScript::DateOfExit;
+ProfileServices InitScript::services;
+
+namespace {
+
+constexpr int kMaxStars = 3;
+
+// Gem arithmetic saturates at the int range instead of wrapping: a huge reward or a damaged balance must
+// not flip the sign of the player's gems.
+int saturatingAdd(int a, int64_t b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int>(
+        std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+const GameSettings& currentSettings() {
+    static const GameSettings builtIn{};
+    return InitScript::services.gameSettings ? InitScript::services.gameSettings() : builtIn;
+}
+
+}  // namespace
+
+void InitScript::resetClassState() {
+    Instance = nullptr;
+    Lifes = 0;
+    CapOfLife = 5;
+    Gems = 0;
+    RestLifeTimer = 0.f;
+    DateOfExit.clear();
+}
+
+int64_t InitScript::now() {
+    return services.clock ? services.clock() : systemClockSeconds();
+}
+
+float InitScript::refillPeriodSeconds() const {
+    const float total =
+        TotalTimeForRestLifeHours * 3600.f + TotalTimeForRestLifeMin * 60.f + TotalTimeForRestLifeSec;
+    // A period under one second would never let the timer count down to a life (it restarts at the period).
+    return std::isfinite(total) && total >= 1.f ? total : 1.f;
+}
+
+SettingsStore& InitScript::store() const {
+    WB_ASSERT(store_, "the profile has no settings store");
+    return *store_;
+}
+
+void InitScript::save() const {
+    store().save();
+}
+void InitScript::storeLifes() const {
+    store().setInt(keys::Lifes, Lifes);
+}
+void InitScript::storeGems() const {
+    store().setInt(keys::Gems, Gems);
+}
+
+// ---- start-up -------------------------------------------------------------------------------------------
+
+void InitScript::awake() {
+    engine_ = &Engine::current();
+    store_ = &engine_->settings();
+    Instance = this;
+    SettingsStore& s = store();
+
+    const GameSettings& settings = currentSettings();
+    CapOfLife = std::max(0, settings.CapOfLife);
+    TotalTimeForRestLifeHours = settings.TotalTimeForRestLifeHours;
+    TotalTimeForRestLifeMin = settings.TotalTimeForRestLifeMin;
+    TotalTimeForRestLifeSec = settings.TotalTimeForRestLifeSec;
+
+    RestLifeTimer = s.getFloat(keys::RestLifeTimer, 0.f);
+    DateOfExit = s.getString(keys::DateOfExit, "");
+    Gems = s.getInt(keys::Gems, 0);
+    Lifes = s.getInt(keys::Lifes, 0);
+
+    // A damaged or outdated store (another refill period or lives cap) is read into the valid ranges.
+    const float period = refillPeriodSeconds();
+    if (!std::isfinite(RestLifeTimer) || RestLifeTimer < 0.f) {
+        logWarning(str("Profile: stored refill timer ", RestLifeTimer, " is not usable; the timer restarts"));
+        RestLifeTimer = 0.f;
+    } else if (RestLifeTimer > period) {
+        RestLifeTimer = period;
+    }
+    if (Lifes < 0 || Lifes > CapOfLife) {
+        logWarning(str("Profile: stored lives ", Lifes, " outside 0 to ", CapOfLife, "; kept within"));
+        Lifes = std::clamp(Lifes, 0, CapOfLife);
+    }
+
+    if (s.getInt(keys::Lauched, 0) == 0) {
+        Lifes = CapOfLife;
+        Gems = settings.FirstGems;
+        s.setInt(keys::Gems, Gems);
+        s.setInt(keys::Lifes, Lifes);
+        s.setInt(keys::Lauched, 1);
+        s.setFloat(keys::Music, 1.f);
+        s.setInt(keys::Sound, 1);
+        s.save();
+    }
+
+    if (services.setMusicVolume) services.setMusicVolume(s.getFloat(keys::Music, 0.f));
+    if (services.setSoundVolume) services.setSoundVolume(static_cast<float>(s.getInt(keys::Sound, 0)));
+
+    if (s.getInt(keys::NextLevelClicked, 0) == 1) OnNextLevelClicked();
+    s.setInt(keys::NextLevelClicked, 0);
+    s.save();
+}
+
+void InitScript::onEnable() {
+    if (services.subscribeLevelSelected) {
+        levelSelected_ = services.subscribeLevelSelected([this](int level) { OnLevelClicked(level); });
+    }
+}
+
+void InitScript::onDisable() {
+    levelSelected_.reset();
+}
+
+void InitScript::onDestroy() {
+    levelSelected_.reset();
+    if (store_) {
+        SettingsStore& s = *store_;
+        s.setFloat(keys::RestLifeTimer, RestLifeTimer);
+        s.setInt(keys::Lifes, Lifes);
+        // Time spent inside a level counts toward the refill on the way back to the map: leaving the game
+        // scene keeps the moment the map was left.
+        if (engine_ && engine_->activeSceneName() != "game")
+            s.setString(keys::DateOfExit, formatExitTime(now()));
+        s.setInt(keys::Gems, Gems);
+        s.save();
+    }
+    if (Instance == this) Instance = nullptr;
+}
+
+void InitScript::onApplicationPause(bool paused) {
+    if (!paused) return;
+    SettingsStore& s = store();
+    if (RestLifeTimer > 0.f) s.setFloat(keys::RestLifeTimer, RestLifeTimer);
+    s.setInt(keys::Lifes, Lifes);
+    DateOfExit = formatExitTime(now());
+    s.setString(keys::DateOfExit, DateOfExit);
+    s.setInt(keys::Gems, Gems);
+    s.save();
+}
+
+// ---- gems ---------------------------------------------------------------------------------------------
+
+void InitScript::SetGems(int count) {
+    Gems = count;
+    storeGems();
+    save();
+}
+
+void InitScript::AddGems(int count, GEMS_SOURCE_TYPE source) {
+    Gems = saturatingAdd(Gems, count);
+    storeGems();
+    save();
+    if (services.reportGemsSource) services.reportGemsSource(source, count);
+    if (services.cloudIncBalance) services.cloudIncBalance(count);
+}
+
+void InitScript::SpendGems(int count, GEMS_SINK_TYPE sink) {
+    if (services.playSound) services.playSound("coins");
+    Gems = saturatingAdd(Gems, -static_cast<int64_t>(count));
+    storeGems();
+    save();
+    if (services.reportGemsSink) services.reportGemsSink(sink, count);
+    if (services.cloudDecBalance) services.cloudDecBalance(count);
+}
+
+bool InitScript::BuyLifeRefill(int price) {
+    if (services.playSound) services.playSound("click");
+    if (Gems >= price) {
+        SpendGems(price, GEMS_SINK_TYPE::LIFE_REFILL);
+        RestoreLifes();
+        return true;
+    }
+    if (services.showCurrencyShop) services.showCurrencyShop();
+    return false;
+}
+
+// ---- lives ----------------------------------------------------------------------------------------------
+
+void InitScript::RestoreLifes() {
+    Lifes = CapOfLife;
+    storeLifes();
+    save();
+}
+
+void InitScript::AddLife(int count) {
+    if (count <= 0) return;
+    Lifes = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(Lifes) + count, CapOfLife));
+    storeLifes();
+    save();
+}
+
+int InitScript::GetLife() {
+    if (Lifes > CapOfLife) {
+        Lifes = CapOfLife;
+        storeLifes();
+        save();
+    }
+    return Lifes;
+}
+
+void InitScript::SpendLife(int count) {
+    if (Lifes <= 0 || count <= 0) return;
+    Lifes = std::max(0, Lifes - count);
+    storeLifes();
+    save();
+}
+
+// ---- level choice and map ----------------------------------------------------------------------------
+
+bool InitScript::menuBlocksLevelChoice() const {
+    if (services.pointerOverUi && services.pointerOverUi()) return true;
+    return engine_ && (engine_->find("MenuPlay") || engine_->find("MenuLifeShop"));
+}
+
+void InitScript::openLevelMenu(int level) {
+    Result<TargetType> goal =
+        services.goalOfLevel ? services.goalOfLevel(level) : LevelData::GetTargetOnLevel(level);
+    if (!goal) {
+        logError(str("Level ", level, " cannot be opened: ", goal.error()));
+        return;
+    }
+    if (services.openPlayMenu) services.openPlayMenu(level, *goal);
+}
+
+void InitScript::OnLevelClicked(int level) {
+    if (menuBlocksLevelChoice()) return;
+    SetOpenLevel(level);
+    openLevelMenu(level);
+}
+
+void InitScript::OnNextLevelClicked() {
+    if (services.pointerOverUi && services.pointerOverUi()) return;
+    const int next = GetOpenLevel(0) + 1;
+    // Stored before the check: after the last map level this leaves "OpenLevel" one above the number of map
+    // levels, which the map turns into the congratulations menu.
+    SetOpenLevel(next);
+    if (next > static_cast<int>(GetMapLevels().size()) || menuBlocksLevelChoice()) return;
+    openLevelMenu(next);
+}
+
+const std::vector<MapLevelMarker>& InitScript::GetMapLevels() {
+    if (MapLevels.empty() && services.mapLevelMarkers) {
+        MapLevels = services.mapLevelMarkers();
+        std::stable_sort(
+            MapLevels.begin(), MapLevels.end(),
+            [](const MapLevelMarker& a, const MapLevelMarker& b) { return a.number < b.number; });
+    }
+    return MapLevels;
+}
+
+int InitScript::GetLatestReachedLevel() {
+    if (engine_ && engine_->activeSceneName() == "map") {
+        int latest = 0;
+        for (const MapLevelMarker& m : GetMapLevels()) {
+            if (!m.locked) latest = std::max(latest, m.number);
+        }
+        return latest;
+    }
+    if (services.currentLevel) return services.currentLevel();
+    return std::max(1, GetOpenLevel(0));
+}
+
+int InitScript::GetOpenLevel(int def) const {
+    return store().getInt(keys::OpenLevel, def);
+}
+
+void InitScript::SetOpenLevel(int level) {
+    store().setInt(keys::OpenLevel, level);
+    save();
+}
+
+// ---- results ------------------------------------------------------------------------------------------
+
+int InitScript::GetBestStars(int level) const {
+    return std::clamp(store().getInt(keys::starsCount(level), 0), 0, kMaxStars);
+}
+
+int InitScript::GetBestScore(int level) const {
+    return store().getInt(keys::score(level), 0);
+}
+
+bool InitScript::IsLevelOpen(int level) const {
+    if (level == 1) return true;
+    return level > 1 && GetBestStars(level - 1) >= 1;
+}
+
+LevelResultUpdate InitScript::RecordLevelWon(int level, int stars, int score) {
+    LevelResultUpdate update;
+    SettingsStore& s = store();
+    s.setInt(keys::Won, 1);
+    stars = std::clamp(stars, 0, kMaxStars);
+    // A damaged stored value outside 0..3 is rewritten as the value the player sees (or the new result).
+    const int rawStars = s.getInt(keys::starsCount(level), 0);
+    const int bestStars = std::clamp(rawStars, 0, kMaxStars);
+    if (bestStars < stars || rawStars != bestStars) {
+        s.setInt(keys::starsCount(level), std::max(bestStars, stars));
+        update.starsImproved = bestStars < stars;
+    }
+    if (s.getInt(keys::score(level), 0) < score) {
+        s.setInt(keys::score(level), score);
+        update.scoreImproved = true;
+    }
+    s.save();
+    return update;
+}
+
+bool InitScript::GetWon() const {
+    return store().getInt(keys::Won, 0) == 1;
+}
+
+void InitScript::SetWon(bool won) {
+    store().setInt(keys::Won, won ? 1 : 0);
+    save();
+}
+
+// ---- sound switches -------------------------------------------------------------------------------------
+
+float InitScript::GetMusicVolume(float def) const {
+    return store().getFloat(keys::Music, def);
+}
+
+void InitScript::SetMusic(bool on) {
+    const float volume = on ? 1.f : 0.f;
+    store().setFloat(keys::Music, volume);
+    save();
+    if (services.setMusicVolume) services.setMusicVolume(volume);
+}
+
+bool InitScript::GetSoundOn() const {
+    return store().getInt(keys::Sound, 0) == 1;
+}
+
+void InitScript::SetSound(bool on) {
+    store().setInt(keys::Sound, on ? 1 : 0);
+    save();
+    if (services.setSoundVolume) services.setSoundVolume(on ? 1.f : 0.f);
+}
+
+}  // namespace wb
