@@ -4,7 +4,6 @@
 // container "-Ball", "TopBorder", "Main Camera", and a builder whose start-up does not run) for tests that
 // drive the builder's operations one by one.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -35,7 +34,7 @@ inline constexpr float kFrame = 1.f / 60.f;
 
 // A fresh folder under the system's temp directory, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir() {
         static int counter = 0;
         path_ = std::filesystem::temp_directory_path() /
@@ -49,12 +48,12 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 class FieldTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         savedServices_ = wb::LevelData::services;
         wb::FieldHooks::reset();
@@ -88,7 +87,8 @@ protected:
         creator = &c.addComponent<wb::creatorBall>();
         creator->setEnabled(false);
         creator->thePrefab = engine.resources().loadTemplate("Prefabs/Mesh");
-        creator->thePrefab->transform().setLocalScale({wb::creatorBall::kCellScaleX, wb::creatorBall::kCellScaleY});
+        creator->thePrefab->transform().setLocalScale(
+            {wb::creatorBall::kCellScaleX, wb::creatorBall::kCellScaleY});
         creator->ball_hd = creator->ball = engine.resources().loadTemplate("Prefabs/Ball");
         creator->Meshes = balls;
         creator->maxCols = 11;
@@ -116,7 +116,7 @@ protected:
     wb::Object* top = nullptr;
     wb::creatorBall* creator = nullptr;
 
-private:
+  private:
     wb::LevelServices savedServices_;
 };
 

@@ -7,7 +7,7 @@ namespace {
 using wb::TargetType;
 
 class FitTest : public FieldTest {
-protected:
+  protected:
     void SetUp() override {
         FieldTest::SetUp();
         makeField(TargetType::RescuePets);

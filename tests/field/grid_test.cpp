@@ -11,7 +11,7 @@ using wb::Square;
 using wb::TargetType;
 
 class GridTest : public FieldTest {
-protected:
+  protected:
     void build(TargetType goal = TargetType::RescuePets, int rows = 70) {
         makeField(goal, rows);
         creator->createMesh();
@@ -77,7 +77,8 @@ TEST_F(GridTest, LargerRadiiGrowRingByRingWithoutDuplicates) {
         std::set<Square*> unique(around.begin(), around.end());
         EXPECT_EQ(unique.size(), around.size()) << "radius " << radius;
         // A hexagonal disc: 1 + 3 r (r + 1) cells away from the edges.
-        EXPECT_EQ(around.size(), static_cast<std::size_t>(1 + 3 * radius * (radius + 1))) << "radius " << radius;
+        EXPECT_EQ(around.size(), static_cast<std::size_t>(1 + 3 * radius * (radius + 1)))
+            << "radius " << radius;
     }
     auto corner = creator->GetSquaresAround(cell(0, 0), 2);
     std::set<Square*> unique(corner.begin(), corner.end());
@@ -90,7 +91,8 @@ TEST_F(GridTest, LookupsClampToTheLevelSize) {
         int row, col;
         Cell expected;
     };
-    for (const Case& c : std::vector<Case>{{-3, 20, {0, 10}}, {100, -1, {4, 0}}, {4, 10, {4, 10}}, {5, 3, {4, 3}}}) {
+    for (const Case& c :
+         std::vector<Case>{{-3, 20, {0, 10}}, {100, -1, {4, 0}}, {4, 10, {4, 10}}, {5, 3, {4, 3}}}) {
         Square* s = creator->GetSquare(c.row, c.col);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ((Cell{s->row, s->col}), c.expected) << c.row << "," << c.col;
@@ -116,9 +118,10 @@ TEST_F(GridTest, RowsAtOrBelowTheSizeAreNeverReturned) {
 
 TEST_F(GridTest, RectanglesWalkRowByRowBothEndsIncluded) {
     build();
-    EXPECT_EQ(cellsOf(creator->GetSquares({5, 2}, {2, 0}, true)),
-              (std::vector<Cell>{{0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 2}, {2, 3},
-                                 {2, 4}, {2, 5}}));
+    EXPECT_EQ(
+        cellsOf(creator->GetSquares({5, 2}, {2, 0}, true)),
+        (std::vector<Cell>{
+            {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 2}, {2, 3}, {2, 4}, {2, 5}}));
     // Backwards: rows and columns count down.
     EXPECT_EQ(cellsOf(creator->GetSquares({1, 0}, {2, 1}, true)),
               (std::vector<Cell>{{1, 2}, {1, 1}, {0, 2}, {0, 1}}));
@@ -129,8 +132,10 @@ TEST_F(GridTest, RectanglesWithoutEmptyCellsTakeAnOccupiedLeftNeighbour) {
     wb::Ball* b = bubbleAt(0, 1);
     cell(0, 1).Busy(b);
     // (0,2) is empty with (0,1) occupied: replaced; (0,3) is empty with (0,2) empty: kept.
-    EXPECT_EQ(cellsOf(creator->GetSquares({3, 0}, {1, 0}, false)), (std::vector<Cell>{{0, 1}, {0, 1}, {0, 3}}));
-    EXPECT_EQ(cellsOf(creator->GetSquares({3, 0}, {1, 0}, true)), (std::vector<Cell>{{0, 1}, {0, 2}, {0, 3}}));
+    EXPECT_EQ(cellsOf(creator->GetSquares({3, 0}, {1, 0}, false)),
+              (std::vector<Cell>{{0, 1}, {0, 1}, {0, 3}}));
+    EXPECT_EQ(cellsOf(creator->GetSquares({3, 0}, {1, 0}, true)),
+              (std::vector<Cell>{{0, 1}, {0, 2}, {0, 3}}));
 }
 
 TEST_F(GridTest, OnlyRowZeroKeepsItsCollidersExceptOnRoundLevels) {
