@@ -1,0 +1,118 @@
+#pragma once
+// Ball: the component of every bubble on screen (field bubbles, launcher bubbles, shots).
+//
+// A bubble object carries, besides Ball: a picture (SpriteInfo through game/scenes/visuals.h), a box
+// collider (its contact shape in the field, 0.65 x 0.65), a circle collider (on only while flying or
+// falling) and, in the launcher and in flight, a rigid body. Its object name contains "ball" and it is
+// tagged "Ball" while alive. Physics layers: 9 "Ball" resting in the field, 17 "NewBall" in the launcher and
+// in flight, 31 falling, 0 destroyed.
+//
+// Fields are in the order of the bubble record; those used only by the flight, matching, falling and
+// power-up rules keep their initial values until those rules run.
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/event.h"
+#include "engine/math.h"
+#include "engine/ref.h"
+#include "game/level/item_kind.h"
+
+namespace wb {
+
+class Square;
+class Object;
+class RigidBody;
+class BoxCollider;
+class CircleCollider;
+
+class Ball : public Component {
+  public:
+    // Box collider sizes, world units.
+    static constexpr Vec2 kFieldColliderSize{0.65f, 0.65f};  // a bubble built by the level builder
+    static constexpr Vec2 kStoppedShotSize{0.6f, 0.6f};      // a shot that came to rest
+    static constexpr Vec2 kPushedOutSize{0.5f, 0.5f};        // a bubble pushed out after a win
+    // Edge bubbles reach to the wall: width and x shift of their widened collider.
+    static constexpr float kEdgeColliderWidth = 1.f;
+    static constexpr float kEdgeColliderShift = 0.2f;
+
+    Ball() = default;
+    Ball(const Ball&) = default;
+
+    std::vector<std::string> boosts;  // art names for boosted bubbles; [0] is the rainbow picture
+    bool isTarget = false;            // counts toward the level goal
+    Vec2 speed{};                     // unit launch direction
+    Vec2 target{};                    // the point the bubble flies to; zero when not flying
+    Vec2 worldPos{};                  // pointer position at release
+    bool setTarget = false;           // flying
+    Ref<Square> square;               // the cell it occupies; empty in the launcher and in flight
+    bool findMesh = false;            // stopped and searching for a cell
+    Vec2 dropTarget{};                // where the flight started
+    bool newBall = false;             // came from the launcher and not yet processed after landing
+    float mTouchOffsetX = 0.f, mTouchOffsetY = 0.f;  // aim point minus launcher position
+    float xOffset = 0.f, yOffset = 0.f;              // cosine and sine of the aim angle
+    bool stopedBall = false;               // a cell was chosen; moved onto it at the next physics step
+    bool destroyed = false;                // popped: hidden, colliders off
+    bool NotSorting = false;               // launcher bubble: a cell's occupant setter leaves it alone
+    std::vector<Ref<Ball>> fireballArray;  // bubbles collected by a fire shot
+    std::vector<Ref<Ball>> nearBalls;      // up to 8 touching field bubbles (connect pass)
+    Ref<Object> Meshes;                    // the bubble container "-Ball"
+    int countNEarBalls = 0;
+    float bottomBorder = 0.f, topBorderForTouchInput = 0.f, leftBorder = 0.f, rightBorder = 0.f;
+    bool isPaused = false;
+    Vec2 meshPos{-1000.f, -1000.f};  // centre of the chosen cell
+    bool falling = false;
+    bool fireBall = false;
+    int fireBallLimit = 10;  // contacts a fire shot may still make
+    bool launched = false;
+    bool animStarted = false;
+    Ref<Ball> targetBall;  // the field bubble the aim line predicted this shot would hit
+    Vec2 finalPosition{};  // predicted landing cell centre, or zero
+    Ref<RigidBody> rb;     // the body while in the launcher and flying
+    Ref<Component> anim;   // the bubble's animation player (presentation)
+    bool touchBegin = false;
+    bool touchTheBorder = false;
+    int num = 0;                          // predicted path: 0 main shot, 1 and 2 the side bubbles of a triple
+    bool colorBoost = false;              // rainbow bubble
+    std::vector<Ref<Object>> prefabList;  // every decoration ever attached (removed ones stay listed)
+    std::string LeafEffect, waterEffect;  // effect template paths of GROW and WATER
+    bool executed = false;                // the power-up has run
+    int scoreCombo = 1;
+    bool destroyStarted = false;
+    bool disableBasicExplosion = false;
+
+    // Raised at every launch (three times for a triple shot).
+    static inline Event<> OnThrew;
+
+    // ---- kind
+    const ItemKind& itemKind() const { return ItemKind_; }
+    // Applies a kind: picture, stored kind, decoration, box collider on, destroyed cleared.
+    void itemKind(const ItemKind& k);
+    Powerups PowerUp() const { return powerUp_; }
+    void PowerUp(Powerups p) { powerUp_ = p; }
+
+    // ---- decorations
+    // Attaches the current kind's decoration unless one with that name is attached already.
+    void AddPrefab();
+    bool IsPrefabExist(const std::string& prefabName) const;
+    // Puts every live decoration 20 sorting steps in front of the bubble's picture.
+    void SetOrderPrefabs();
+
+    // ---- set-up
+    // Prepares a new bubble: a launcher bubble (`newball`) goes on layer 17, under the camera "Main Camera",
+    // with a weightless body and its circle collider off; a field bubble has its behaviour disabled, counts
+    // toward the goal on row 0 of a Top level or as a creature, and gets the 0.65 x 0.65 box collider.
+    void SetupBall(bool newball, int row, const ItemKind& kind);
+    // Widens the box collider of a bubble at the wall: last column of an unshifted row (shift right) or
+    // column 0 of a shifted row (shift left). Others keep their collider.
+    void SetupCollider();
+
+    BoxCollider* boxCollider() const;
+    CircleCollider* circleCollider() const;
+
+  private:
+    ItemKind ItemKind_{};  // an empty kind until one is applied
+    Powerups powerUp_ = Powerups::NONE;
+};
+
+}  // namespace wb

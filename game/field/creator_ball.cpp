@@ -1,0 +1,161 @@
+// creatorBall: building a level when the scene "game" starts, creating bubbles, and registering them in
+// their cells.
+#include "game/field/creator_ball.h"
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "game/bubbles/ball.h"
+#include "game/field/field_hooks.h"
+#include "game/field/lock_level_rounded.h"
+#include "game/field/square.h"
+#include "game/level/item_catalogue.h"
+#include "game/level/level_data.h"
+#include "game/scenes/visuals.h"
+
+namespace wb {
+
+void creatorBall::start() {
+    Engine& e = object().engine();
+    busyBallColorQueue.clear();
+    if (Instance && Instance.get() != this) {
+        e.destroy(object());
+        return;
+    }
+    Instance = this;
+
+    if (!ball_hd) ball_hd = e.resources().loadTemplate("Prefabs/Ball");
+    if (!thePrefab) thePrefab = e.resources().loadTemplate("Prefabs/Mesh");
+    ball = ball_hd;
+    if (thePrefab) thePrefab->transform().setLocalScale({kCellScaleX, kCellScaleY});
+    Meshes = e.find("-Ball");
+    Object* container = fieldContainer();
+    if (!ball || !thePrefab || !Meshes || !container) {
+        loadError_ = "the game scene lacks the bubble or cell template, \"-Meshes\" or \"-Ball\"";
+        logError(str("creatorBall: ", loadError_));
+        return;
+    }
+
+    Result<void> loaded = LevelData::LoadLevel([this](int rowsRead, int colsRead) {
+        maxRows = rowsRead;
+        maxCols = colsRead;
+    });
+    if (!loaded) {
+        // A level that cannot be read is not built; the message stays for the game to show.
+        loadError_ = loaded.error();
+        logError(str("creatorBall: level not built: ", loadError_));
+        return;
+    }
+
+    if (LevelData::GetTarget() == TargetType::Round) {
+        // A round field turns instead of scrolling: the top border stays behind, unseen.
+        if (Object* top = e.find("TopBorder")) {
+            top->setParent(nullptr, true);
+            setSpriteVisible(*top, false);
+        }
+        container->transform().translate({0.f, 3.f});
+        container->addComponent<LockLevelRounded>();
+        if (FieldHooks::onFieldReady) FieldHooks::onFieldReady();
+    } else {
+        // The fit first waits 0.1 s, so the bubbles made below exist when it measures.
+        startRoutine(MoveUpDownCor(true));
+    }
+    createMesh();
+    LoadMap(LevelData::map);
+    built_ = true;
+    if (FieldHooks::connectNearBallsGlobal) FieldHooks::connectNearBallsGlobal();
+    startRoutine(getBallsForMesh());
+}
+
+void creatorBall::LoadMap(const std::array<int, 770>& pMap) {
+    Engine& e = object().engine();
+    map = pMap;
+    const TargetType goal = LevelData::GetTarget();
+    const int catalogueSize = ItemCatalogue::size();
+    Object* star = nullptr;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const int v = map[static_cast<std::size_t>(r * columns + c)];
+            if (v == 0 && r == 0 && goal == TargetType::Top) {
+                if (!star) star = e.resources().loadTemplate("Prefabs/TargetStar");
+                if (star) {
+                    // The star marks its cell, so it moves with the field.
+                    Object& s = e.instantiate(*star, cellPosition(0, c), 0.f);
+                    if (Object* container = fieldContainer()) s.setParent(container, true);
+                }
+                continue;
+            }
+            if (v < 1 || v >= catalogueSize) continue;
+            const ItemKind k = ItemCatalogue::items()[static_cast<std::size_t>(v)];
+            const int row = goal == TargetType::Round ? r + 6 : r;
+            createBall(cellPosition(row, c), k.color, false, r, &k);
+        }
+    }
+}
+
+ItemColor creatorBall::GetRandomColor() const {
+    Result<ItemColor> c = LevelData::GetRandomColor();
+    if (!c) {
+        logError(str("creatorBall: ", c.error()));
+        return ItemColor::random;
+    }
+    return *c;
+}
+
+Ball* creatorBall::createBall(Vec2 vec, ItemColor color, bool newball, int row, const ItemKind* itemKind) {
+    Engine& e = object().engine();
+    if (!ball) {
+        logError("creatorBall: no bubble template");
+        return nullptr;
+    }
+    if (color == ItemColor::random && !newball) color = GetRandomColor();
+    if (newball) {
+        std::optional<ItemColor> launcher;
+        if (FieldHooks::launcherColor) launcher = FieldHooks::launcherColor();
+        color = launcher ? *launcher : GetRandomColor();
+    }
+
+    Object& o = e.instantiate(*ball, transform().position(), transform().rotation());
+    o.transform().setPosition(vec);
+    if (Object* container = Meshes.get()) o.setParent(container, true);
+
+    ItemKind kind;
+    if (!itemKind || (itemKind->color == ItemColor::random && itemKind->itemType == ItemTypes::Simple)) {
+        if (std::optional<ItemKind> plain = GetItemKindByColor(color)) {
+            kind = *plain;
+        } else if (itemKind) {
+            kind = *itemKind;
+        } else {
+            logError(str("creatorBall: the catalogue has no plain bubble of colour ", itemColorName(color)));
+        }
+    } else {
+        kind = *itemKind;
+    }
+
+    Ball* b = o.getComponent<Ball>();
+    if (!b) b = &o.addComponent<Ball>();
+    b->itemKind(kind);
+    if (kind.itemType == ItemTypes::Extra) b->PowerUp(kind.powerUp);
+    if (kind.itemType == ItemTypes::Rotation) o.setTag("centerball");
+    b->AddPrefab();
+    o.setName(o.name() + std::to_string(e.findWithTag("Ball").size()));
+    b->SetupBall(newball, row, kind);
+    return b;
+}
+
+Routine creatorBall::getBallsForMesh() {
+    Engine& e = object().engine();
+    PhysicsWorld& world = PhysicsWorld::of(e);
+    std::vector<Collider*> found;
+    for (Object* cell : e.findWithTag("Mesh")) {
+        Square* sq = cell->getComponent<Square>();
+        if (!sq) continue;
+        world.overlapCircle(cell->transform().position(), 0.2f, found, Layers::bit(Layers::kBall));
+        for (Collider* c : found) {
+            if (Ball* b = c->object().getComponent<Ball>()) sq->Busy(b);
+        }
+    }
+    co_await seconds(0.5);
+}
+
+}  // namespace wb

@@ -1,0 +1,84 @@
+// The field fit: after the level is built and after every shot, the whole field (the container "-Meshes")
+// moves so that its lowest bubble hangs at y = 0.2 above the launcher. The heights below are world y
+// values of the scene's framing (game/scenes/framing.h).
+#include <limits>
+#include <vector>
+
+#include "engine/engine.h"
+#include "game/bubbles/ball.h"
+#include "game/field/creator_ball.h"
+#include "game/field/field_hooks.h"
+
+namespace wb {
+
+namespace {
+constexpr float kFollowAbove = -1.3f;     // with rows hidden above, bubbles above this are followed
+constexpr float kPullUpBelow = -0.3f;     // bubbles below this always pull the field up
+constexpr float kHiddenTopBorder = 5.0f;  // "TopBorder" above this: rows hidden above the view
+constexpr float kStopTopBorder = 6.0f;    // a downward move stops once "TopBorder" is at or below this
+constexpr float kLowestFloor = 0.27f;     // the container never ends a fit below this
+constexpr float kLift = 1.5f;             // with kFollowAbove: brings the lowest bubble to 0.2
+}  // namespace
+
+void creatorBall::MoveLevelDown() {
+    startRoutine(MoveUpDownCor(true));
+}
+
+Routine creatorBall::MoveUpDownCor(bool /*inGameCheck*/, std::function<void()> /*callback*/) {
+    Engine& e = object().engine();
+    co_await seconds(0.1);
+    levelMoving = true;
+    if (FieldHooks::blockGame) FieldHooks::blockGame();
+
+    Ref<Object> container = fieldContainer();
+    Ref<Object> top = e.find("TopBorder");
+    auto topY = [&top]() {
+        return top ? top->transform().position().y : -std::numeric_limits<float>::infinity();
+    };
+
+    std::vector<float> recorded;
+    bool lowSeen = false;
+    if (Object* balls = Meshes.get()) {
+        for (Object* child : balls->children()) {
+            if (child->isDestroyed()) continue;
+            const Ball* b = child->getComponent<Ball>();
+            if (!b || b->destroyed) continue;
+            const float y = child->transform().position().y;
+            if (y > kFollowAbove && topY() > kHiddenTopBorder) {
+                recorded.push_back(y);
+            } else if (y < kPullUpBelow) {
+                recorded.push_back(y);
+                lowSeen = true;
+            }
+        }
+    }
+
+    if (!recorded.empty() && container) {
+        if (lowSeen) AddMesh();
+        float lowest = recorded.front();
+        for (float y : recorded) lowest = std::min(lowest, y);
+        const Vec2 start = container->transform().position();
+        Vec2 targetPos = start + Vec2{0.f, kLift + (kFollowAbove - lowest)};
+        if (targetPos.y < kLowestFloor) targetPos.y = kLowestFloor;
+        const bool down = start.y > targetPos.y;
+
+        // Fast at first, slowing down: p = t / (0.5 + t / 1.5) after t seconds, about 1.5 s in all.
+        const double t0 = e.time().time;
+        float speed = 0.5f;
+        while (container) {
+            speed += e.time().deltaTime / 1.5f;
+            const float p = clamp01(static_cast<float>(e.time().time - t0) / speed);
+            container->transform().setPosition(Vec2::lerp(start, targetPos, p));
+            co_await endOfFrame();
+            if (p >= 1.f) break;
+            if (down && topY() <= kStopTopBorder) break;
+        }
+    }
+
+    levelMoving = false;
+    if (FieldHooks::isWaitingForPopup && FieldHooks::isWaitingForPopup() && FieldHooks::onFieldReady) {
+        FieldHooks::onFieldReady();
+    }
+}
+
+}  // namespace wb

@@ -1,0 +1,46 @@
+#include "game/field/square.h"
+
+#include "engine/object.h"
+#include "engine/physics.h"
+#include "game/bubbles/ball.h"
+#include "game/field/creator_ball.h"
+#include "game/field/field_hooks.h"
+#include "game/scenes/visuals.h"
+
+namespace wb {
+
+void Square::Busy(Ball* ball) {
+    if (ball) {
+        if (object().name() == "boxCatapult" && FieldHooks::setLaunchingBall)
+            FieldHooks::setLaunchingBall(ball);
+        if (!ball->NotSorting) {
+            ball->SetOrderPrefabs();
+            ball->square = this;
+            ball->SetupCollider();
+            if (ball->object().compareTag("centerball")) setSpriteOrder(ball->object(), 100);
+        }
+    }
+    busy_ = ball;
+}
+
+void Square::EnableMeshesAround() {
+    if (creatorBall* creator = creatorBall::Instance.get()) creator->EnableGridCollidersAroundSquare(*this);
+}
+
+BoxCollider* Square::collider() const {
+    if (BoxCollider* b = boxCollider.get()) return b;
+    return object().getComponent<BoxCollider>();
+}
+
+void Square::start() {
+    boxCollider = object().getComponent<BoxCollider>();
+    thisName = object().name();
+}
+
+void Square::onCollisionStay(const Collision& c) {
+    if (busy_ || !c.object || !c.collider || c.collider->isTrigger()) return;
+    if (c.object->name().find("ball") == std::string::npos) return;
+    if (Ball* b = c.object->getComponent<Ball>()) busy_ = b;
+}
+
+}  // namespace wb

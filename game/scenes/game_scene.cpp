@@ -1,0 +1,107 @@
+#include "game/scenes/game_scene.h"
+
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/random.h"
+#include "engine/settings_store.h"
+#include "game/field/creator_ball.h"
+#include "game/field/field_hooks.h"
+#include "game/level/item_catalogue.h"
+#include "game/level/level_data.h"
+#include "game/scenes/framing.h"
+#include "game/scenes/game_templates.h"
+#include "game/scenes/visuals.h"
+
+namespace wb {
+
+Result<void> wireLevelServices(Engine& engine) {
+    LevelServices s;
+    // Through the current engine at call time, so the services never outlive the engine they read.
+    s.loadText = [](const std::string& path) -> std::optional<std::string> {
+        if (!Engine::hasCurrent()) return std::nullopt;
+        return Engine::current().resources().loadText(path);
+    };
+    s.randomInt = [](int lo, int hi) { return Random::global().range(lo, hi); };
+    s.openLevel = [] {
+        if (!Engine::hasCurrent() || !Engine::current().settingsStore()) return 0;
+        return Engine::current().settingsStore()->getInt("OpenLevel", 0);
+    };
+    s.setCurrentLevel = [](int level) {
+        if (creatorBall* creator = creatorBall::Instance.get()) creator->currentLevel = level;
+        if (FieldHooks::setCurrentLevel) FieldHooks::setCurrentLevel(level);
+    };
+    // Stars of the running level come from the score rules once they exist; until then none.
+    LevelData::services = std::move(s);
+
+    if (ItemCatalogue::size() > 0) return {};
+    const std::string path = (engine.resources().contentDir() / "items.json").string();
+    Result<std::vector<ItemKind>> items = loadItemCatalogueFile(path);
+    if (!items) {
+        logError(str("item catalogue not loaded: ", items.error()));
+        return Error{items.error()};
+    }
+    ItemCatalogue::setItems(std::move(*items));
+    return {};
+}
+
+namespace {
+
+Object& spriteObject(Engine& e, const char* name, Vec2 position, const char* art, Vec2 size, int order,
+                     const char* layer, Object* parent = nullptr) {
+    Object& o = e.createObject(name, parent);
+    o.transform().setPosition(position);
+    attachSprite(o, art, size, order, layer);
+    return o;
+}
+
+void buildGameScene(Engine& e) {
+    using namespace framing;
+    registerGameTemplates(e);
+    (void)wireLevelServices(e);
+
+    Object& camera = e.createObject("Main Camera");
+    camera.transform().setPosition(kCameraPosition);
+    spriteObject(e, "Background", kCameraPosition, "background", {kViewWidth, kViewHeight}, 0,
+                 SortingLayers::kBackground);
+
+    Object& field = e.createObject("-Meshes");
+    field.transform().setPosition(kFieldPosition);
+    e.createObject("-Ball", &field);
+    Object& top = e.createObject("TopBorder", &field);
+    top.setLayer(Layers::kTopBorder);
+    top.transform().setLocalPosition(kTopBorderLocal);
+    attachSprite(top, "top_border", kTopBorderSize, 5, SortingLayers::kField, kTopBorderArtOffset);
+
+    Object& left =
+        spriteObject(e, "WallLeft", kWallLeftPosition, "wall_left", kWallSize, 5, SortingLayers::kField);
+    Object& right =
+        spriteObject(e, "WallRight", kWallRightPosition, "wall_right", kWallSize, 5, SortingLayers::kField);
+    left.setLayer(Layers::kSideBorder);
+    right.setLayer(Layers::kSideBorder);
+    const float potLeft = kCameraPosition.x - kViewWidth * 0.5f + kPotSize.x * 0.5f;
+    for (int i = 0; i < kPotCount; ++i) {
+        Object& pot = spriteObject(e, ("Pot" + std::to_string(i + 1)).c_str(),
+                                   {potLeft + kPotSize.x * static_cast<float>(i), kPotY}, "pot", kPotSize, 5,
+                                   SortingLayers::kFront);
+        pot.setLayer(Layers::kPot);
+    }
+    spriteObject(e, "Launcher", kLauncherPosition, "launcher", kLauncherSize, 5, SortingLayers::kField);
+
+    e.createObject("Canvas");
+    e.createObject("CanvasScore");
+
+    Object& creatorObject = e.createObject("Creator");
+    creatorObject.transform().setPosition(kBuilderPosition);
+    auto& creator = creatorObject.addComponent<creatorBall>();
+    creator.ball_hd = e.resources().loadTemplate("Prefabs/Ball");
+    creator.thePrefab = e.resources().loadTemplate("Prefabs/Mesh");
+}
+
+}  // namespace
+
+void registerGameScenes(Engine& engine) {
+    registerGameTemplates(engine);
+    engine.registerScene("game", buildGameScene);
+}
+
+}  // namespace wb
