@@ -80,6 +80,7 @@ Object& uiElement(const char* name, Object& parent, Vec2 anchor, Vec2 pos, Vec2 
 }
 
 void buildDemo(Engine& engine) {
+    if (!hasArt(kColors[0].art)) logInfo("bubble art (content/art/ball_*.svg) not found; drawing tinted circles");
     Object& camObj = engine.createObject("Main Camera");
     auto& cam = camObj.addComponent<Camera>();
     cam.orthographicSize = 6.4f;
@@ -124,7 +125,7 @@ void buildDemo(Engine& engine) {
             if ((rng >> 24) % 3 == 0) color = static_cast<int>((rng >> 16) % kColors.size());
             Object& b = engine.createObject("Ball", &field);
             float x = -3.015f + col * kColumnStep + (row % 2 ? kColumnStep * 0.5f : 0.f);
-            b.transform().setPosition({x, 5.6f - row * kRowStep});
+            b.transform().setPosition({x, 5.1f - row * kRowStep});
             auto& s = b.addComponent<SpriteRenderer>();
             s.setSize({kBubbleSize, kBubbleSize});
             s.setSortingLayer("Balls");

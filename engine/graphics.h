@@ -35,6 +35,7 @@ struct GraphicsOptions {
     bool vsync = true;
     bool fullscreen = false;
     bool forceSoftware = false;  // windowed: use SDL's software renderer even when a GPU one exists
+    bool drawHeadlessFrames = false;  // headless: draw every changed frame offscreen too (tests, recordings)
 };
 
 // Pixels read back from a drawn frame.
@@ -50,7 +51,7 @@ public:
     static constexpr float kAspect = 9.f / 16.f;  // width / height of the game's viewport
 
     // Use makeWindowGraphics / makeHeadlessGraphics; public for Engine::addModule.
-    explicit Graphics(std::unique_ptr<detail::GraphicsBackend> backend);
+    explicit Graphics(std::unique_ptr<detail::GraphicsBackend> backend, bool drawHeadlessFrames = false);
     ~Graphics() override;
 
     bool headless() const;
@@ -103,6 +104,7 @@ private:
     CameraState camera_{};
     Rect lastViewport_{};
     bool forceRedraw_ = true;
+    bool drawHeadlessFrames_ = false;
     bool drewLastFrame_ = false;
     uint64_t framesDrawn_ = 0;
 };

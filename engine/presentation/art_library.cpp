@@ -56,19 +56,36 @@ float parseLength(std::string_view v) {
     return f;
 }
 
-// The root <svg ...> tag's range in the text.
+// The root <svg ...> tag's range in the text: the first element, after any declaration, processing
+// instruction or comment.
 bool findRootTag(std::string_view svg, std::size_t& begin, std::size_t& end) {
     std::size_t pos = 0;
-    while ((pos = svg.find("<svg", pos)) != std::string_view::npos) {
-        std::size_t after = pos + 4;
-        if (after < svg.size() && (std::isspace(static_cast<unsigned char>(svg[after])) || svg[after] == '>')) {
-            std::size_t close = svg.find('>', after);
-            if (close == std::string_view::npos) return false;
-            begin = pos;
-            end = close;  // position of '>'
-            return true;
+    while ((pos = svg.find('<', pos)) != std::string_view::npos) {
+        std::string_view rest = svg.substr(pos);
+        std::string_view closer;
+        if (rest.starts_with("<!--")) {
+            closer = "-->";
+        } else if (rest.starts_with("<?")) {
+            closer = "?>";
+        } else if (rest.starts_with("<!")) {
+            closer = ">";
         }
-        pos = after;
+        if (!closer.empty()) {
+            std::size_t skip = svg.find(closer, pos + 2);
+            if (skip == std::string_view::npos) return false;
+            pos = skip + closer.size();
+            continue;
+        }
+        std::size_t after = pos + 4;
+        if (!rest.starts_with("<svg") || after >= svg.size() ||
+            !(std::isspace(static_cast<unsigned char>(svg[after])) || svg[after] == '>' || svg[after] == '/')) {
+            return false;  // the first element is not <svg>
+        }
+        std::size_t close = svg.find('>', after);
+        if (close == std::string_view::npos) return false;
+        begin = pos;
+        end = close;  // position of '>'
+        return true;
     }
     return false;
 }
@@ -219,6 +236,14 @@ std::vector<std::filesystem::path> ArtLibrary::dirs() {
     return out;
 }
 
+namespace {
+// Art names are plain names below the art folders: no climbing out, no absolute paths.
+bool safeName(std::string_view name) {
+    return !name.empty() && name.find("..") == std::string_view::npos && name.front() != '/' &&
+           name.find('\\') == std::string_view::npos;
+}
+}  // namespace
+
 ArtLibrary::Entry& ArtLibrary::entry(std::string_view name) {
     auto it = entries_.find(name);
     if (it != entries_.end()) return it->second;
@@ -227,7 +252,7 @@ ArtLibrary::Entry& ArtLibrary::entry(std::string_view name) {
         e.ok = true;
         return e;
     }
-    bool safe = !name.empty() && name.find("..") == std::string_view::npos && name.front() != '/';
+    bool safe = safeName(name);
     std::filesystem::path found;
     if (safe) {
         for (const auto& d : dirs()) {
@@ -260,6 +285,7 @@ ArtLibrary::Entry& ArtLibrary::entry(std::string_view name) {
 bool ArtLibrary::has(std::string_view name) {
     if (isBuiltinArt(name)) return true;
     if (auto it = entries_.find(name); it != entries_.end()) return it->second.ok;
+    if (!safeName(name)) return false;
     for (const auto& d : dirs()) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(d / (std::string(name) + ".svg"), ec)) return true;

@@ -22,8 +22,10 @@ Color Image::pixel(int x, int y) const {
     return Color::rgb(p[0], p[1], p[2], p[3]);
 }
 
-Graphics::Graphics(std::unique_ptr<detail::GraphicsBackend> backend)
-    : backend_(std::move(backend)), renderer_(std::make_unique<detail::SceneRenderer>(backend_->renderer())) {}
+Graphics::Graphics(std::unique_ptr<detail::GraphicsBackend> backend, bool drawHeadlessFrames)
+    : backend_(std::move(backend)),
+      renderer_(std::make_unique<detail::SceneRenderer>(backend_->renderer())),
+      drawHeadlessFrames_(drawHeadlessFrames) {}
 
 Graphics::~Graphics() {
     renderer_.reset();  // textures before the renderer that owns them
@@ -93,7 +95,7 @@ void Graphics::render() { renderer_->render(viewport(), screenSize(), letterboxC
 
 void Graphics::draw() {
     drewLastFrame_ = false;
-    if (backend_->headless()) return;  // headless frames draw only when captured
+    if (backend_->headless() && !drawHeadlessFrames_) return;  // headless frames draw only when captured
     if (!sceneChanged()) return;
     render();
     backend_->present();

@@ -37,7 +37,7 @@ Result<Graphics*> makeHeadlessGraphics(Engine& engine, const GraphicsOptions& op
         return Error{str("no software renderer: ", SDL_GetError())};
     }
     auto backend = std::make_unique<HeadlessBackend>(surface, renderer);
-    return &engine.addModule<Graphics>(std::move(backend));
+    return &engine.addModule<Graphics>(std::move(backend), options.drawHeadlessFrames);
 }
 
 }  // namespace wb

@@ -80,9 +80,9 @@ void UiButton::onRelease(Vec2, bool over) {
 // ---- UiToggle
 
 void UiToggle::setIsOn(bool on, bool notify) {
+    if (checkmark) checkmark->setActive(on);
     if (on == isOn_) return;
     isOn_ = on;
-    if (checkmark) checkmark->setActive(on);
     detail::markChanged();
     if (notify) onValueChanged.raise(on);
 }
