@@ -145,8 +145,12 @@ void SceneRenderer::drawWorld(const Rect& viewport) {
             if (s->flipX() != (scale.x < 0.f)) flip |= SDL_FLIP_HORIZONTAL;
             if (s->flipY() != (scale.y < 0.f)) flip |= SDL_FLIP_VERTICAL;
             double angle = -tr.rotation();  // world turns counter-clockwise, SDL clockwise on screen
-            SDL_RenderCopyExF(renderer_, tex->texture, nullptr, &dst, angle, nullptr,
-                              static_cast<SDL_RendererFlip>(flip));
+            if (angle == 0.0 && flip == SDL_FLIP_NONE) {
+                SDL_RenderCopyF(renderer_, tex->texture, nullptr, &dst);  // the fast path of every renderer
+            } else {
+                SDL_RenderCopyExF(renderer_, tex->texture, nullptr, &dst, angle, nullptr,
+                                  static_cast<SDL_RendererFlip>(flip));
+            }
             ++stats_.sprites;
         } else if (ParticleSystem* p = it.particles) {
             for (const auto& part : p->particles()) {
