@@ -70,6 +70,7 @@ int run(const wb::app::Options& opts) {
             }
         }
     }
+    wb::logDebug(wb::str(done, " frames run, ", g.framesDrawn(), " drawn"));
     if (opts.screenshot) {
         auto saved = g.saveScreenshot(*opts.screenshot);
         if (!saved) {
