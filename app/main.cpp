@@ -1,1 +1,99 @@
-int main() { return 0; }
+// Wumbleton: command line, window or headless graphics, and the main loop.
+//
+// Windowed, the loop runs on real frame time (clamped at 0.1 s) with vertical sync, and idles on a still
+// screen: when the last frame drew nothing and nothing animates, it sleeps until an input event arrives or
+// a short timeout passes (routines waiting on time are then checked again). Headless, every frame is 1/60 s
+// and the loop never sleeps.
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "app/demo_scene.h"
+#include "app/options.h"
+#include "engine/engine.h"
+#include "engine/graphics.h"
+#include "engine/log.h"
+
+namespace {
+
+constexpr float kHeadlessFrame = 1.f / 60.f;
+constexpr float kMaxFrame = 0.1f;
+constexpr double kMinFrameSeconds = 1.0 / 60.0;  // cap for renderers without vertical sync
+constexpr double kIdleWithRoutines = 0.05;       // routines may be waiting on time: look again soon
+constexpr double kIdleQuiet = 0.5;
+
+int run(const wb::app::Options& opts) {
+    wb::Engine engine;
+    engine.setHeadless(opts.headless);
+    wb::GraphicsOptions go;
+    go.width = opts.width;
+    go.height = opts.height;
+    auto graphics = opts.headless ? wb::makeHeadlessGraphics(engine, go) : wb::makeWindowGraphics(engine, go);
+    if (!graphics) {
+        std::cerr << "wumbleton: " << graphics.error() << "\n";
+        return 1;
+    }
+    wb::Graphics& g = **graphics;
+
+    wb::app::registerDemoScene(engine);
+    std::string scene = opts.scene.value_or(engine.hasScene("map") ? "map" : "demo");
+    if (!engine.hasScene(scene)) {
+        std::cerr << "wumbleton: there is no scene named \"" << scene << "\"\n";
+        return 2;
+    }
+    engine.loadSceneNow(scene);
+
+    long long frames = opts.frames.value_or(opts.screenshot ? 1 : -1);
+    long long done = 0;
+    if (opts.headless) {
+        while (!engine.quitRequested() && (frames < 0 || done < frames)) {
+            engine.frame(kHeadlessFrame);
+            ++done;
+        }
+    } else {
+        using Clock = std::chrono::steady_clock;
+        auto last = Clock::now();
+        while (!engine.quitRequested() && (frames < 0 || done < frames)) {
+            auto start = Clock::now();
+            float dt = std::clamp(std::chrono::duration<float>(start - last).count(), 0.f, kMaxFrame);
+            last = start;
+            engine.frame(dt);
+            ++done;
+            if (g.animating()) {
+                double spent = std::chrono::duration<double>(Clock::now() - start).count();
+                if (spent < kMinFrameSeconds) {
+                    std::this_thread::sleep_for(std::chrono::duration<double>(kMinFrameSeconds - spent));
+                }
+            } else {
+                g.waitForEvents(engine.scheduler().count() > 0 ? kIdleWithRoutines : kIdleQuiet);
+            }
+        }
+    }
+    wb::logDebug(wb::str(done, " frames run, ", g.framesDrawn(), " drawn"));
+    if (opts.screenshot) {
+        auto saved = g.saveScreenshot(*opts.screenshot);
+        if (!saved) {
+            std::cerr << "wumbleton: " << saved.error() << "\n";
+            return 1;
+        }
+        wb::logInfo(wb::str("screenshot written to ", *opts.screenshot));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    wb::app::ParseResult parsed = wb::app::parseOptions(args);
+    if (!parsed.error.empty()) {
+        std::cerr << "wumbleton: " << parsed.error << "\n";
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::cout << wb::app::usage();
+        return 0;
+    }
+    return run(parsed.options);
+}

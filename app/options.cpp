@@ -1,0 +1,122 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <limits>
+
+namespace wb::app {
+
+namespace {
+
+template <class T>
+bool parseNumber(const std::string& text, T& out, T min, T max) {
+    T v{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+std::string usage() {
+    return "usage: wumbleton [options]\n"
+           "  --headless            no window and no audio device; a simulated frame time of 1/60 s\n"
+           "  --frames N            run N frames, then exit\n"
+           "  --seed S              seed the game's random generator\n"
+           "  --data-dir DIR        keep the player's settings store in DIR\n"
+           "                        (default: $XDG_DATA_HOME/wumbleton or ~/.local/share/wumbleton)\n"
+           "  --level N             open level N directly\n"
+           "  --screenshot FILE.png write what the window shows after the last frame, then exit\n"
+           "                        (after --frames N, or after the first frame)\n"
+           "  --scene NAME          open the scene NAME first\n"
+           "  --size WxH            window size in points (default 540x960)\n"
+           "  --help                show this text\n";
+}
+
+ParseResult parseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        // Options with a value take it from the next argument or after '='.
+        std::string name = a, value;
+        bool inlineValue = false;
+        if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            inlineValue = true;
+        }
+        auto needValue = [&](const char* what) -> bool {
+            if (inlineValue) return true;
+            if (i + 1 >= args.size()) {
+                r.error = name + " needs " + what;
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        if (name == "--help" || name == "-h") {
+            o.help = true;
+        } else if (name == "--headless") {
+            o.headless = true;
+        } else if (name == "--frames") {
+            long long n = 0;
+            if (!needValue("a number of frames")) return r;
+            if (!parseNumber(value, n, 0LL, std::numeric_limits<long long>::max())) {
+                r.error = "--frames needs a whole number of frames (0 or more), not \"" + value + "\"";
+                return r;
+            }
+            o.frames = n;
+        } else if (name == "--seed") {
+            uint64_t s = 0;
+            if (!needValue("a seed")) return r;
+            if (!parseNumber(value, s, uint64_t{0}, std::numeric_limits<uint64_t>::max())) {
+                r.error = "--seed needs a whole number (0 or more), not \"" + value + "\"";
+                return r;
+            }
+            o.seed = s;
+        } else if (name == "--data-dir") {
+            if (!needValue("a folder")) return r;
+            if (value.empty()) {
+                r.error = "--data-dir needs a folder";
+                return r;
+            }
+            o.dataDir = value;
+        } else if (name == "--level") {
+            int n = 0;
+            if (!needValue("a level number")) return r;
+            if (!parseNumber(value, n, 1, 100000)) {
+                r.error = "--level needs a level number from 1, not \"" + value + "\"";
+                return r;
+            }
+            o.level = n;
+        } else if (name == "--screenshot") {
+            if (!needValue("a file name")) return r;
+            if (value.empty()) {
+                r.error = "--screenshot needs a file name";
+                return r;
+            }
+            o.screenshot = value;
+        } else if (name == "--scene") {
+            if (!needValue("a scene name")) return r;
+            o.scene = value;
+        } else if (name == "--size") {
+            if (!needValue("a size like 540x960")) return r;
+            auto x = value.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !parseNumber(value.substr(0, x), w, 90, 8192) ||
+                !parseNumber(value.substr(x + 1), h, 160, 8192)) {
+                r.error = "--size needs WIDTHxHEIGHT in points (at least 90x160), not \"" + value + "\"";
+                return r;
+            }
+            o.width = w;
+            o.height = h;
+        } else {
+            r.error = "unknown option \"" + a + "\" (see --help)";
+            return r;
+        }
+    }
+    return r;
+}
+
+}  // namespace wb::app

@@ -1,0 +1,30 @@
+#pragma once
+// Command-line options of the game.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wb::app {
+
+struct Options {
+    bool headless = false;
+    std::optional<long long> frames;       // run this many frames, then exit
+    std::optional<uint64_t> seed;          // the game's random generator
+    std::optional<std::string> dataDir;    // the player's settings store folder
+    std::optional<int> level;              // open this level directly
+    std::optional<std::string> screenshot; // PNG written after the last frame
+    std::optional<std::string> scene;      // scene to open (default: the game's first scene)
+    int width = 540, height = 960;         // window size in window points
+    bool help = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line was understood
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+std::string usage();
+
+}  // namespace wb::app

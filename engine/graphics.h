@@ -1,0 +1,134 @@
+#pragma once
+// Graphics: the drawing module of the engine. It draws the scene's sprites, particles and interface once per
+// frame (stage 5), pumps the window's events into engine Input (stage 3) and redraws only when something
+// on screen changed.
+//
+// Framing: the game is always drawn into a 9:16 portrait viewport, the largest that fits the window, centred;
+// the rest of the window (bars left/right or top/bottom) is filled with the letterbox colour. Screen pixels
+// are drawable pixels of the whole window (high-DPI aware), origin at the top left; the camera and the
+// interface map into the viewport, and pointer positions arrive in the same pixels.
+//
+// Two backends share this interface: a real SDL window (accelerated renderer when available, software
+// otherwise, vertical sync) and a headless one (no window; it draws with SDL's software renderer into an
+// offscreen surface only when a capture is asked for). Game code never sees SDL.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/math.h"
+#include "engine/result.h"
+
+namespace wb {
+
+namespace detail {
+class GraphicsBackend;
+class SceneRenderer;
+}  // namespace detail
+
+struct GraphicsOptions {
+    int width = 540;   // window size in window points (windowed) or surface pixels (headless)
+    int height = 960;
+    std::string title = "Wumbleton";
+    bool vsync = true;
+    bool fullscreen = false;
+    bool forceSoftware = false;  // windowed: use SDL's software renderer even when a GPU one exists
+    bool drawHeadlessFrames = false;  // headless: draw every changed frame offscreen too (tests, recordings)
+};
+
+// Pixels read back from a drawn frame.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // row-major, top row first, 4 bytes per pixel (r, g, b, a)
+    bool empty() const { return width == 0 || height == 0; }
+    Color pixel(int x, int y) const;  // (0, 0, 0, 0) outside the image
+};
+
+class Graphics : public EngineModule {
+public:
+    static constexpr float kAspect = 9.f / 16.f;  // width / height of the game's viewport
+
+    // Use makeWindowGraphics / makeHeadlessGraphics; public for Engine::addModule.
+    explicit Graphics(std::unique_ptr<detail::GraphicsBackend> backend, bool drawHeadlessFrames = false);
+    ~Graphics() override;
+
+    bool headless() const;
+    // The size of the drawing surface in pixels (the window's drawable size).
+    Vec2 screenSize() const;
+    // The 9:16 viewport the game is drawn into, in screen pixels (x, y = top-left corner).
+    Rect viewport() const;
+    // Drawable pixels per window point (1 on ordinary screens, 2 on many high-DPI ones).
+    float pixelScale() const;
+
+    Color letterboxColor = Color::rgb(12, 14, 28);
+    Color clearColor = Color::rgb(28, 36, 72);  // used when there is no camera
+
+    // ---- the frame (EngineModule)
+    void sampleInput(Input& input) override;  // window events -> input; close -> engine quit; F11 -> full screen
+    void draw() override;                     // redraws when the scene changed since the last drawn frame
+
+    // Draws the current scene now and returns its pixels, exactly what the window shows.
+    Image capture();
+    // capture() written as PNG; an error (with the reason) if it cannot be written.
+    Result<void> saveScreenshot(const std::filesystem::path& file);
+
+    // ---- redraw control (the windowed main loop uses these to idle on a still screen)
+    // Whether the last draw() actually redrew.
+    bool drewLastFrame() const { return drewLastFrame_; }
+    // Something is moving or will move on its own: a redraw happened, tweens or particles are running.
+    bool animating() const;
+    // Windowed: sleeps until an input event arrives or `seconds` pass. Headless: returns at once.
+    void waitForEvents(double seconds);
+    void toggleFullscreen();
+    bool fullscreen() const;
+
+    uint64_t framesDrawn() const { return framesDrawn_; }
+
+private:
+    void render();
+    bool sceneChanged();
+
+    struct CameraState {
+        const void* camera = nullptr;
+        uint64_t version = 0;
+        float size = 0.f;
+        Color background{};
+        bool operator==(const CameraState&) const = default;
+    };
+
+    std::unique_ptr<detail::GraphicsBackend> backend_;
+    std::unique_ptr<detail::SceneRenderer> renderer_;
+    uint64_t lastChangeCounter_ = ~0ull;
+    CameraState camera_{};
+    Rect lastViewport_{};
+    bool forceRedraw_ = true;
+    bool drawHeadlessFrames_ = false;
+    bool drewLastFrame_ = false;
+    uint64_t framesDrawn_ = 0;
+};
+
+// A real window; an error when SDL cannot open one (no display). Adds the module to `engine`.
+Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& options = {});
+// No window: offscreen drawing for captures only. Adds the module to `engine`.
+Result<Graphics*> makeHeadlessGraphics(Engine& engine, const GraphicsOptions& options = {});
+
+// Marks the picture as out of date: the next frame redraws. Setters of sprites, texts, widgets and
+// particles call it; game code needs it only for changes the engine cannot see.
+void requestRedraw();
+
+// ---- sorting layers of sprites and particles, drawn in this order (the interface is drawn above them all)
+// Defaults: "Background", "Default", "Field", "Balls", "Effects", "Foreground". Unknown names draw as "Default".
+void setSortingLayers(std::vector<std::string> names);
+int sortingLayerIndex(std::string_view name);
+
+// ---- art: SVG files "<name>.svg" looked up in the content folder's art/ and then in the added folders
+void addArtDirectory(const std::filesystem::path& dir);
+void clearArtDirectories();  // back to the content folder only
+bool hasArt(std::string_view name);
+// The sprite's colour at `uv` (0..1 each; u to the right, v up from the bottom), sampled bilinearly from a
+// rasterised copy. A missing or broken sprite answers white (logged once).
+Color sampleSprite(std::string_view name, Vec2 uv);
+
+}  // namespace wb

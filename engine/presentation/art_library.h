@@ -1,0 +1,60 @@
+#pragma once
+// The art library: SVG files found by name, rasterised by SDL2_image (nanosvg) at the pixel size asked for,
+// plus the built-in shapes. Rasterised surfaces are handed to the caller; the library keeps the file texts and
+// one small rasterised copy per sprite for colour sampling. A missing or broken file is reported once and
+// stands in as "@circle".
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.h"
+
+struct SDL_Surface;
+
+namespace wb::detail {
+
+// The SVG text with the root element's width and height set to `width` x `height` pixels. A root without
+// a viewBox gets one from its old width and height, so that the drawing scales instead of being cropped.
+// Returns an empty string when there is no <svg> root element.
+std::string resizeSvg(std::string_view svg, int width, int height);
+
+// Pixel size buckets: a requested size is rounded up to the next step of a ~1.25x series (8 to 2048), so
+// that slowly scaling sprites reuse a few textures.
+int sizeBucket(float pixels);
+
+class ArtLibrary {
+public:
+    static ArtLibrary& instance();
+
+    void addDirectory(const std::filesystem::path& dir);
+    void clearDirectories();
+    bool has(std::string_view name);
+    // Width / height of the art (1 for the built-in shapes and for missing art).
+    float aspect(std::string_view name);
+    // A new RGBA32 surface of the art at width x height pixels (the caller frees it), or nullptr if the
+    // size is not positive. Missing or broken art gives the "@circle" shape.
+    SDL_Surface* rasterize(std::string_view name, int width, int height);
+    Color sample(std::string_view name, Vec2 uv);
+    // Forgets the files read so far (tests that rewrite fixture files).
+    void reset();
+
+private:
+    struct Entry {
+        bool ok = false;
+        std::string text;
+        float width = 1.f, height = 1.f;
+        SDL_Surface* sample = nullptr;
+    };
+    Entry& entry(std::string_view name);
+    std::vector<std::filesystem::path> dirs();
+
+    std::vector<std::filesystem::path> extraDirs_;
+    std::map<std::string, Entry, std::less<>> entries_;
+};
+
+bool isBuiltinArt(std::string_view name);
+SDL_Surface* rasterizeBuiltin(std::string_view name, int width, int height);
+
+}  // namespace wb::detail

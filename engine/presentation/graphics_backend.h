@@ -1,0 +1,30 @@
+#pragma once
+// What the Graphics module needs of a backend: an SDL renderer, its size, presenting, and (windowed) events.
+#include "engine/math.h"
+
+struct SDL_Renderer;
+
+namespace wb {
+class Engine;
+class Input;
+}  // namespace wb
+
+namespace wb::detail {
+
+class GraphicsBackend {
+public:
+    virtual ~GraphicsBackend() = default;
+    virtual bool headless() const = 0;
+    virtual SDL_Renderer* renderer() = 0;
+    virtual Vec2 drawableSize() const = 0;
+    virtual float pixelScale() const { return 1.f; }
+    virtual void present() {}
+    // Moves pending window events into `input`; returns true when the window needs a redraw
+    // (resized, exposed, full screen switched).
+    virtual bool pumpEvents(Engine& /*engine*/, Input& /*input*/) { return false; }
+    virtual void waitForEvents(double /*seconds*/) {}
+    virtual void toggleFullscreen() {}
+    virtual bool fullscreen() const { return false; }
+};
+
+}  // namespace wb::detail

@@ -1,0 +1,92 @@
+// SVG sizing, art lookup and colour sampling of sprites (no window needed).
+#include <gtest/gtest.h>
+
+#include "engine/log.h"
+#include "engine/presentation/art_library.h"
+#include "presentation_support.h"
+
+using namespace wb;
+using wbtest::describe;
+using wbtest::near;
+
+namespace {
+
+TEST(SvgResizeTest, RootWidthAndHeightAreRewritten) {
+    struct Case {
+        const char* svg;
+        const char* expectedRoot;  // the root tag after rewriting to 64 x 32
+    };
+    const Case cases[] = {
+        {R"(<svg width="10" height="20" viewBox="0 0 10 20"><rect/></svg>)",
+         R"(<svg   viewBox="0 0 10 20" width="64" height="32">)"},
+        {R"(<?xml version="1.0"?><svg xmlns="x" width='16px' height='8px'><g/></svg>)",
+         R"(<svg xmlns="x"   width="64" height="32" viewBox="0 0 16 8">)"},
+        {R"(<svg viewBox="0 0 5 5"><circle/></svg>)", R"(<svg viewBox="0 0 5 5" width="64" height="32">)"},
+        {R"(<!-- <svg width="1"> --><svg data-width="3" width="4" height="4"/>)",
+         R"(<svg data-width="3"   width="64" height="32" viewBox="0 0 4 4"/>)"},
+    };
+    for (const Case& c : cases) {
+        std::string out = detail::resizeSvg(c.svg, 64, 32);
+        EXPECT_NE(out.find(c.expectedRoot), std::string::npos) << c.svg << "\n -> " << out;
+    }
+    EXPECT_EQ(detail::resizeSvg("no markup here", 8, 8), "");
+    EXPECT_EQ(detail::resizeSvg("<svgfoo/>", 8, 8), "");
+}
+
+TEST(SvgResizeTest, SizeBucketsRoundUpAndAreBounded) {
+    EXPECT_EQ(detail::sizeBucket(0.f), 8);
+    EXPECT_EQ(detail::sizeBucket(8.f), 8);
+    EXPECT_GE(detail::sizeBucket(100.f), 100);
+    EXPECT_LT(detail::sizeBucket(100.f), 130);
+    EXPECT_EQ(detail::sizeBucket(1e6f), 2048);
+    EXPECT_EQ(detail::sizeBucket(99.f), detail::sizeBucket(100.f)) << "near sizes share a texture";
+}
+
+TEST(SampleSpriteTest, BilinearColourWithVUpFromTheBottom) {
+    clearArtDirectories();
+    addArtDirectory(wbtest::kFixtures);
+    // halves: red in the upper half, blue in the lower half.
+    struct Case {
+        Vec2 uv;
+        Color expected;
+    };
+    const Case cases[] = {
+        {{0.5f, 0.9f}, {1, 0, 0, 1}},
+        {{0.5f, 0.1f}, {0, 0, 1, 1}},
+        {{0.f, 1.f}, {1, 0, 0, 1}},       // corners clamp to the edge texels
+        {{1.f, 0.f}, {0, 0, 1, 1}},
+        {{0.5f, 0.5f}, {0.5f, 0, 0.5f, 1}},  // the seam blends both
+        {{-3.f, 7.f}, {1, 0, 0, 1}},      // out of range clamps
+    };
+    for (const Case& c : cases) {
+        Color got = sampleSprite("halves", c.uv);
+        EXPECT_TRUE(near(got, c.expected, 0.1f)) << c.uv.x << "," << c.uv.y << " -> " << describe(got);
+    }
+    EXPECT_TRUE(near(sampleSprite("ball_blue", {0.5f, 0.15f}), Color::rgb(0x2f, 0x7c, 0xf6), 0.1f))
+        << describe(sampleSprite("ball_blue", {0.5f, 0.15f}));
+    clearArtDirectories();
+}
+
+TEST(SampleSpriteTest, MissingOrBrokenArtAnswersWhiteAndSaysSo) {
+    clearArtDirectories();
+    addArtDirectory(wbtest::kFixtures);
+    LogCapture log;
+    EXPECT_EQ(sampleSprite("nothing_here", {0.5f, 0.5f}), Color::white());
+    EXPECT_EQ(sampleSprite("broken", {0.5f, 0.5f}), Color::white());
+    EXPECT_TRUE(log.contains("nothing_here"));
+    EXPECT_TRUE(log.contains("broken"));
+    EXPECT_FALSE(hasArt("nothing_here"));
+    EXPECT_TRUE(hasArt("solid_red"));
+    EXPECT_FALSE(hasArt("../fixtures/solid_red")) << "names do not climb out of the art folders";
+    clearArtDirectories();
+}
+
+TEST(SampleSpriteTest, WorksWithoutAnEngine) {
+    clearArtDirectories();
+    addArtDirectory(wbtest::kFixtures);
+    ASSERT_FALSE(Engine::hasCurrent());
+    EXPECT_TRUE(near(sampleSprite("solid_green", {0.3f, 0.3f}), {0, 1, 0, 1}));
+    clearArtDirectories();
+}
+
+}  // namespace
