@@ -5,6 +5,8 @@
 // a short timeout passes (routines waiting on time are then checked again). Headless, every frame is 1/60 s
 // and the loop never sleeps.
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -14,6 +16,11 @@
 #include "engine/engine.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
+#include "engine/random.h"
+#include "engine/settings_store.h"
+#include "game/rules/game_event.h"
+#include "game/scenes/field_state.h"
+#include "game/scenes/game_scene.h"
 
 namespace {
 
@@ -23,9 +30,21 @@ constexpr double kMinFrameSeconds = 1.0 / 60.0;  // cap for renderers without ve
 constexpr double kIdleWithRoutines = 0.05;       // routines may be waiting on time: look again soon
 constexpr double kIdleQuiet = 0.5;
 
+// The first scene: the one asked for, else the game (a level given with --level, or the stored open level).
+std::string firstScene(const wb::app::Options& opts, wb::Engine& engine) {
+    if (opts.scene) return *opts.scene;
+    if (engine.hasScene("map") && !opts.level) return "map";
+    return "game";
+}
+
 int run(const wb::app::Options& opts) {
+    std::unique_ptr<wb::SettingsStore> store =
+        wb::SettingsStore::open(opts.dataDir ? std::filesystem::path(*opts.dataDir) : wb::SettingsStore::defaultFolder());
+    if (opts.seed) wb::Random::global().seed(*opts.seed);
+
     wb::Engine engine;
     engine.setHeadless(opts.headless);
+    engine.setSettings(store.get());
     wb::GraphicsOptions go;
     go.width = opts.width;
     go.height = opts.height;
@@ -37,7 +56,12 @@ int run(const wb::app::Options& opts) {
     wb::Graphics& g = **graphics;
 
     wb::app::registerDemoScene(engine);
-    std::string scene = opts.scene.value_or(engine.hasScene("map") ? "map" : "demo");
+    wb::registerGameScenes(engine);
+    if (opts.level) {
+        store->setInt("OpenLevel", *opts.level);
+        store->save();
+    }
+    std::string scene = firstScene(opts, engine);
     if (!engine.hasScene(scene)) {
         std::cerr << "wumbleton: there is no scene named \"" << scene << "\"\n";
         return 2;
@@ -71,6 +95,11 @@ int run(const wb::app::Options& opts) {
         }
     }
     wb::logDebug(wb::str(done, " frames run, ", g.framesDrawn(), " drawn"));
+    if (opts.dumpState) {
+        nlohmann::json state = wb::dumpFieldState();
+        state["state"] = wb::gameStateName(wb::GameEvent::currentStatus());
+        std::cout << state.dump() << "\n";
+    }
     if (opts.screenshot) {
         auto saved = g.saveScreenshot(*opts.screenshot);
         if (!saved) {

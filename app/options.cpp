@@ -28,6 +28,7 @@ std::string usage() {
            "  --level N             open level N directly\n"
            "  --screenshot FILE.png write what the window shows after the last frame, then exit\n"
            "                        (after --frames N, or after the first frame)\n"
+           "  --dump-state          print the game's state, palette and occupied cells as JSON at exit\n"
            "  --scene NAME          open the scene NAME first\n"
            "  --size WxH            window size in points (default 540x960)\n"
            "  --help                show this text\n";
@@ -97,6 +98,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.screenshot = value;
+        } else if (name == "--dump-state") {
+            o.dumpState = true;
         } else if (name == "--scene") {
             if (!needValue("a scene name")) return r;
             o.scene = value;

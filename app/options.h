@@ -16,6 +16,7 @@ struct Options {
     std::optional<std::string> screenshot; // PNG written after the last frame
     std::optional<std::string> scene;      // scene to open (default: the game's first scene)
     int width = 540, height = 960;         // window size in window points
+    bool dumpState = false;                 // print the game state as JSON at exit
     bool help = false;
 };
 

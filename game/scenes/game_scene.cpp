@@ -59,8 +59,10 @@ void buildGameScene(Engine& e) {
     registerGameTemplates(e);
     (void)wireLevelServices(e);
 
+    useGameSortingLayers();
     Object& camera = e.createObject("Main Camera");
     camera.transform().setPosition(kCameraPosition);
+    attachCamera(camera);
     spriteObject(e, "Background", kCameraPosition, "background", {kViewWidth, kViewHeight}, 0,
                  SortingLayers::kBackground);
 

@@ -12,6 +12,8 @@ namespace wb {
 class Object;
 
 // What an object shows: one picture from content/art, drawn centred on the object (plus `offset`).
+// The values are kept here for tests and the state dump; a SpriteRenderer (on the object, or on its
+// "Art" child when the picture is off-centre) draws them.
 struct SpriteInfo : Component {
     std::string art;       // file name in content/art without ".svg" ("ball_blue"); empty: nothing
     Vec2 size{};           // drawn size in world units
@@ -28,6 +30,11 @@ inline constexpr const char* kDefault = "Default";
 inline constexpr const char* kField = "Field";
 inline constexpr const char* kFront = "Front";
 }  // namespace SortingLayers
+
+// Installs the game's sorting layers (back to front) in the renderer.
+void useGameSortingLayers();
+// Makes the object the game's camera, framed as framing.h says.
+void attachCamera(Object& o);
 
 // Gives the object its picture; an object that already has one is changed in place.
 void attachSprite(Object& o, const std::string& artName, Vec2 sizeWorld, int sortingOrder,

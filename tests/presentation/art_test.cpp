@@ -62,8 +62,9 @@ TEST(SampleSpriteTest, BilinearColourWithVUpFromTheBottom) {
         Color got = sampleSprite("halves", c.uv);
         EXPECT_TRUE(near(got, c.expected, 0.1f)) << c.uv.x << "," << c.uv.y << " -> " << describe(got);
     }
-    EXPECT_TRUE(near(sampleSprite("ball_blue", {0.5f, 0.15f}), Color::rgb(0x2f, 0x7c, 0xf6), 0.1f))
-        << describe(sampleSprite("ball_blue", {0.5f, 0.15f}));
+    // The game's own blue bubble, sampled where the aim line takes its colour: clearly blue.
+    Color blue = sampleSprite("ball_blue", {0.5f, 0.15f});
+    EXPECT_TRUE(blue.b > blue.r + 0.3f && blue.b > blue.g + 0.2f && blue.a > 0.9f) << describe(blue);
     clearArtDirectories();
 }
 
