@@ -90,7 +90,11 @@ int run(const wb::app::Options& opts) {
                     std::this_thread::sleep_for(std::chrono::duration<double>(kMinFrameSeconds - spent));
                 }
             } else {
-                g.waitForEvents(engine.scheduler().count() > 0 ? kIdleWithRoutines : kIdleQuiet);
+                // Sleep until input, or until the next routine waiting on time is due.
+                const auto& sched = engine.scheduler();
+                double wait = sched.hasPollingWaits() ? kIdleWithRoutines : kIdleQuiet;
+                wait = std::clamp(sched.nextWakeTime() - engine.time().time, 0.0, wait);
+                g.waitForEvents(wait);
             }
         }
     }

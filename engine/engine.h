@@ -54,6 +54,10 @@ public:
     void stopAll(const Component* owner);
     bool running(RoutineId id) const;
     std::size_t count() const;
+    // The earliest game time at which a routine waiting for seconds resumes (infinity when none waits).
+    double nextWakeTime() const;
+    // Some routine waits for a frame or tests a condition each frame (an idle loop must keep looking).
+    bool hasPollingWaits() const;
 
     // Resumes the routines whose wait of this kind is over (the engine calls these at its stages).
     void resume(WaitKind kind);

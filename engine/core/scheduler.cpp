@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 
 #include "engine/engine.h"
 
@@ -75,6 +76,25 @@ std::size_t Scheduler::count() const {
     std::size_t n = 0;
     for (const auto& s : routines_) n += !s->done && !s->stopped;
     return n;
+}
+
+double Scheduler::nextWakeTime() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& s : routines_) {
+        if (!s->done && !s->stopped && s->wait == WaitKind::seconds) next = std::min(next, s->wakeTime);
+    }
+    return next;
+}
+
+bool Scheduler::hasPollingWaits() const {
+    for (const auto& s : routines_) {
+        if (s->done || s->stopped) continue;
+        if (s->wait == WaitKind::frame || s->wait == WaitKind::condition || s->wait == WaitKind::endOfFrame ||
+            s->wait == WaitKind::fixedStep) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Scheduler::resume(WaitKind kind) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "engine_support.h"
@@ -180,6 +181,25 @@ TEST(Routines, CannotStartOnAnInactiveObject) {
     wb::LogCapture capture;
     EXPECT_EQ(host.startRoutine(ticker(n)), 0u);
     EXPECT_TRUE(capture.contains("inactive"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Routines, TheSchedulerTellsWhenTheNextTimedRoutineIsDue) {
+    wb::Engine e;
+    auto& host = e.createObject("o").addComponent<Host>();
+    EXPECT_EQ(e.scheduler().nextWakeTime(), std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(e.scheduler().hasPollingWaits());
+    std::vector<uint64_t> out;
+    host.startRoutine(waitSeconds(out, e, 2.0));
+    host.startRoutine(waitSeconds(out, e, 0.5));
+    EXPECT_NEAR(e.scheduler().nextWakeTime(), 0.5, 1e-9);
+    EXPECT_FALSE(e.scheduler().hasPollingWaits());
+    int ticks = 0;
+    host.startRoutine(ticker(ticks));
+    EXPECT_TRUE(e.scheduler().hasPollingWaits());
 }
 
 }  // namespace
