@@ -311,10 +311,8 @@ MenuManager& buildLevelPopups(Engine& engine, Object& canvas) {
     (void)engine;
     if (!canvas.getComponent<Canvas>()) canvas.addComponent<Canvas>().sortingOrder = 10;
     auto& menus = canvas.addComponent<MenuManager>();
-    const auto hidden = [](Object& o) -> Object& {
-        o.setActive(false);
-        return o;
-    };
+    // Popups are built closed (ui::popupRoot); this names what each one is for.
+    const auto hidden = [](Object& o) -> Object& { return o; };
     menus.PrePlayBanner = &hidden(buildPrePlayBanner(canvas));
     menus.MenuPause = &hidden(buildMenuPause(canvas));
     hidden(buildOutOfMoves(canvas));

@@ -69,6 +69,8 @@ UiButton& iconButton(Object& parent, std::string name, std::string art, Vec2 pos
 
 Object& popupRoot(Object& canvas, std::string name, Color backdrop) {
     Object& o = canvas.engine().createObject(std::move(name), &canvas);
+    // Closed from the start: its behaviours wake when it first opens, not while it is being built.
+    o.setActive(false);
     o.addComponent<RectTransform>().stretch();
     Object& dim = canvas.engine().createObject("Backdrop", &o);
     dim.addComponent<RectTransform>().stretch();

@@ -37,7 +37,7 @@ UiButton& iconButton(Object& parent, std::string name, std::string art, Vec2 pos
                      std::function<void()> onClick);
 
 // A popup root under `canvas`: fills the screen with a dimmed, hit-testable backdrop (child "Backdrop"),
-// so a tap anywhere while it is open lands on the interface and never shoots.
+// so a tap anywhere while it is open lands on the interface and never shoots. It is made inactive.
 Object& popupRoot(Object& canvas, std::string name, Color backdrop = kBackdrop);
 // The cream panel (child "Panel") centred in `popup`, with `title` in its violet band. Returns the panel;
 // place its content with `centred` (y up from the panel's centre). contentTop()/contentBottom() give the
