@@ -128,7 +128,6 @@ LevelHud& buildLevelHud(Engine& engine, Object& canvasScore, float bandHeightWor
         t.setColor(color);
         t.setOutline(3.f, outline);
         t.setAlign(align);
-        t.wrap = false;
         return t;
     };
     hud.level = &text(strip, "Level", 18.f, 180.f, 0.f, h * 0.42f, Color::white(), TextAlign::left);
@@ -139,14 +138,13 @@ LevelHud& buildLevelHud(Engine& engine, Object& canvasScore, float bandHeightWor
 
     // Score over the bar.
     Object& scoreBox = ui::element(strip, "ScoreBox", {0.f, 0.5f}, {0.f, 0.5f}, {440.f, 0.f}, {380.f, h});
-    Object& scoreText = ui::element(scoreBox, "Score", {0.5f, 1.f}, {0.5f, 1.f}, {0.f, -h * 0.02f}, {380.f, h * 0.5f});
+    Object& scoreText = ui::element(scoreBox, "Score", {0.5f, 1.f}, {0.5f, 1.f}, {0.f, -h * 0.02f}, {380.f, h * 0.55f});
     auto& st = scoreText.addComponent<UiText>();
     st.setFontSize(h * 0.40f);
     st.setBold(true);
     st.setOutline(3.f, outline);
-    st.wrap = false;
     hud.score = &st;
-    Object& barObj = ui::element(scoreBox, "ProgressBar", {0.5f, 0.f}, {0.5f, 0.f}, {0.f, h * 0.12f}, {340.f, h * 0.26f});
+    Object& barObj = ui::element(scoreBox, "ProgressBar", {0.5f, 0.f}, {0.5f, 0.f}, {0.f, h * 0.1f}, {330.f, h * 0.3f});
     barObj.addComponent<UiImage>("progress_bar_bg").raycastTarget = false;
     hud.bar = barObj.getComponent<RectTransform>();
     Object& fillObj = ui::element(barObj, "Fill", {0.5f, 0.5f}, {0.f, 0.f}, {0.f, 0.f});
@@ -158,7 +156,7 @@ LevelHud& buildLevelHud(Engine& engine, Object& canvasScore, float bandHeightWor
     fill.raycastTarget = false;
     hud.barFill = &fill;
     for (int i = 0; i < 3; ++i) {
-        Object& m = ui::element(barObj, str("Star", i + 1), {0.5f, 0.5f}, {0.f, 0.f}, {h * 0.48f, h * 0.48f});
+        Object& m = ui::element(barObj, str("Star", i + 1), {0.5f, 0.5f}, {0.f, 0.f}, {h * 0.62f, h * 0.62f});
         auto& img = m.addComponent<UiImage>("star_empty");
         img.preserveAspect = true;
         img.raycastTarget = false;

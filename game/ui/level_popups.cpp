@@ -170,9 +170,11 @@ Object& buildPreFailedBanner(Object& canvas) {
     const Vec2 size{900.f, 1120.f};
     Object& p = ui::panel(popup, size, "Out of moves");
     ui::closeButton(p, size, call(m, &AnimationManager::CloseMenu));
-    ui::label(p, "FailedExtraMoves", "+5", {-40.f, 250.f}, {300.f, 150.f}, 130.f, Color::rgb(255, 200, 40),
-              ui::kTitleOutline, 7.f);
-    ui::label(p, "MovesWord", "moves", {150.f, 235.f}, {260.f, 90.f}, 64.f, ui::kBody, Color::white(), 0.f);
+    ui::label(p, "FailedExtraMoves", "+5", {-150.f, 250.f}, {280.f, 150.f}, 130.f, Color::rgb(255, 200, 40),
+              ui::kTitleOutline, 7.f)
+        .setAlign(TextAlign::right);
+    ui::label(p, "MovesWord", "moves", {130.f, 232.f}, {260.f, 90.f}, 70.f, ui::kBody, Color::white(), 0.f)
+        .setAlign(TextAlign::left);
     ui::label(p, "Question", "Keep playing?", {0.f, 130.f}, {700.f, 70.f}, 50.f, ui::kBody, Color::white(), 0.f);
 
     UiButton& buy = ui::button(p, "BuyMoves", "button", "Play on", {0.f, 15.f}, {640.f, 160.f},

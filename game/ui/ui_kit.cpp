@@ -1,5 +1,7 @@
 #include "game/ui/ui_kit.h"
 
+#include <algorithm>
+
 namespace wb::ui {
 
 namespace {
@@ -82,8 +84,10 @@ Object& panel(Object& popup, Vec2 size, std::string title, Vec2 offset) {
     Object& p = centred(popup, "Panel", offset, size);
     p.addComponent<UiImage>("panel");
     const float bandY = size.y * 0.5f - size.y * kBandCentre / kArtHeight;
-    label(p, "Title", std::move(title), {0.f, bandY}, {size.x * 0.75f, size.y * 0.13f}, size.y * 0.072f, kTitle,
-          kTitleOutline, 5.f);
+    // One line: long titles get a smaller font so they do not wrap (a bold glyph is about 0.68 of the font size wide).
+    const float width = size.x * 0.8f;
+    const float font = std::min(size.y * 0.072f, width / (0.68f * static_cast<float>(std::max<size_t>(title.size(), 1))));
+    label(p, "Title", std::move(title), {0.f, bandY}, {width, size.y * 0.13f}, font, kTitle, kTitleOutline, 5.f);
     return p;
 }
 
