@@ -1,0 +1,189 @@
+#include "game/ui/menu_manager.h"
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/settings_store.h"
+#include "game/level/level_data.h"
+#include "game/progress/init_script.h"
+#include "game/progress/profile_keys.h"
+#include "game/rules/game_event.h"
+#include "game/telemetry/remote_settings.h"
+#include "game/ui/animation_manager.h"
+
+namespace wb {
+
+Ref<MenuManager> MenuManager::Instance;
+Event<> MenuManager::OnMenuLeadboard;
+MenuHooks MenuManager::Hooks;
+
+namespace {
+
+SettingsStore* store() {
+    return Engine::hasCurrent() ? Engine::current().settingsStore() : nullptr;
+}
+
+}  // namespace
+
+HudValues HudValues::fromLevel() {
+    HudValues v;
+    v.movesLeft = LevelData::LimitAmount();
+    v.rescueGoal = LevelData::GetTarget() == TargetType::RescuePets;
+    v.freed = LevelData::GetTargetCount();
+    v.needed = LevelData::GetTotalTargetCount();
+    v.star1 = LevelData::star1;
+    v.star2 = LevelData::star2;
+    v.star3 = LevelData::star3;
+    if (SettingsStore* s = store()) {
+        const int open = s->getInt(keys::OpenLevel, 0);
+        v.level = open > 0 ? open : 1;
+    }
+    v.playing = GameEvent::currentStatus() == GameState::Playing;
+    return v;
+}
+
+MenuManager::MenuManager(const MenuManager& o)
+    : Component(o),
+      raycaster(o.raycaster),
+      MenuPlay(o.MenuPlay),
+      MenuPause(o.MenuPause),
+      MenuWin(o.MenuWin),
+      MenuFailed(o.MenuFailed),
+      PrePlayBanner(o.PrePlayBanner),
+      PreFailedBanner(o.PreFailedBanner),
+      PreWinBanner(o.PreWinBanner),
+      MenuCurrencyShop(o.MenuCurrencyShop),
+      RewardPopup(o.RewardPopup),
+      MenuLifeShop(o.MenuLifeShop),
+      MenuBoostShop(o.MenuBoostShop),
+      MenuSettings(o.MenuSettings),
+      MenuPurchased(o.MenuPurchased),
+      MenuTutorial(o.MenuTutorial),
+      CongratulationsMenu(o.CongratulationsMenu) {}
+
+void MenuManager::playSound(const char* clip) {
+    if (Hooks.playSound) Hooks.playSound(clip);
+}
+
+const GameSettings& MenuManager::gameSettings() {
+    static const GameSettings builtIn{};
+    if (Hooks.gameSettings) return Hooks.gameSettings();
+    if (InitScript::services.gameSettings) return InitScript::services.gameSettings();
+    return builtIn;
+}
+
+void MenuManager::loadScene(const std::string& scene) {
+    if (Hooks.loadScene) {
+        Hooks.loadScene(scene);
+    } else if (Engine::hasCurrent()) {
+        Engine::current().loadScene(scene);
+    }
+}
+
+void MenuManager::show(const Ref<Object>& popup, const char* name) {
+    if (!popup) {
+        logDebug(str("MenuManager: this scene has no ", name));
+        return;
+    }
+    popup->setActive(true);
+}
+
+void MenuManager::ShowCurrencyShop() {
+    show(MenuCurrencyShop, "MenuCurrencyShop");
+}
+void MenuManager::ShowLifeShop() {
+    show(MenuLifeShop, "MenuLifeShop");
+}
+void MenuManager::ShowTutorial() {
+    show(MenuTutorial, "MenuTutorial");
+}
+
+void MenuManager::OnStatusChanged(GameState status) {
+    switch (status) {
+        case GameState::PlayMenu:
+            show(MenuPlay, "MenuPlay");
+            OnMenuLeadboard.raise();
+            break;
+        case GameState::GameOver:
+            show(MenuFailed, "MenuFailed");
+            if (InitScript::Instance) {
+                InitScript::Instance->SpendLife(1);
+            } else {
+                logWarning("MenuManager: no profile object; the lost level costs no life");
+            }
+            OnMenuLeadboard.raise();
+            break;
+        case GameState::PreFailed: {
+            SettingsStore* s = store();
+            const int shown = s ? s->getInt(keys::OutOfMovesShownCount, 0) : 0;
+            const int64_t quota = RemoteSettings::Instance().GetNumberOfTimesOutOfMovesPerLevel();
+            if (shown >= quota) {
+                if (s) {
+                    s->setInt(keys::OutOfMovesShownCount, 0);
+                    s->save();
+                }
+                GameEvent::changeStatus(GameState::GameOver);
+            } else {
+                show(PreFailedBanner, "PreFailedBanner");
+                if (Hooks.reportPreFailedBanner) Hooks.reportPreFailedBanner();
+                if (s) {
+                    s->setInt(keys::OutOfMovesShownCount, shown + 1);
+                    s->save();
+                }
+            }
+            break;
+        }
+        case GameState::Pause:
+            show(MenuPause, "MenuPause");
+            break;
+        case GameState::WinMenu:
+            show(MenuWin, "MenuWin");
+            OnMenuLeadboard.raise();
+            break;
+        case GameState::PrePlayBanner:
+            show(PrePlayBanner, "PrePlayBanner");
+            break;
+        default:
+            break;
+    }
+}
+
+void MenuManager::OnSceneLoaded(const std::string& scene) {
+    if (scene != "game") return;
+    SettingsStore* s = store();
+    if (!s) return;
+    s->setInt(keys::OutOfMovesShownCount, 0);
+    s->save();
+    if (Hooks.setGemsUserProperty) Hooks.setGemsUserProperty(s->getInt(keys::Gems, 0));
+}
+
+void MenuManager::OnMovesVideoWatched() {
+    MenuManager* m = Instance.get();
+    if (!m || !m->PreFailedBanner || !m->PreFailedBanner->activeInHierarchy()) {
+        logWarning("MenuManager: a video for moves finished but the offer is not open; nothing granted");
+        return;
+    }
+    if (auto* a = m->PreFailedBanner->getComponent<AnimationManager>()) a->GoOnFailed();
+}
+
+void MenuManager::awake() {
+    Instance = this;
+    sceneLoaded_ = object().engine().sceneLoaded.subscribe([this](const std::string& scene) {
+        OnSceneLoaded(scene);
+    });
+}
+
+void MenuManager::onEnable() {
+    status_ = GameEvent::OnStatus.subscribe([this](GameState s) { OnStatusChanged(s); });
+}
+
+void MenuManager::onDisable() {
+    status_.reset();
+}
+
+void MenuManager::onDestroy() {
+    status_.reset();
+    sceneLoaded_.reset();
+    if (Instance.get() == this) Instance.reset();
+}
+
+}  // namespace wb

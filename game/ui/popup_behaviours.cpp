@@ -1,0 +1,86 @@
+#include "game/ui/popup_behaviours.h"
+
+#include <array>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "game/level/level_data.h"
+#include "game/rules/game_event.h"
+#include "game/ui/menu_manager.h"
+
+namespace wb {
+
+void MenuPause::onDisable() {
+    // Leaving the scene destroys the menu; only a real close resumes play.
+    if (object().isDestroyed()) return;
+    GameEvent::changeStatus(GameState::WaitAfterClose);
+}
+
+int Tutorial::pageOfLevel(int level) {
+    if (level >= 1 && level <= 8) return level - 1;
+    constexpr std::array<std::pair<int, int>, 5> later{{{11, 8}, {15, 9}, {17, 10}, {26, 11}, {41, 12}}};
+    for (auto [lvl, page] : later) {
+        if (level == lvl) return page;
+    }
+    return -1;
+}
+
+void Tutorial::onEnable() {
+    hide_ = false;
+    const int page = pageOfLevel(HudValues::fromLevel().level);
+    if (page < 0 || page >= static_cast<int>(labels.size())) {
+        GameEvent::changeStatus(GameState::Playing);
+        hide_ = true;
+        return;
+    }
+    const auto i = static_cast<std::size_t>(page);
+    if (label) label->setText(labels[i]);
+    if (picture) {
+        const bool hasPicture = i < pictures.size() && !pictures[i].empty();
+        picture->object().setActive(hasPicture);
+        if (hasPicture) picture->setSprite(pictures[i]);
+    }
+}
+
+void Tutorial::update() {
+    if (hide_) {
+        hide_ = false;
+        object().setActive(false);
+    }
+}
+
+void TimedBanner::onEnable() {
+    ended_ = false;
+    if (onOpen) onOpen(object());
+    if (Object* panel = object().findChild("Panel")) {
+        panel->transform().setLocalScale({0.5f, 0.5f});
+        object().engine().tweens().scale(*panel, {1.f, 1.f}, 0.3f).setEase(Ease::outBack);
+    }
+    startRoutine(run());
+}
+
+Routine TimedBanner::run() {
+    co_await wb::seconds(seconds);
+    finish();
+}
+
+void TimedBanner::finish() {
+    if (ended_) return;
+    ended_ = true;
+    if (onEnd) onEnd(object());
+}
+
+std::string goalText() {
+    const int needed = LevelData::GetTotalTargetCount();
+    switch (LevelData::GetTarget()) {
+        case TargetType::RescuePets:
+            return needed == 1 ? "Free 1 creature" : str("Free ", needed, " creatures");
+        case TargetType::Round:
+            return "Free the wheel";
+        case TargetType::Top:
+        default:
+            return "Clear the top row";
+    }
+}
+
+}  // namespace wb
