@@ -91,7 +91,7 @@ const TextPixels* TextCache::get(const UiText& text, int px, int outlinePx, int 
             TTF_SetFontWrappedAlign(of, ttfAlign);
             e.pixels.outline = upload(
                 renderer_, TTF_RenderUTF8_Blended_Wrapped(of, e.text.c_str(), white,
-                                                          static_cast<Uint32>(std::max(0, wrapPx + 2 * outlinePx))));
+                                                          static_cast<Uint32>(wrapPx > 0 ? wrapPx + 2 * outlinePx : 0)));  // 0: no wrapping
             e.pixels.outlinePx = outlinePx;
         }
     }
