@@ -10,6 +10,7 @@
 #include "game/level/level_data.h"
 #include "game/scenes/framing.h"
 #include "game/scenes/game_templates.h"
+#include "game/scenes/shooting_scene.h"
 #include "game/scenes/visuals.h"
 
 namespace wb {
@@ -91,12 +92,14 @@ void buildGameScene(Engine& e) {
 
     e.createObject("Canvas");
     e.createObject("CanvasScore");
+    buildShootingController(e);
 
     Object& creatorObject = e.createObject("Creator");
     creatorObject.transform().setPosition(kBuilderPosition);
     auto& creator = creatorObject.addComponent<creatorBall>();
     creator.ball_hd = e.resources().loadTemplate("Prefabs/Ball");
     creator.thePrefab = e.resources().loadTemplate("Prefabs/Mesh");
+    buildShootingContent(e);
 }
 
 }  // namespace
