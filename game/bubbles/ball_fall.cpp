@@ -71,6 +71,7 @@ void Ball::StartFall() {
 
     const TargetType goal = LevelData::GetTarget();
     if (isTarget && goal == TargetType::Top) {
+        if (ShotHooks::topTargetRemoved) ShotHooks::topTargetRemoved(*this);
         if (Object* star = e.resources().loadTemplate("Prefabs/TargetStar"))
             e.instantiate(*star, transform().position(), 0.f);
     } else if (isTarget && goal == TargetType::RescuePets && ShotHooks::flyToTarget) {

@@ -191,6 +191,7 @@ void Ball::destroy(bool destroyAnyway, const std::vector<Powerups>* disablePower
         }
     }
     if (goal == TargetType::Top && isTarget) {
+        if (ShotHooks::topTargetRemoved) ShotHooks::topTargetRemoved(*this);
         if (Object* star = e.resources().loadTemplate("Prefabs/TargetStar"))
             e.instantiate(*star, transform().position(), 0.f);
     }

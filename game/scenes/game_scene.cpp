@@ -12,6 +12,7 @@
 #include "game/scenes/game_templates.h"
 #include "game/scenes/shooting_scene.h"
 #include "game/scenes/visuals.h"
+#include "game/rules/level_rules.h"
 
 namespace wb {
 
@@ -31,7 +32,7 @@ Result<void> wireLevelServices(Engine& engine) {
         if (creatorBall* creator = creatorBall::Instance.get()) creator->currentLevel = level;
         if (FieldHooks::setCurrentLevel) FieldHooks::setCurrentLevel(level);
     };
-    // Stars of the running level come from the score rules once they exist; until then none.
+    // Stars of the running level come from the score rules (installLevelRules).
     LevelData::services = std::move(s);
 
     if (ItemCatalogue::size() > 0) return {};
@@ -59,6 +60,8 @@ void buildGameScene(Engine& e) {
     using namespace framing;
     registerGameTemplates(e);
     (void)wireLevelServices(e);
+    installLevelRules();
+    installOutOfMovesMenus();
 
     useGameSortingLayers();
     Object& camera = e.createObject("Main Camera");

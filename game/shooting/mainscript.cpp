@@ -233,7 +233,10 @@ Routine mainscript::GameBlocker() {
     }
     blockCheckStarted = false;
     const GameState st = GameEvent::currentStatus();
-    if (st != GameState::OutOfMoves && st != GameState::PrePlayBanner && st != GameState::Tutorial &&
+    // A level won (or lost) while the shot was resolving keeps its end state: the win sequence runs on.
+    const bool ended = st == GameState::WinProccess || st == GameState::WinBanner || st == GameState::WinMenu ||
+                       st == GameState::GameOver;
+    if (!ended && st != GameState::OutOfMoves && st != GameState::PrePlayBanner && st != GameState::Tutorial &&
         st != GameState::PreFailed) {
         GameEvent::changeStatus(GameState::Playing);
     }

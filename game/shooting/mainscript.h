@@ -26,6 +26,7 @@
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "game/level/item_types.h"
+#include "game/shooting/shot_hooks.h"
 
 namespace wb {
 
@@ -98,7 +99,10 @@ class mainscript : public Component {
     static inline int doubleScore = 1;
     int _ComboCount = 0;
     int ComboCount() const { return _ComboCount; }
-    void ComboCount(int value) { _ComboCount = value; }
+    void ComboCount(int value) {
+        _ComboCount = value;
+        if (ShotHooks::comboChanged) ShotHooks::comboChanged(value);
+    }
     static int Score() { return score; }
     bool bonusScoreOn = true;
     int bonusScoreCounter = 0;

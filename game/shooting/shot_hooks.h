@@ -13,9 +13,11 @@
 //   findLight               the match check of a shot                    light and cloud bubbles
 //   destroyLine             DestroySingle of a "light" bubble            destroy the light's row
 //   flyToTarget             destroy/fall of a RescuePets target bubble   free its creature; true = handled
+//   topTargetRemoved        destroy/fall of a Top level's top-row bubble count it toward the goal
 //   levelEndRule            the controller, every frame                  win and out-of-moves rule
 //   updateProgress          the controller, every frame                  progress bar and stars
 //   showPerfect             the end of a big shot                        the cheer ("perfect")
+//   comboChanged            mainscript::ComboCount(value)                the combo sounds
 //   aimBoost, extraSwitch   the aim line and the launcher                the two launcher boosts are on
 //   removeDecorations       Destroyed := true                            remove the bubble's decorations
 #include <functional>
@@ -34,9 +36,11 @@ struct ShotHooks {
     static inline std::function<void(Ball& activator)> findLight;                                // nothing
     static inline std::function<void(Object& light)> destroyLine;                                // nothing
     static inline std::function<bool(Ball&)> flyToTarget;  // false: an ordinary bubble
+    static inline std::function<void(Ball&)> topTargetRemoved;  // nothing
     static inline std::function<void()> levelEndRule;      // nothing: a level never ends by itself
     static inline std::function<void()> updateProgress;    // nothing
     static inline std::function<void()> showPerfect;       // the controller's `perfect` object, if any
+    static inline std::function<void(int value)> comboChanged;  // silent
     static inline std::function<bool()> aimBoost;          // false
     static inline std::function<bool()> extraSwitch;       // false
     static inline std::function<void(Ball&)> removeDecorations;  // hides the listed decorations
@@ -52,9 +56,11 @@ struct ShotHooks {
         findLight = {};
         destroyLine = {};
         flyToTarget = {};
+        topTargetRemoved = {};
         levelEndRule = {};
         updateProgress = {};
         showPerfect = {};
+        comboChanged = {};
         aimBoost = {};
         extraSwitch = {};
         removeDecorations = {};
