@@ -30,6 +30,7 @@ constexpr double kBonusShotPause = 0.1;
 constexpr double kLooseBubblePause = 0.1;
 constexpr double kWinLastPause = 1.23;
 constexpr double kWinBannerPause = 0.5;
+constexpr double kWinSettleLimitSeconds = 6.0;
 constexpr int kMaxVideoMoves = 25;
 constexpr int kVideoMovesOtherwise = 5;
 constexpr int kMaxLevelSearch = 10000;  // level files are looked up one by one up to this number
@@ -75,6 +76,15 @@ void openLevel(Engine& e, int level) {
         s->save();
     }
     e.loadScene("game");
+}
+
+// A bubble is still on its way out: falling to the pots or thrown out after the win (tag "Destroy").
+bool bubblesLeaving(Engine& e) {
+    for (Object* o : e.findWithTag("Destroy")) {
+        const Ball* b = o->getComponent<Ball>();
+        if (b && !b->destroyStarted) return true;
+    }
+    return false;
 }
 
 void fireBonus(Ball& b, int combo) {
@@ -277,6 +287,11 @@ Routine winAction(GameEvent& ge) {
         }
     }
     co_await seconds(kWinLastPause);
+    // Bubbles still falling or thrown out score when they go: the result waits for them (a bubble that
+    // misses every pot is cleared away within a few seconds), so the stored and shown score is final.
+    const double deadline = e.time().time + kWinSettleLimitSeconds;
+    Engine* engine = &e;
+    co_await until([engine, deadline] { return !bubblesLeaving(*engine) || engine->time().time >= deadline; });
 
     // 5. the result.
     GameEvent::changeStatus(GameState::WinBanner);

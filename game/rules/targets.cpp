@@ -94,7 +94,8 @@ GoalDisplay goalDisplay() {
 bool flyToTarget(Ball& ball) {
     if (LevelData::GetTarget() != TargetType::RescuePets || !ball.isTarget || ball.isDestroyed()) return false;
     Object& o = ball.object();
-    if (o.isDestroyed()) return true;
+    // Freed already (it fell and is now destroyed, or two destroys reached it): nothing more to do.
+    if (o.isDestroyed() || o.getComponent<TargetCounted>()) return true;
     setSpriteVisible(o, true);
     ball.startRoutine(freeCreature(ball));
     return true;
