@@ -291,7 +291,8 @@ Routine winAction(GameEvent& ge) {
     // misses every pot is cleared away within a few seconds), so the stored and shown score is final.
     const double deadline = e.time().time + kWinSettleLimitSeconds;
     Engine* engine = &e;
-    co_await until([engine, deadline] { return !bubblesLeaving(*engine) || engine->time().time >= deadline; });
+    co_await until(
+        [engine, deadline] { return !bubblesLeaving(*engine) || engine->time().time >= deadline; });
 
     // 5. the result.
     GameEvent::changeStatus(GameState::WinBanner);

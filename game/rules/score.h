@@ -36,9 +36,9 @@ float markerX(float width, int percent);
 // What the score strip shows, for the level being played.
 struct LevelProgress {
     int score = 0;
-    int stars = 0;              // reached so far
-    float fraction = 0.f;       // score bar fill, 0 to 1 (capped)
-    int star1Percent = 0;       // marker places in percent of the bar
+    int stars = 0;         // reached so far
+    float fraction = 0.f;  // score bar fill, 0 to 1 (capped)
+    int star1Percent = 0;  // marker places in percent of the bar
     int star2Percent = 0;
     std::array<bool, 3> starShown{};  // the strip's star icons (never hidden again during the level)
 };
@@ -58,7 +58,7 @@ void showPerfect();
 
 // The cheer. When it becomes active its text is one of cheerUpText, chosen uniformly.
 class Perfect : public Component {
-  public:
+public:
     Perfect() = default;
     Perfect(const Perfect& o) : Component(o), cheerUpText(o.cheerUpText) {}
 
@@ -69,7 +69,7 @@ class Perfect : public Component {
     void PerfectAction();
     void onEnable() override;
 
-  private:
+private:
     Routine hideLater();
 };
 

@@ -53,9 +53,11 @@ Routine freeCreature(Ball& ball) {
     if (ball.itemKind().itemType == ItemTypes::Cub) {
         registerTargetTemplates(e);
         mainscript* m = mainscript::Instance();
-        const Object* cubTemplate = m && m->cubPrefab ? m->cubPrefab : e.resources().loadTemplate(kCubTemplate);
-        const Object* iconTemplate =
-            m && m->cubFlyTargetPrefab ? m->cubFlyTargetPrefab : e.resources().loadTemplate(kCubFlyTargetTemplate);
+        const Object* cubTemplate =
+            m && m->cubPrefab ? m->cubPrefab : e.resources().loadTemplate(kCubTemplate);
+        const Object* iconTemplate = m && m->cubFlyTargetPrefab
+                                         ? m->cubFlyTargetPrefab
+                                         : e.resources().loadTemplate(kCubFlyTargetTemplate);
         if (cubTemplate) e.instantiate(*cubTemplate, at, 0.f);
         if (iconTemplate) {
             Object& fly = e.instantiate(*iconTemplate, at, 0.f);
@@ -92,7 +94,8 @@ GoalDisplay goalDisplay() {
 }
 
 bool flyToTarget(Ball& ball) {
-    if (LevelData::GetTarget() != TargetType::RescuePets || !ball.isTarget || ball.isDestroyed()) return false;
+    if (LevelData::GetTarget() != TargetType::RescuePets || !ball.isTarget || ball.isDestroyed())
+        return false;
     Object& o = ball.object();
     // Freed already (it fell and is now destroyed, or two destroys reached it): nothing more to do.
     if (o.isDestroyed() || o.getComponent<TargetCounted>()) return true;

@@ -72,7 +72,7 @@ void updateRoundGoal(Engine& engine);
 // A freed creature: it waits, then drops on its parachute to a landing place in the strip below the
 // launcher, and stays there with its shadow until the scene ends.
 class Cub : public Component {
-  public:
+public:
     Cub() = default;
     Cub(const Cub& o) : Component(o), speed(o.speed) {}
 
@@ -103,13 +103,13 @@ class Cub : public Component {
     void awake() override;
     void start() override;
 
-  private:
+private:
     Routine descend();
 };
 
 // The spinning icon that flies from a freed creature's bubble to the goal display.
 class CubFlyTarget : public Component {
-  public:
+public:
     CubFlyTarget() = default;
     CubFlyTarget(const CubFlyTarget&) = default;
 };

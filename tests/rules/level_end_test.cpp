@@ -1,6 +1,7 @@
 // The level-end rule: its order on a table of situations, and in the running scene a full goal without a
 // star, and the last shot that completes the goal.
 #include "game/rules/level_end.h"
+
 #include "rules/level_support.h"
 
 namespace wbtest {
@@ -17,16 +18,24 @@ TEST(LevelEndRule, DecidesInOrder) {
     };
     const Case cases[] = {
         {"complete while playing", {GameState::Playing, true, false, 3.f, false}, LevelEndVerdict::Win},
-        {"complete mid-shot, moves gone", {GameState::BlockedGame, true, true, 0.f, true}, LevelEndVerdict::Win},
+        {"complete mid-shot, moves gone",
+         {GameState::BlockedGame, true, true, 0.f, true},
+         LevelEndVerdict::Win},
         {"complete beats out of moves", {GameState::Playing, true, false, 0.f, false}, LevelEndVerdict::Win},
-        {"complete while the offer is open", {GameState::PreFailed, true, false, 0.f, false}, LevelEndVerdict::None},
-        {"complete in the pre-play banner", {GameState::PrePlayBanner, true, false, 5.f, false},
+        {"complete while the offer is open",
+         {GameState::PreFailed, true, false, 0.f, false},
+         LevelEndVerdict::None},
+        {"complete in the pre-play banner",
+         {GameState::PrePlayBanner, true, false, 5.f, false},
          LevelEndVerdict::None},
         {"no moves, settled", {GameState::Playing, false, false, 0.f, false}, LevelEndVerdict::OutOfMoves},
         {"no moves, shot in flight", {GameState::Playing, false, false, 0.f, true}, LevelEndVerdict::None},
         {"no moves, still resolving", {GameState::Playing, false, true, 0.f, false}, LevelEndVerdict::None},
-        {"no moves, shot under way", {GameState::BlockedGame, false, false, 0.f, false}, LevelEndVerdict::None},
-        {"no moves, already out of moves", {GameState::OutOfMoves, false, false, 0.f, false},
+        {"no moves, shot under way",
+         {GameState::BlockedGame, false, false, 0.f, false},
+         LevelEndVerdict::None},
+        {"no moves, already out of moves",
+         {GameState::OutOfMoves, false, false, 0.f, false},
          LevelEndVerdict::None},
         {"one move left", {GameState::Playing, false, false, 1.f, false}, LevelEndVerdict::None},
     };

@@ -30,7 +30,7 @@ inline void clearRulesStatics() {
 }
 
 class LevelTest : public FieldTest {
-  protected:
+protected:
     void SetUp() override {
         FieldTest::SetUp();
         clearRulesStatics();
@@ -86,7 +86,7 @@ class LevelTest : public FieldTest {
 
     wb::mainscript* m = nullptr;
 
-  private:
+private:
     wb::ProfileServices savedProfileServices_;
 };
 

@@ -13,7 +13,7 @@ using wb::RemoteConfigConstants::numberOfTimesOutOfMovesPerLevelKey;
 using wb::RemoteConfigConstants::rewardMovesKey;
 
 class LoseTest : public LevelTest {
-  protected:
+protected:
     void SetUp() override {
         LevelTest::SetUp();
         settings_.FailedCost = 12;
@@ -33,8 +33,8 @@ class LoseTest : public LevelTest {
         ASSERT_TRUE(runUntil([] { return state() == GameState::OutOfMoves; }, 1.0)) << stateName();
         engine.frame(kFrame);
         EXPECT_TRUE(banner->activeSelf()) << "the out-of-moves banner shows";
-        ASSERT_TRUE(runUntil([] { return state() == GameState::PreFailed || state() == GameState::GameOver; },
-                             3.0))
+        ASSERT_TRUE(
+            runUntil([] { return state() == GameState::PreFailed || state() == GameState::GameOver; }, 3.0))
             << stateName();
         EXPECT_FALSE(banner->activeSelf());
         frames(2);

@@ -1,9 +1,10 @@
 // Score rules: stars from the thresholds, the score bar's fill and markers, best results that only
 // improve (through the profile and straight in the store), the level to play next.
+#include "game/rules/score.h"
+
 #include "engine/settings_store.h"
 #include "game/progress/profile_keys.h"
 #include "game/rules/level_end.h"
-#include "game/rules/score.h"
 #include "rules/level_support.h"
 
 namespace wbtest {
@@ -16,7 +17,8 @@ TEST(Stars, ComeFromTheThresholdsAndNeverGoDown) {
     // Thresholds 100 / 200 / 300.
     for (const Case c : {Case{99, 0, 0}, Case{100, 0, 1}, Case{199, 0, 1}, Case{200, 1, 2}, Case{1000, 0, 3},
                          Case{0, 2, 2}, Case{250, 3, 3}}) {
-        EXPECT_EQ(wb::starsForScore(c.score, c.before, 100, 200, 300), c.expected) << c.score << " " << c.before;
+        EXPECT_EQ(wb::starsForScore(c.score, c.before, 100, 200, 300), c.expected)
+            << c.score << " " << c.before;
     }
 }
 
@@ -24,7 +26,8 @@ TEST(ScoreBar, FillsToTheThirdStarWithMarkersAtTheOtherTwo) {
     EXPECT_FLOAT_EQ(wb::progressFraction(0, 150, 1150), 0.f);
     EXPECT_NEAR(wb::progressFraction(575, 150, 1150), 0.5f, 1e-5f);
     EXPECT_NEAR(wb::progressFraction(1150, 150, 1150), 1.f, 1e-5f);
-    EXPECT_EQ(wb::progressFraction(100, 0, 1150), 0.f) << "no first star: no fill rather than a division by 0";
+    EXPECT_EQ(wb::progressFraction(100, 0, 1150), 0.f)
+        << "no first star: no fill rather than a division by 0";
     EXPECT_EQ(wb::markerPercent(150, 1150), 13) << "toward zero";
     EXPECT_EQ(wb::markerPercent(500, 1150), 43);
     EXPECT_EQ(wb::markerPercent(500, 0), 0);

@@ -1,15 +1,16 @@
 // Goal counting in the running scene: a creature counts once whatever removes its bubble, freed creatures
 // land apart on the ground, Top levels count their six top-row bubbles, Round levels their centre piece.
+#include "game/rules/targets.h"
+
 #include <cmath>
 
-#include "game/rules/targets.h"
 #include "rules/level_support.h"
 
 namespace wbtest {
 namespace {
 
 class TargetsTest : public LevelTest {
-  protected:
+protected:
     std::vector<wb::Ball*> targets() {
         std::vector<wb::Ball*> out;
         for (wb::Ball* b : fieldBubbles()) {
