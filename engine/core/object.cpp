@@ -157,6 +157,13 @@ Component& Object::attach(std::unique_ptr<Component> c) {
     ref.owner_ = this;
     components_.push_back(std::move(c));
     if (template_) return ref;
+    if (destroyed_) {
+        // Added to an object that is already going: it goes with it, without ever waking or starting
+        // (the engine's lists must never hold a component the object's end frees).
+        ref.destroyed_ = true;
+        ref.life_->alive = false;
+        return ref;
+    }
     engine_->registerComponent(ref);
     if (activeInHierarchy_) {
         ref.awoken_ = true;

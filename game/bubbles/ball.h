@@ -9,13 +9,17 @@
 //
 // Fields are in the order of the bubble record; those used only by the flight, matching, falling and
 // power-up rules keep their initial values until those rules run.
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/component.h"
 #include "engine/event.h"
 #include "engine/math.h"
 #include "engine/ref.h"
+#include "engine/routine.h"
 #include "game/level/item_kind.h"
 
 namespace wb {
@@ -25,6 +29,11 @@ class Object;
 class RigidBody;
 class BoxCollider;
 class CircleCollider;
+class Collider;
+struct Collision;
+
+// The bubbles one shock ripple has nudged, by object serial (each at most once per shot).
+using AnimTable = std::unordered_map<uint64_t, Ref<Object>>;
 
 class Ball : public Component {
   public:
@@ -83,6 +92,59 @@ class Ball : public Component {
 
     // Raised at every launch (three times for a triple shot).
     static inline Event<> OnThrew;
+    // The bubble-popped event: raised by every destroyed bubble with its colour.
+    static inline Event<ItemColor> OnBallDestroyed;
+
+    // ---- Destroyed property: true turns off the box collider, hides the picture and removes the
+    // decorations; false turns the box collider on and shows the picture when decorations exist and the
+    // kind does not replace the picture. The flag is stored either way.
+    bool Destroyed() const { return destroyed; }
+    void Destroyed(bool value);
+
+    // ---- flight and snapping (ball_flight.cpp)
+    // Launches this bubble toward `worldPos`; `targetBall_` is the aimed bubble (may be null); `loseMove`
+    // costs a move.
+    void StartBall(Vec2 worldPos, Ball* targetBall_, bool touchTheBorder_, bool loseMove);
+    // Ends the flight; with `pulltoMesh` the cell search starts. `otherBall` is the touched bubble, if any.
+    void StopBall(bool pulltoMesh, Object* otherBall);
+    // Match check, power-ups around the shot, breakable blocks next to a plain shot.
+    void AfterStopBall();
+    // The shock ripple from this bubble.
+    void PlayHitAnim(Vec2 newBallPos, AnimTable& animTable);
+    void PlayHitAnimCorStart(Vec2 newBallPos, float force, AnimTable& animTable);
+    // Throws the bubble out of the field at the end of a won level.
+    void PushBallAFterWin();
+    // A cell was chosen and the bubble has not been moved onto it yet, or the search is running.
+    bool searchingCell() const { return findMesh || stopedBall; }
+
+    // ---- matching and popping (ball_match.cpp)
+    void DestroyMatchColors();
+    void checkNearestColor(std::function<void()> callback);
+    void checkNextNearestColor(std::vector<Ref<Ball>>& b, int counter);
+    // Bubbles tagged "Ball" that may join this bubble's group (ColorComparision, Simple or Cub).
+    std::vector<Ball*> FindBallsByColor(ItemColor color);
+    // True if this is a rainbow bubble or `ball` has colour `color`.
+    bool ColorComparision(const Ball& ball, ItemColor color) const;
+    // The destroy sequence. `disablePower`: power-ups that must not run for this bubble (null: none).
+    void destroy(bool destroyAnyway = false, const std::vector<Powerups>* disablePower = nullptr,
+                 std::function<void()> callback = {});
+    // Adds to the score and shows a pooled popup.
+    void PopupScore(int value, Vec2 pos);
+    void ExplEffect();
+    // The score label colour of a kind.
+    static Color popupColor(const ItemKind& kind);
+
+    // ---- neighbours and falling (ball_fall.cpp)
+    void connectNearBalls();
+    // The support search; true when it reached an anchor.
+    bool checkNearestBall(std::vector<Ref<Ball>>& b);
+    static std::vector<Ref<Ball>>& addFrom(const std::vector<Ref<Ball>>& b, std::vector<Ref<Ball>>& b2);
+    void StartFall();
+
+    void update() override;
+    void fixedUpdate() override;
+    void onTriggerEnter(Collider& other) override;
+    void onCollisionEnter(const Collision& c) override;
 
     // ---- kind
     const ItemKind& itemKind() const { return ItemKind_; }
@@ -111,6 +173,14 @@ class Ball : public Component {
     CircleCollider* circleCollider() const;
 
   private:
+    void contact(Object& other);
+    Routine cellSearch(std::function<void()> callback);
+    Routine lookAhead(Vec2 firstDirection);
+    Routine nudge(Vec2 newBallPos, float force);
+    Routine pushOutAfterWin(float delay);
+    void offerCell(Collider& c);
+    Ref<Square> chosenCell_;
+
     ItemKind ItemKind_{};  // an empty kind until one is applied
     Powerups powerUp_ = Powerups::NONE;
 };

@@ -23,6 +23,10 @@ void Square::Busy(Ball* ball) {
     busy_ = ball;
 }
 
+void Square::setOccupantDirect(Ball* ball) {
+    busy_ = ball;
+}
+
 void Square::EnableMeshesAround() {
     if (creatorBall* creator = creatorBall::Instance.get()) creator->EnableGridCollidersAroundSquare(*this);
 }

@@ -34,6 +34,8 @@ class Square : public Component {
     // takes this cell as its square, widens its collider at the walls and, as a centre piece, draws in
     // front (order 100). Then the cell holds it (or nothing for nullptr).
     void Busy(Ball* ball);
+    // Records the occupant without the setter's side effects (the launch slot taking the next bubble).
+    void setOccupantDirect(Ball* ball);
     // Switches on the colliders of this cell and its touching neighbours.
     void EnableMeshesAround();
 

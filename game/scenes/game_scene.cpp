@@ -10,7 +10,9 @@
 #include "game/level/level_data.h"
 #include "game/scenes/framing.h"
 #include "game/scenes/game_templates.h"
+#include "game/scenes/shooting_scene.h"
 #include "game/scenes/visuals.h"
+#include "game/rules/level_rules.h"
 
 namespace wb {
 
@@ -30,7 +32,7 @@ Result<void> wireLevelServices(Engine& engine) {
         if (creatorBall* creator = creatorBall::Instance.get()) creator->currentLevel = level;
         if (FieldHooks::setCurrentLevel) FieldHooks::setCurrentLevel(level);
     };
-    // Stars of the running level come from the score rules once they exist; until then none.
+    // Stars of the running level come from the score rules (installLevelRules).
     LevelData::services = std::move(s);
 
     if (ItemCatalogue::size() > 0) return {};
@@ -58,6 +60,8 @@ void buildGameScene(Engine& e) {
     using namespace framing;
     registerGameTemplates(e);
     (void)wireLevelServices(e);
+    installLevelRules();
+    installOutOfMovesMenus();
 
     useGameSortingLayers();
     Object& camera = e.createObject("Main Camera");
@@ -91,12 +95,14 @@ void buildGameScene(Engine& e) {
 
     e.createObject("Canvas");
     e.createObject("CanvasScore");
+    buildShootingController(e);
 
     Object& creatorObject = e.createObject("Creator");
     creatorObject.transform().setPosition(kBuilderPosition);
     auto& creator = creatorObject.addComponent<creatorBall>();
     creator.ball_hd = e.resources().loadTemplate("Prefabs/Ball");
     creator.thePrefab = e.resources().loadTemplate("Prefabs/Mesh");
+    buildShootingContent(e);
 }
 
 }  // namespace

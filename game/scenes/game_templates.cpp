@@ -2,6 +2,7 @@
 
 #include "engine/physics.h"
 #include "game/bubbles/ball.h"
+#include "game/bubbles/bouncer.h"
 #include "game/field/square.h"
 #include "game/scenes/framing.h"
 #include "game/scenes/visuals.h"
@@ -19,6 +20,7 @@ void buildBall(Object& t) {
     attachSprite(t, "ball_blue", {framing::kBubbleDiameter, framing::kBubbleDiameter}, kBallOrder,
                  SortingLayers::kField);
     t.addComponent<Ball>();
+    t.addComponent<bouncer>();
     t.addComponent<BoxCollider>(Ball::kFieldColliderSize);
     t.addComponent<CircleCollider>(kCircleRadius).setEnabled(false);
 }

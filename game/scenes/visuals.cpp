@@ -102,4 +102,81 @@ std::string spriteArt(const Object& o) {
     return s ? s->art : std::string();
 }
 
+Color spriteColor(const Object& o) {
+    const auto* s = spriteOf(o);
+    return s ? s->color : Color::white();
+}
+
+void setSpriteColor(Object& o, Color color) {
+    if (auto* s = o.getComponent<SpriteInfo>()) s->color = color;
+}
+
+Color artColor(const std::string& art) {
+    struct Entry {
+        const char* word;
+        Color color;
+    };
+    static const Entry kColors[] = {
+        {"blue", Color::rgb(41, 178, 255)},   {"green", Color::rgb(25, 201, 27)},
+        {"red", Color::rgb(255, 61, 130)},    {"violet", Color::rgb(193, 58, 196)},
+        {"yellow", Color::rgb(254, 205, 36)}, {"orange", Color::rgb(255, 90, 4)},
+    };
+    for (const Entry& e : kColors) {
+        if (art.find(e.word) != std::string::npos) return e.color;
+    }
+    return Color::white();
+}
+
+namespace {
+constexpr float kScreenW = 540.f, kScreenH = 960.f;
+}
+
+Vec2 screenToWorld(Vec2 px) {
+    using namespace framing;
+    return {kCameraPosition.x + (px.x / kScreenW - 0.5f) * kViewWidth,
+            kCameraPosition.y + (0.5f - px.y / kScreenH) * kViewHeight};
+}
+
+Vec2 worldToScreen(Vec2 w) {
+    using namespace framing;
+    return {((w.x - kCameraPosition.x) / kViewWidth + 0.5f) * kScreenW,
+            (0.5f - (w.y - kCameraPosition.y) / kViewHeight) * kScreenH};
+}
+
+namespace {
+constexpr std::size_t kMaxRecords = 4096;
+std::vector<ScorePopupRecord>& popupRecords() {
+    static std::vector<ScorePopupRecord> r;
+    return r;
+}
+std::vector<EffectRecord>& effectRecords() {
+    static std::vector<EffectRecord> r;
+    return r;
+}
+template <class T>
+void keep(std::vector<T>& v, T item) {
+    if (v.size() >= kMaxRecords) v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(kMaxRecords / 2));
+    v.push_back(std::move(item));
+}
+}  // namespace
+
+void showScorePopup(Vec2 world, int score, Color color, bool bonus) {
+    keep(popupRecords(), ScorePopupRecord{world, score, color, bonus});
+}
+
+void playEffect(const std::string& name, Vec2 world, Color color) {
+    keep(effectRecords(), EffectRecord{name, world, color});
+}
+
+const std::vector<ScorePopupRecord>& recordedScorePopups() {
+    return popupRecords();
+}
+const std::vector<EffectRecord>& recordedEffects() {
+    return effectRecords();
+}
+void clearPresentationRecords() {
+    popupRecords().clear();
+    effectRecords().clear();
+}
+
 }  // namespace wb

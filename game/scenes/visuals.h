@@ -3,6 +3,7 @@
 // (art name, size, sorting) through these functions; for now they record the values in a SpriteInfo
 // component, which tests and the state dump read. The presentation layer draws from the same calls.
 #include <string>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/math.h"
@@ -21,6 +22,7 @@ struct SpriteInfo : Component {
     int sortingOrder = 0;  // higher draws in front within a sorting layer
     std::string sortingLayer = "Default";
     bool visible = true;
+    Color color = Color::white();  // tint multiplied into the picture
 };
 
 // Sorting layers the game uses, back to front.
@@ -50,5 +52,41 @@ const SpriteInfo* spriteOf(const Object& o);
 bool spriteVisible(const Object& o);
 int spriteOrder(const Object& o);
 std::string spriteArt(const Object& o);
+Color spriteColor(const Object& o);  // white without a picture
+
+// Tints the object's picture (recorded; the renderer multiplies it in). Nothing without a picture.
+void setSpriteColor(Object& o, Color color);
+
+// The colour a picture shows near its lower middle, where the aim line samples a loaded bubble
+// ("ball_red" is red). Fallback until the renderer samples the picture: a fixed colour per bubble art of
+// the six plain colours (by the colour word in the name), white for anything else.
+Color artColor(const std::string& art);
+
+// Screen pixels (origin top left, y down) to world units and back. Fallback until the renderer's camera
+// answers: the camera of game/scenes/framing.h over a 540 x 960 screen.
+Vec2 screenToWorld(Vec2 screenPx);
+Vec2 worldToScreen(Vec2 world);
+
+// ---- transient presentation: score labels and particle bursts
+// A floating score label at a world point. The renderer draws it; the fallback records it (tests read
+// recordedScorePopups()). `bonus` labels read "Bonus <score>".
+struct ScorePopupRecord {
+    Vec2 world{};
+    int score = 0;
+    Color color = Color::white();
+    bool bonus = false;
+};
+void showScorePopup(Vec2 world, int score, Color color = Color::white(), bool bonus = false);
+// A particle burst by name ("burst") at a world point, tinted.
+struct EffectRecord {
+    std::string name;
+    Vec2 world{};
+    Color color = Color::white();
+};
+void playEffect(const std::string& name, Vec2 world, Color color = Color::white());
+// What the fallbacks recorded since the last clear (the newest last; at most 4096 entries are kept).
+const std::vector<ScorePopupRecord>& recordedScorePopups();
+const std::vector<EffectRecord>& recordedEffects();
+void clearPresentationRecords();
 
 }  // namespace wb

@@ -1,0 +1,105 @@
+// Ball: neighbour lists, the support search of the alone-bubble pass, and the fall of a dropped bubble.
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/random.h"
+#include "game/bubbles/ball.h"
+#include "game/field/square.h"
+#include "game/level/level_data.h"
+#include "game/shooting/mainscript.h"
+#include "game/shooting/shot_hooks.h"
+
+namespace wb {
+
+namespace {
+constexpr float kNeighbourRadius = 0.5f;  // the connect pass's circle around a bubble's centre
+constexpr std::size_t kMaxNeighbours = 8;
+constexpr float kAnchorDepth = 0.5f;      // bubbles at most this far below "TopBorder" hang from it
+constexpr float kSupportDistance = 0.9f;  // the support search follows neighbours this close
+constexpr float kFallGravity = 0.75f;
+constexpr float kFallRadius = 0.01f;
+}  // namespace
+
+void Ball::connectNearBalls() {
+    static thread_local std::vector<Collider*> found;
+    PhysicsWorld::of(object().engine())
+        .overlapCircle(transform().position(), kNeighbourRadius, found, Layers::bit(Layers::kBall));
+    nearBalls.clear();
+    for (Collider* c : found) {
+        if (nearBalls.size() >= kMaxNeighbours) break;
+        if (&c->object() == &object()) continue;
+        if (Ball* b = c->object().getComponent<Ball>()) nearBalls.emplace_back(b);
+    }
+    countNEarBalls = static_cast<int>(nearBalls.size());
+}
+
+std::vector<Ref<Ball>>& Ball::addFrom(const std::vector<Ref<Ball>>& b, std::vector<Ref<Ball>>& b2) {
+    for (const Ref<Ball>& r : b) {
+        if (!mainscript::findInArray(b2, r.get())) b2.push_back(r);
+    }
+    return b2;
+}
+
+bool Ball::checkNearestBall(std::vector<Ref<Ball>>& b) {
+    mainscript* m = mainscript::Instance();
+    if (!m) return false;
+    const Object* top = m->TopBorder.get();
+    const Vec2 pos = transform().position();
+    const bool nearTop = top && top->transform().position().y - pos.y <= kAnchorDepth;
+    if (nearTop || m->inControlArray(this)) {
+        m->addToControlArray(b);
+        b.clear();
+        return true;
+    }
+    b.emplace_back(this);
+    for (std::size_t i = 0; i < nearBalls.size(); ++i) {
+        Ball* n = nearBalls[i].get();
+        if (!n || n->object().layer() != Layers::kBall) continue;
+        const float d = Vec2::distance(pos, n->transform().position());
+        if (d <= 0.f || d > kSupportDistance || mainscript::findInArray(b, n)) continue;
+        if (n->checkNearestBall(b)) return true;
+    }
+    return false;
+}
+
+void Ball::StartFall() {
+    if (falling) return;
+    Object& o = object();
+    Engine& e = o.engine();
+    o.setTag("Destroy");
+    setEnabled(false);
+    if (Square* sq = square.get()) sq->Busy(nullptr);
+
+    const TargetType goal = LevelData::GetTarget();
+    if (isTarget && goal == TargetType::Top) {
+        if (ShotHooks::topTargetRemoved) ShotHooks::topTargetRemoved(*this);
+        if (Object* star = e.resources().loadTemplate("Prefabs/TargetStar"))
+            e.instantiate(*star, transform().position(), 0.f);
+    } else if (isTarget && goal == TargetType::RescuePets && ShotHooks::flyToTarget) {
+        ShotHooks::flyToTarget(*this);
+    }
+
+    setTarget = false;
+    o.setParent(nullptr, true);
+    o.setLayer(Layers::kFallingBall);
+
+    RigidBody* body = o.getComponent<RigidBody>();
+    if (!body) body = &o.addComponent<RigidBody>();
+    rb = body;
+    body->setKinematic(false);
+    body->setGravityScale(kFallGravity);
+    body->setFreezeRotation(true);
+    Random& rnd = Random::global();
+    const float fx = static_cast<float>(rnd.range(-150, 149));
+    const float fy = static_cast<float>(rnd.range(210, 329));
+    body->addRelativeForce({fx, fy});
+
+    if (CircleCollider* circle = circleCollider()) {
+        circle->setTrigger(false);
+        circle->setRadius(kFallRadius);
+        circle->setEnabled(true);
+    }
+    falling = true;
+    if (mainscript* m = mainscript::Instance()) m->trackFalling(*this);
+}
+
+}  // namespace wb

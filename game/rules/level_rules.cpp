@@ -1,0 +1,75 @@
+#include "game/rules/level_rules.h"
+
+#include "engine/engine.h"
+#include "engine/event.h"
+#include "engine/settings_store.h"
+#include "game/level/level_data.h"
+#include "game/progress/profile_keys.h"
+#include "game/rules/game_event.h"
+#include "game/rules/level_end.h"
+#include "game/rules/score.h"
+#include "game/rules/targets.h"
+#include "game/shooting/mainscript.h"
+#include "game/shooting/shot_hooks.h"
+
+namespace wb {
+
+namespace {
+// The stand-in menus' listeners; empty when not installed.
+Subscription& offerStatusListener() {
+    static Subscription s;
+    return s;
+}
+Subscription& offerEnterListener() {
+    static Subscription s;
+    return s;
+}
+}  // namespace
+
+LevelRulesHooks& levelRulesHooks() {
+    static LevelRulesHooks hooks;
+    return hooks;
+}
+
+void installLevelRules() {
+    ShotHooks::flyToTarget = [](Ball& b) { return flyToTarget(b); };
+    ShotHooks::topTargetRemoved = [](Ball& b) { countTopTarget(b); };
+    ShotHooks::levelEndRule = [] { evaluateLevelEnd(); };
+    ShotHooks::updateProgress = [] { updateProgress(); };
+    ShotHooks::showPerfect = [] { showPerfect(); };
+    ShotHooks::comboChanged = [](int value) { playComboSound(value); };
+
+    GameStateHooks& h = GameEvent::Hooks;
+    h.loseAction = [](GameEvent& ge) { return loseAction(ge); };
+    h.winAction = [](GameEvent& ge) { return winAction(ge); };
+    h.resetCubLandings = [] { Cub::ReSet(); };
+
+    LevelData::services.stars = [] {
+        const mainscript* m = mainscript::Instance();
+        return m ? m->stars : 0;
+    };
+}
+
+void installOutOfMovesMenus() {
+    offerStatusListener() = GameEvent::OnStatus.subscribe([](GameState s) {
+        if (!Engine::hasCurrent()) return;
+        // OnStatus is raised before the new state is stored; the decision may set GameOver, which the
+        // state setter applies right after this change.
+        if (s == GameState::PreFailed) decideOutOfMovesOffer(Engine::current());
+        if (s == GameState::GameOver) enterGameOver();
+    });
+    offerEnterListener() = GameEvent::OnEnterGame.subscribe([] {
+        if (!Engine::hasCurrent()) return;
+        if (SettingsStore* s = Engine::current().settingsStore()) {
+            s->setInt(keys::OutOfMovesShownCount, 0);
+            s->save();
+        }
+    });
+}
+
+void uninstallOutOfMovesMenus() {
+    offerStatusListener() = {};
+    offerEnterListener() = {};
+}
+
+}  // namespace wb
