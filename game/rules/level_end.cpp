@@ -181,7 +181,8 @@ bool playOnForGems() {
 
 int videoMoves() {
     const int64_t reward = RemoteSettings::Instance().RewardMoves();
-    return reward <= kMaxVideoMoves ? static_cast<int>(std::max<int64_t>(reward, 0)) : kVideoMovesOtherwise;
+    // A reward outside 1..25 (also a mistyped 0 or negative remote value) gives the usual 5, never none.
+    return reward >= 1 && reward <= kMaxVideoMoves ? static_cast<int>(reward) : kVideoMovesOtherwise;
 }
 
 void addVideoMoves() {

@@ -14,18 +14,6 @@
 
 namespace wb {
 
-namespace {
-// The stand-in menus' listeners; empty when not installed.
-Subscription& offerStatusListener() {
-    static Subscription s;
-    return s;
-}
-Subscription& offerEnterListener() {
-    static Subscription s;
-    return s;
-}
-}  // namespace
-
 LevelRulesHooks& levelRulesHooks() {
     static LevelRulesHooks hooks;
     return hooks;
@@ -48,28 +36,6 @@ void installLevelRules() {
         const mainscript* m = mainscript::Instance();
         return m ? m->stars : 0;
     };
-}
-
-void installOutOfMovesMenus() {
-    offerStatusListener() = GameEvent::OnStatus.subscribe([](GameState s) {
-        if (!Engine::hasCurrent()) return;
-        // OnStatus is raised before the new state is stored; the decision may set GameOver, which the
-        // state setter applies right after this change.
-        if (s == GameState::PreFailed) decideOutOfMovesOffer(Engine::current());
-        if (s == GameState::GameOver) enterGameOver();
-    });
-    offerEnterListener() = GameEvent::OnEnterGame.subscribe([] {
-        if (!Engine::hasCurrent()) return;
-        if (SettingsStore* s = Engine::current().settingsStore()) {
-            s->setInt(keys::OutOfMovesShownCount, 0);
-            s->save();
-        }
-    });
-}
-
-void uninstallOutOfMovesMenus() {
-    offerStatusListener() = {};
-    offerEnterListener() = {};
 }
 
 }  // namespace wb

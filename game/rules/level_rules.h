@@ -8,10 +8,9 @@
 //   LevelData        services.stars (the running level's stars)
 // Calling it again replaces the same slots; nothing else is touched.
 //
-// installOutOfMovesMenus() is the stand-in for the level menus' own handling of PreFailed and GameOver
-// (the extra-moves quota, the life spent) while the game has no menu router: it listens to the state and
-// calls decideOutOfMovesOffer / enterGameOver. A menu router that does the same must not be combined
-// with it (the offer would be counted and the life spent twice); uninstallOutOfMovesMenus() removes it.
+// The level's menu router (game/ui/menu_manager) decides the offer of extra moves on PreFailed and spends
+// the life on GameOver through decideOutOfMovesOffer / enterGameOver (level_end.h); its buttons call
+// playOnForGems, addVideoMoves and declineOffer.
 //
 // LevelRulesHooks are the calls the rules make into the menus; empty slots do nothing.
 #include <functional>
@@ -40,7 +39,5 @@ struct LevelRulesHooks {
 LevelRulesHooks& levelRulesHooks();
 
 void installLevelRules();
-void installOutOfMovesMenus();
-void uninstallOutOfMovesMenus();
 
 }  // namespace wb

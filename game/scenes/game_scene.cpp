@@ -10,6 +10,7 @@
 #include "game/level/level_data.h"
 #include "game/scenes/framing.h"
 #include "game/scenes/game_templates.h"
+#include "game/scenes/level_interface.h"
 #include "game/scenes/shooting_scene.h"
 #include "game/scenes/visuals.h"
 #include "game/rules/level_rules.h"
@@ -60,8 +61,7 @@ void buildGameScene(Engine& e) {
     using namespace framing;
     registerGameTemplates(e);
     (void)wireLevelServices(e);
-    installLevelRules();
-    installOutOfMovesMenus();
+    installLevelRules();  // the level's menus handle running out of moves (MenuManager)
 
     useGameSortingLayers();
     Object& camera = e.createObject("Main Camera");
@@ -93,8 +93,9 @@ void buildGameScene(Engine& e) {
     }
     spriteObject(e, "Launcher", kLauncherPosition, "launcher", kLauncherSize, 5, SortingLayers::kField);
 
-    e.createObject("Canvas");
-    e.createObject("CanvasScore");
+    Object& canvas = e.createObject("Canvas");
+    Object& canvasScore = e.createObject("CanvasScore");
+    buildLevelInterface(e, canvas, canvasScore);
     buildShootingController(e);
 
     Object& creatorObject = e.createObject("Creator");

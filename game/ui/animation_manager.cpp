@@ -1,5 +1,7 @@
 #include "game/ui/animation_manager.h"
 
+#include "game/rules/level_end.h"
+
 #include <algorithm>
 
 #include "engine/engine.h"
@@ -19,8 +21,6 @@ namespace {
 
 constexpr float kGrowFrom = 0.7f;
 constexpr float kGrowSeconds = 0.25f;
-constexpr int64_t kMaxRewardMoves = 25;
-constexpr int64_t kFallbackRewardMoves = 5;
 
 void click() {
     MenuManager::playSound(clips::click);
@@ -86,7 +86,7 @@ void AnimationManager::PlaySoundButton() {
 void AnimationManager::CloseMenu() {
     click();
     Object& popup = object();
-    if (popup.name() == "PreFailedBanner") GameEvent::changeStatus(GameState::GameOver);
+    if (popup.name() == "PreFailedBanner") declineOffer();
     if (popup.name() == "Tutorial" && GameEvent::currentStatus() == GameState::Tutorial)
         GameEvent::changeStatus(GameState::Playing);
     if (nameIs(popup, {"MenuComplete", "MenuWin", "MenuFailed", "MenuGameOver"})) GoToMap();
@@ -138,17 +138,10 @@ void AnimationManager::Play() {
     click();
     Object& popup = object();
     if (popup.name() == "PreFailedBanner") {
-        const GameSettings& settings = MenuManager::gameSettings();
-        InitScript* profile = InitScript::Instance;
-        if (profile && InitScript::Gems >= settings.FailedCost) {
-            profile->SpendGems(settings.FailedCost, GEMS_SINK_TYPE::OUT_OF_MOVES);
-            LevelData::LimitAmount(LevelData::LimitAmount() + static_cast<float>(settings.ExtraFailedMoves));
-            GameEvent::changeStatus(GameState::WaitAfterClose);
+        if (playOnForGems()) {  // the gems bought the extra moves
             popup.setActive(false);
             return;
         }
-        if (!profile) logWarning("PreFailedBanner: no profile object; no gems can be spent");
-        click();
         MenuManager* menus = MenuManager::Instance.get();
         if (menus && menus->HasCurrencyShop()) {
             menus->ShowCurrencyShop();
@@ -172,11 +165,7 @@ void AnimationManager::PlayTutorial() {
 }
 
 void AnimationManager::GoOnFailed() {
-    const int64_t reward = RemoteSettings::Instance().RewardMoves();
-    // A reward outside 1..25 (a mistyped remote value) gives the usual 5 moves, never none.
-    const int64_t extra = reward >= 1 && reward <= kMaxRewardMoves ? reward : kFallbackRewardMoves;
-    LevelData::LimitAmount(LevelData::LimitAmount() + static_cast<float>(extra));
-    GameEvent::changeStatus(GameState::WaitAfterClose);
+    addVideoMoves();
     object().setActive(false);
 }
 

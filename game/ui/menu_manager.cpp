@@ -1,5 +1,7 @@
 #include "game/ui/menu_manager.h"
 
+#include "game/rules/level_end.h"
+
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
@@ -105,33 +107,16 @@ void MenuManager::OnStatusChanged(GameState status) {
             break;
         case GameState::GameOver:
             show(MenuFailed, "MenuFailed");
-            if (InitScript::Instance) {
-                InitScript::Instance->SpendLife(1);
-            } else {
-                logWarning("MenuManager: no profile object; the lost level costs no life");
-            }
+            enterGameOver();  // the lost level costs a life
             OnMenuLeadboard.raise();
             break;
-        case GameState::PreFailed: {
-            SettingsStore* s = store();
-            const int shown = s ? s->getInt(keys::OutOfMovesShownCount, 0) : 0;
-            const int64_t quota = RemoteSettings::Instance().GetNumberOfTimesOutOfMovesPerLevel();
-            if (shown >= quota) {
-                if (s) {
-                    s->setInt(keys::OutOfMovesShownCount, 0);
-                    s->save();
-                }
-                GameEvent::changeStatus(GameState::GameOver);
-            } else {
+        case GameState::PreFailed:
+            // The offer of extra moves, within the remote quota per level attempt; past it, game over.
+            if (decideOutOfMovesOffer(object().engine()) == OfferDecision::ShowOffer) {
                 show(PreFailedBanner, "PreFailedBanner");
                 if (Hooks.reportPreFailedBanner) Hooks.reportPreFailedBanner();
-                if (s) {
-                    s->setInt(keys::OutOfMovesShownCount, shown + 1);
-                    s->save();
-                }
             }
             break;
-        }
         case GameState::Pause:
             show(MenuPause, "MenuPause");
             break;

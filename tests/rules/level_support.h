@@ -23,7 +23,6 @@ inline void clearRulesStatics() {
     wb::GameEvent::OnNextTurn.clear();
     wb::GameEvent::Hooks = {};
     wb::levelRulesHooks() = {};
-    wb::uninstallOutOfMovesMenus();
     wb::RemoteSettings::Instance().reset();
     wb::InitScript::resetClassState();
     wb::mainscript::score = 0;
@@ -43,13 +42,20 @@ protected:
         FieldTest::TearDown();
     }
 
-    // Opens the scene "game" on `level` and runs until the state is Playing.
+    // Opens the scene "game" on `level` and runs until the state is Playing (the player closes the
+    // tutorial of level 1 at once).
     void open(int level) {
         store_->setInt("OpenLevel", level);
         engine.loadSceneNow("game");
         m = wb::mainscript::Instance();
         ASSERT_NE(m, nullptr);
-        ASSERT_TRUE(runUntil([] { return state() == wb::GameState::Playing; }, 10.0)) << stateName();
+        ASSERT_TRUE(runUntil(
+            [] {
+                if (state() == wb::GameState::Tutorial) wb::GameEvent::changeStatus(wb::GameState::Playing);
+                return state() == wb::GameState::Playing && !wb::Engine::current().find("PrePlayBanner");
+            },
+            10.0))
+            << stateName();
     }
 
     static wb::GameState state() { return wb::GameEvent::currentStatus(); }

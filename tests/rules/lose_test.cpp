@@ -24,8 +24,8 @@ protected:
     }
     void openWithBanner(int level) {
         open(level);
-        banner = &engine.createObject("OutOfMoves", engine.find("Canvas"));
-        banner->setActive(false);
+        banner = engine.find("Canvas")->findChild("OutOfMoves");  // the level's own banner
+        ASSERT_NE(banner, nullptr);
     }
     // Uses the last move up and runs until the sequence has decided.
     void runOutOfMoves() {
@@ -109,7 +109,7 @@ TEST_F(LoseTest, PlayingOnForGemsNeedsTheFullPrice) {
 }
 
 TEST_F(LoseTest, AVideoAddsTheRemoteMovesUpToTwentyFiveElseFive) {
-    for (const auto& [remote, moves] : {std::pair{int64_t{3}, 3}, {int64_t{25}, 25}, {int64_t{26}, 5}}) {
+    for (const auto& [remote, moves] : {std::pair{int64_t{3}, 3}, {int64_t{25}, 25}, {int64_t{26}, 5}, {int64_t{0}, 5}, {int64_t{-2}, 5}}) {
         wb::RemoteSettings::Instance().setOverride(rewardMovesKey, remote);
         EXPECT_EQ(wb::videoMoves(), moves) << remote;
     }

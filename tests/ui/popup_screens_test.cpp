@@ -81,6 +81,8 @@ TEST_F(PopupScreensTest, AnOpenPopupTakesThePointerEverywhereAndTheStripOnlyAtIt
     const Vec2 middle = screen({540.f, 960.f});
     const Vec2 fieldTop = screen({300.f, 1750.f});
     const Vec2 stripMiddle = screen({540.f, 1900.f});
+    runSeconds(3.0);  // the goal banner closes by itself and play begins
+    ASSERT_EQ(GameEvent::currentStatus(), GameState::Playing);
     EXPECT_FALSE(isPointerOverUi(middle)) << "nothing open: a tap on the field shoots";
     EXPECT_FALSE(isPointerOverUi(fieldTop));
     EXPECT_FALSE(isPointerOverUi(stripMiddle));
@@ -104,7 +106,8 @@ TEST_F(PopupScreensTest, AnOpenPopupTakesThePointerEverywhereAndTheStripOnlyAtIt
 TEST_F(PopupScreensTest, APressOnTheRetryButtonReloadsTheLevel) {
     setState(GameState::GameOver);
     runSeconds(0.5);
-    Object* retry = popup("MenuFailed").findChild("Panel/Retry");
+    Ref<Object> failed(popup("MenuFailed"));
+    Object* retry = failed->findChild("Panel/Retry");
     const Rect r = retry->getComponent<RectTransform>()->screenRect();
     const Vec2 at{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
     engine->input().queue({InputEvent::Type::pointerDown, at});
@@ -112,7 +115,10 @@ TEST_F(PopupScreensTest, APressOnTheRetryButtonReloadsTheLevel) {
     engine->input().queue({InputEvent::Type::pointerUp, at});
     frames(2);
     EXPECT_EQ(engine->activeSceneName(), "game");
-    EXPECT_EQ(engine->find("Canvas")->findChild("MenuFailed"), nullptr) << "a fresh level scene, without menus";
+    EXPECT_FALSE(failed) << "the scene was built anew";
+    Object* fresh = engine->find("Canvas")->findChild("MenuFailed");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(fresh->activeSelf()) << "a fresh level starts with its menus closed";
 }
 
 }  // namespace

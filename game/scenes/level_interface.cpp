@@ -1,0 +1,57 @@
+#include "game/scenes/level_interface.h"
+
+#include <string>
+
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "game/rules/game_event.h"
+#include "game/rules/score.h"
+#include "game/rules/targets.h"
+#include "game/ui/level_hud.h"
+#include "game/ui/level_popups.h"
+#include "game/ui/menu_manager.h"
+#include "game/ui/sound_base.h"
+
+namespace wb {
+
+namespace {
+
+// The menus name their clips ("click", "swish:0" for element 0 of the swish list ...).
+void playMenuClip(const std::string& clip) {
+    if (clip == clips::click) return playSound(&SoundBase::click);
+    if (clip == clips::swishOpen) return playSoundElement(&SoundBase::swish, 0);
+    if (clip == clips::swishClose) return playSoundElement(&SoundBase::swish, 1);
+    if (clip == clips::gameOver) return playSound(&SoundBase::gameOver);
+    if (clip == clips::hit) return playSound(&SoundBase::hit);
+    if (clip == clips::alert) return playSound(&SoundBase::alert);
+}
+
+void wireMenuHooks() {
+    MenuHooks& h = MenuManager::Hooks;
+    h.playSound = playMenuClip;
+    h.soundPlayerExists = [] { return static_cast<bool>(SoundBase::Instance); };
+    h.setMixerParameter = [](const std::string& name, float value) {
+        if (Engine::hasCurrent()) audio().setMixerParameter(name, value);
+    };
+    h.hudValues = [](HudValues& v) {
+        LevelProgress p = levelProgress();
+        v.score = p.score;
+        v.stars = p.stars;
+        GoalDisplay g = goalDisplay();
+        v.freed = g.count;
+        v.needed = g.total;
+    };
+    GameEvent::Hooks.showTutorial = [] {
+        if (auto* m = MenuManager::Instance.get()) m->ShowTutorial();
+    };
+}
+
+}  // namespace
+
+void buildLevelInterface(Engine& e, Object& canvas, Object& canvasScore) {
+    wireMenuHooks();
+    buildLevelPopups(e, canvas);
+    buildLevelHud(e, canvasScore);
+}
+
+}  // namespace wb
