@@ -84,7 +84,9 @@ void Ball::update() {
             }
         }
         if (!first) {
+            // An empty field: the shot is removed, and the end of the shot runs so play goes on.
             destroy(false, nullptr, {});
+            m->SeekAndDestroyAloneBall();
         } else if (y > first->transform().position().y) {
             logInfo("Stop ball called from update");
             StopBall(true, nullptr);

@@ -174,8 +174,8 @@ void mainscript::update() {
     }
     // A shot can land below the level's layout rows, so the grid lookups that switch cells on for it
     // (the cells around a bubble) cover every built row once the level is built, not only SIZE's rows.
-    if (wb::creatorBall* c = creatorBall.get(); c && c->built() && c->maxRows < wb::creatorBall::rows)
-        c->maxRows = wb::creatorBall::rows;
+    if (wb::creatorBall* c = creatorBall.get(); c && c->built() && c->maxRows < c->lastRow + 1)
+        c->maxRows = c->lastRow + 1;
     if (ShotHooks::levelEndRule) ShotHooks::levelEndRule();
     if (ShotHooks::updateProgress) ShotHooks::updateProgress();
 
@@ -261,11 +261,13 @@ Ball* mainscript::createFirstBall(Vec2 position) {
 void mainscript::connectNearBallsGlobal() {
     Engine& e = object().engine();
     fixedBalls.clear();
+    std::vector<Ball*> field;
     for (Object* o : e.findWithTag("Ball")) {
         fixedBalls.emplace_back(o);
         if (o->layer() != Layers::kBall) continue;
-        if (Ball* b = o->getComponent<Ball>()) b->connectNearBalls();
+        if (Ball* b = o->getComponent<Ball>()) field.push_back(b);
     }
+    connectNeighbours(field);
 }
 
 Routine mainscript::getBallsForMesh() {
@@ -273,10 +275,25 @@ Routine mainscript::getBallsForMesh() {
     PhysicsWorld& world = PhysicsWorld::of(e);
     std::vector<Collider*> found;
     if (wb::creatorBall* c = creatorBall.get()) {
+        // Only a bubble that holds no cell can be registered: a registered one reaches no other cell's
+        // centre. So only the empty cells near such bubbles are asked, in the grid's order, each as the
+        // whole pass would ask it.
+        std::vector<Vec2> loose;
+        for (Object* o : e.findWithTag("Ball")) {
+            if (o->layer() != Layers::kBall) continue;
+            const Ball* b = o->getComponent<Ball>();
+            if (b && !(b->square && b->square->Busy() == b)) loose.push_back(o->transform().position());
+        }
+        constexpr float kReach = 1.f;  // farther than any bubble's collider reaches past a cell's centre
         for (const Ref<Square>& ref : c->squares) {
+            if (loose.empty()) break;
             Square* sq = ref.get();
             if (!sq || sq->Busy()) continue;
-            world.overlapCircle(sq->transform().position(), 0.1f, found, Layers::bit(Layers::kBall));
+            const Vec2 at = sq->transform().position();
+            bool near = false;
+            for (Vec2 p : loose) near = near || Vec2::distance(p, at) <= kReach;
+            if (!near) continue;
+            world.overlapCircle(at, 0.1f, found, Layers::bit(Layers::kBall));
             for (Collider* col : found) {
                 if (sq->Busy()) break;
                 Ball* b = col->object().getComponent<Ball>();

@@ -117,6 +117,11 @@ class mainscript : public Component {
     // A launcher bubble at `position`: the builder's createBall(position, random, true, 1, none).
     Ball* createFirstBall(Vec2 position);
     void connectNearBallsGlobal();
+    // Every bubble's connect pass at once: the same lists as Ball::connectNearBalls gives each of them
+    // (the colliders on layer "Ball" overlapping a 0.5 circle around its centre, in collider creation
+    // order, at most 8, any bubble on that layer), found with one gathering of the colliders instead of one
+    // query per bubble.
+    static void connectNeighbours(const std::vector<Ball*>& balls);
     Routine getBallsForMesh();
     Routine WaitForPause();
 
