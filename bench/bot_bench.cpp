@@ -54,15 +54,15 @@ void report(benchmark::State& state, const char* name, const wb::bot::BotResult&
     state.counters["max_ms"] = s.heaviest;
     state.counters["shots"] = r.shots;
     state.counters["score"] = r.score;
-    std::printf("%s: %s | frames/cpu-s %.0f median %.3f ms p99 %.3f ms max %.3f ms\n", name, r.toJson().c_str(),
-                s.perCpuSecond, s.median, s.p99, s.heaviest);
+    std::printf("%s: %s | frames/cpu-s %.0f median %.3f ms p99 %.3f ms max %.3f ms\n", name,
+                r.toJson().c_str(), s.perCpuSecond, s.median, s.p99, s.heaviest);
     // The first frame builds the level (grid and bubbles): shown apart from play.
     if (r.frameCpuMs.size() > 1) {
         const FrameStats play = stats(std::vector<double>(r.frameCpuMs.begin() + 1, r.frameCpuMs.end()));
         state.counters["play_p99_ms"] = play.p99;
         state.counters["play_max_ms"] = play.heaviest;
-        std::printf("  level build (frame 1) %.3f ms; play frames: p99 %.3f ms max %.3f ms\n", r.frameCpuMs[0], play.p99,
-                    play.heaviest);
+        std::printf("  level build (frame 1) %.3f ms; play frames: p99 %.3f ms max %.3f ms\n",
+                    r.frameCpuMs[0], play.p99, play.heaviest);
         std::vector<std::pair<double, std::size_t>> top;
         for (std::size_t i = 1; i < r.frameCpuMs.size(); ++i) top.emplace_back(r.frameCpuMs[i], i + 1);
         std::partial_sort(top.begin(), top.begin() + std::min<std::size_t>(5, top.size()), top.end(),

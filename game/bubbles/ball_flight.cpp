@@ -235,7 +235,8 @@ Routine Ball::lookAhead(Vec2 firstDirection) {
     std::vector<RaycastHit> hits;
     while (!isZero(target)) {
         Vec2 dir = firstDirection;
-        if (RigidBody* body = rb.get(); body && !isZero(body->velocity())) dir = body->velocity().normalized();
+        if (RigidBody* body = rb.get(); body && !isZero(body->velocity()))
+            dir = body->velocity().normalized();
         const Vec2 pos = transform().position();
         const Vec2 side{dir.y * kLookAheadSide, -dir.x * kLookAheadSide};
         hits.clear();
@@ -253,7 +254,8 @@ Routine Ball::lookAhead(Vec2 firstDirection) {
             }
         }
         if (nearest) {
-            if (Ball* b = nearest->object->getComponent<Ball>(); b && b->square) b->square->EnableMeshesAround();
+            if (Ball* b = nearest->object->getComponent<Ball>(); b && b->square)
+                b->square->EnableMeshesAround();
         }
         co_await seconds(kLookAheadSeconds);
     }
@@ -308,7 +310,8 @@ void Ball::contact(Object& other) {
         return;
     }
     const TargetType goal = LevelData::GetTarget();
-    if (otherName == "TopBorder" && (goal == TargetType::Top || goal == TargetType::RescuePets) && !findMesh) {
+    if (otherName == "TopBorder" && (goal == TargetType::Top || goal == TargetType::RescuePets) &&
+        !findMesh) {
         StopBall(true, nullptr);
         if (fireBall) m->destroyBallsArray(fireballArray, 0.1f, false, {});
     }
@@ -424,8 +427,10 @@ Routine Ball::cellSearch(std::function<void()> callback) {
 void Ball::AfterStopBall() {
     DestroyMatchColors();
     if (ShotHooks::executePowerupsAround) ShotHooks::executePowerupsAround(*this, [] {});
-    if (ItemKind_.itemType == ItemTypes::Simple && ShotHooks::checkNearBreakable) ShotHooks::checkNearBreakable(*this);
-    if (mainscript* m = mainscript::Instance()) m->BallOnLine[static_cast<std::size_t>(std::clamp(num, 0, 2))].reset();
+    if (ItemKind_.itemType == ItemTypes::Simple && ShotHooks::checkNearBreakable)
+        ShotHooks::checkNearBreakable(*this);
+    if (mainscript* m = mainscript::Instance())
+        m->BallOnLine[static_cast<std::size_t>(std::clamp(num, 0, 2))].reset();
     newBall = false;
 }
 

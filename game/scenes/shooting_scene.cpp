@@ -83,8 +83,9 @@ void buildShootingController(Engine& e) {
 
     Object& pool = e.createObject("ObjectPool");
     auto& pm = pool.addComponent<ObjectPoolingManager>();
-    pm.objectToPools = {{ObjectPoolType::SCORE_POPUP, e.resources().loadTemplate("Prefabs/ScorePopup"), kPoolLabels},
-                        {ObjectPoolType::BALL_DESTROY_EFFECT, e.resources().loadTemplate("Prefabs/Burst"), kPoolBursts}};
+    pm.objectToPools = {
+        {ObjectPoolType::SCORE_POPUP, e.resources().loadTemplate("Prefabs/ScorePopup"), kPoolLabels},
+        {ObjectPoolType::BALL_DESTROY_EFFECT, e.resources().loadTemplate("Prefabs/Burst"), kPoolBursts}};
 
     Object& c = e.createObject("GameController");
     auto& m = c.addComponent<mainscript>();

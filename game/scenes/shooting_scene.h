@@ -31,13 +31,13 @@ void setupShootingLayers(Engine& e);
 // A stand-in for the goal banner until the menus exist: after the field is in view (PrePlayBanner) it
 // waits `seconds`, then starts play (Tutorial when a tutorial is wired, else Playing).
 class PrePlayBannerTimer : public Component {
-  public:
+public:
     PrePlayBannerTimer() = default;
     PrePlayBannerTimer(const PrePlayBannerTimer&) = default;
     float seconds = 1.f;
     void update() override;
 
-  private:
+private:
     double since_ = -1.0;
 };
 

@@ -20,7 +20,7 @@ namespace wb {
 class Square;
 
 class LauncherSlot : public Component {
-  public:
+public:
     enum class Kind { catapult, second, first };
     static constexpr float kSecondReleaseDistance = 0.9f;  // "boxSecond" lets go beyond this
     static constexpr float kFirstReleaseDistance = 2.0f;   // "boxFirst" lets go beyond this
@@ -31,7 +31,7 @@ class LauncherSlot : public Component {
     void start() override;
     void update() override;
 
-  private:
+private:
     Square* square() const;
     Kind kind_ = Kind::catapult;
 };
@@ -44,7 +44,7 @@ void hideAimBoostEffect();
 // The "Change" target: a press of the pointer over it (within `radius` world units of its
 // centre) swaps the launcher's bubbles, in the Playing state with more than one move left.
 class ChangeButton : public Component {
-  public:
+public:
     ChangeButton() = default;
     ChangeButton(const ChangeButton&) = default;
     float radius = 0.55f;

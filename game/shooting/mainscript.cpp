@@ -89,28 +89,49 @@ void mainscript::awake() {
         hook = fn;
         wiredHooks_ |= 1u << bit;
     };
-    wire(FieldHooks::isWaitingForPopup, [] { return GameEvent::currentStatus() == GameState::WaitForPopup; }, 0);
-    wire(FieldHooks::onFieldReady, [] { GameEvent::changeStatus(GameState::PrePlayBanner); }, 1);
-    wire(FieldHooks::blockGame, [] {
-        if (mainscript* m = Instance()) m->BlockGame(ItemColor::BLUE);
-    }, 2);
-    wire(FieldHooks::connectNearBallsGlobal, [] {
-        if (mainscript* m = Instance()) m->connectNearBallsGlobal();
-    }, 3);
-    wire(FieldHooks::setLaunchingBall, [](Ball* b) {
-        if (mainscript* m = Instance()) m->lauchingBall = b;
-    }, 4);
-    wire(FieldHooks::launcherColor, []() -> std::optional<ItemColor> {
-        wb::creatorBall* c = wb::creatorBall::Instance.get();
-        if (colorsDict.empty() || !c) return std::nullopt;
-        return pickLauncherColor(colorsDict, c->busyBallColorQueue);
-    }, 5);
-    wire(FieldHooks::playSound, [](const std::string& name) {
-        if (name == "kreakWheel") playSound(&SoundBase::kreakWheel);
-    }, 6);
-    wire(FieldHooks::setCurrentLevel, [](int level) {
-        if (mainscript* m = Instance()) m->currentLevel = level;
-    }, 7);
+    wire(
+        FieldHooks::isWaitingForPopup, [] { return GameEvent::currentStatus() == GameState::WaitForPopup; },
+        0);
+    wire(
+        FieldHooks::onFieldReady, [] { GameEvent::changeStatus(GameState::PrePlayBanner); }, 1);
+    wire(
+        FieldHooks::blockGame,
+        [] {
+            if (mainscript* m = Instance()) m->BlockGame(ItemColor::BLUE);
+        },
+        2);
+    wire(
+        FieldHooks::connectNearBallsGlobal,
+        [] {
+            if (mainscript* m = Instance()) m->connectNearBallsGlobal();
+        },
+        3);
+    wire(
+        FieldHooks::setLaunchingBall,
+        [](Ball* b) {
+            if (mainscript* m = Instance()) m->lauchingBall = b;
+        },
+        4);
+    wire(
+        FieldHooks::launcherColor,
+        []() -> std::optional<ItemColor> {
+            wb::creatorBall* c = wb::creatorBall::Instance.get();
+            if (colorsDict.empty() || !c) return std::nullopt;
+            return pickLauncherColor(colorsDict, c->busyBallColorQueue);
+        },
+        5);
+    wire(
+        FieldHooks::playSound,
+        [](const std::string& name) {
+            if (name == "kreakWheel") playSound(&SoundBase::kreakWheel);
+        },
+        6);
+    wire(
+        FieldHooks::setCurrentLevel,
+        [](int level) {
+            if (mainscript* m = Instance()) m->currentLevel = level;
+        },
+        7);
 }
 
 void mainscript::start() {
@@ -355,13 +376,16 @@ void mainscript::ChangeBoost() {
     Tweens& tw = object().engine().tweens();
     Ref<Ball> nextRef = next;
     Ref<mainscript> self = this;
-    tw.movePath(next->object(), {Vec2{-1.4f, -3.7f}, cat->transform().position()}, 0.3f).onComplete([nextRef, self] {
-        if (nextRef) {
-            if (bouncer* bo = nextRef->object().getComponent<bouncer>()) bo->newBall();
-            else nextRef->newBall = true;
-        }
-        if (self) self->swapInProgress = false;
-    });
+    tw.movePath(next->object(), {Vec2{-1.4f, -3.7f}, cat->transform().position()}, 0.3f)
+        .onComplete([nextRef, self] {
+            if (nextRef) {
+                if (bouncer* bo = nextRef->object().getComponent<bouncer>())
+                    bo->newBall();
+                else
+                    nextRef->newBall = true;
+            }
+            if (self) self->swapInProgress = false;
+        });
     tw.movePath(launch->object(), {Vec2{-1.4f, -6.0f}, second->transform().position()}, 0.3f);
 
     second->Busy(launch);

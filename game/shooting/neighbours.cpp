@@ -56,12 +56,15 @@ void mainscript::connectNeighbours(const std::vector<Ball*>& balls) {
             if (c->isActiveAndEnabled()) entries.push_back({c, b, c->bounds()});
         }
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.c->serial() < b.c->serial(); });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.c->serial() < b.c->serial(); });
     std::unordered_map<long long, std::vector<std::size_t>> buckets;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Rect& r = entries[i].r;
-        const int x0 = static_cast<int>(std::floor(r.x / kBucket)), x1 = static_cast<int>(std::floor((r.x + r.w) / kBucket));
-        const int y0 = static_cast<int>(std::floor(r.y / kBucket)), y1 = static_cast<int>(std::floor((r.y + r.h) / kBucket));
+        const int x0 = static_cast<int>(std::floor(r.x / kBucket)),
+                  x1 = static_cast<int>(std::floor((r.x + r.w) / kBucket));
+        const int y0 = static_cast<int>(std::floor(r.y / kBucket)),
+                  y1 = static_cast<int>(std::floor((r.y + r.h) / kBucket));
         for (int x = x0; x <= x1; ++x)
             for (int y = y0; y <= y1; ++y) buckets[key(x, y)].push_back(i);
     }
@@ -69,8 +72,10 @@ void mainscript::connectNeighbours(const std::vector<Ball*>& balls) {
     for (Ball* b : balls) {
         const Vec2 p = b->transform().position();
         near.clear();
-        const int x0 = static_cast<int>(std::floor((p.x - kRadius) / kBucket)), x1 = static_cast<int>(std::floor((p.x + kRadius) / kBucket));
-        const int y0 = static_cast<int>(std::floor((p.y - kRadius) / kBucket)), y1 = static_cast<int>(std::floor((p.y + kRadius) / kBucket));
+        const int x0 = static_cast<int>(std::floor((p.x - kRadius) / kBucket)),
+                  x1 = static_cast<int>(std::floor((p.x + kRadius) / kBucket));
+        const int y0 = static_cast<int>(std::floor((p.y - kRadius) / kBucket)),
+                  y1 = static_cast<int>(std::floor((p.y + kRadius) / kBucket));
         for (int x = x0; x <= x1; ++x) {
             for (int y = y0; y <= y1; ++y) {
                 auto it = buckets.find(key(x, y));

@@ -1,11 +1,11 @@
 // The bot: it plays shipped levels, records and replays them identically, and refuses broken recordings.
+#include "tools/bot/bot.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include "tools/bot/bot.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ TEST(Bot, PlaysALevelUntilItsMovesRunOut) {
     EXPECT_EQ(r.shots, 25);
     EXPECT_GT(r.score, 0);
     const std::string json = r.toJson();
-    for (const char* key : {"\"level\":2", "\"seed\":5", "\"result\":", "\"shots\":25", "\"score\":", "\"stars\":",
-                            "\"frames\":", "\"cpu_ms\":"})
+    for (const char* key : {"\"level\":2", "\"seed\":5", "\"result\":", "\"shots\":25",
+                            "\"score\":", "\"stars\":", "\"frames\":", "\"cpu_ms\":"})
         EXPECT_NE(json.find(key), std::string::npos) << key << " in " << json;
 }
 
@@ -35,7 +35,8 @@ TEST(Bot, TheSameRecordingPlaysTheSameGameTwice) {
     ASSERT_GE(rec.events.size(), 4u);
 
     // Through a file, as the command line does it.
-    const std::string path = (std::filesystem::temp_directory_path() / ("wb_rec_" + std::to_string(::getpid()))).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("wb_rec_" + std::to_string(::getpid()))).string();
     ASSERT_TRUE(wb::bot::writeRecording(path, rec).ok());
     wb::Result<Recording> back = wb::bot::readRecording(path);
     std::filesystem::remove(path);

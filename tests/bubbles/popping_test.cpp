@@ -19,7 +19,7 @@ const std::string kHanging =
 
 // A shot into (1, 4) below the greens of row 0, in a colour of `shot`.
 class MatchTest : public ShotTest {
-  protected:
+protected:
     void shootInto(wb::ItemColor shot) {
         ASSERT_TRUE(openLevel(level("1 1 1 1 2 2 1 1 1 1 1\n")));
         setLaunchColor(shot);

@@ -70,7 +70,8 @@ TEST_F(ShotTest, AWallBounceReachesTheBubbleTheLinePredicted) {
 TEST_F(ShotTest, AReleaseOutsideTheAimingBandDoesNothing) {
     ASSERT_TRUE(openLevel(level(kRowAndOne)));
     wb::Ball* shot = launchBall();
-    for (wb::Vec2 p : {wb::Vec2{0.f, main().lowerLineAngle - 0.3f}, wb::Vec2{0.f, main().topBorderForTouchInput + 0.2f}}) {
+    for (wb::Vec2 p :
+         {wb::Vec2{0.f, main().lowerLineAngle - 0.3f}, wb::Vec2{0.f, main().topBorderForTouchInput + 0.2f}}) {
         SCOPED_TRACE(p.y);
         shootAt(p);
         frames(10);

@@ -20,7 +20,11 @@ TEST(LauncherColours, ThePickerAvoidsTheLastLauncherColours) {
         {"two colours alternate", {{0, ItemColor::RED}, {1, ItemColor::BLUE}}, 1},
         {"three colours", {{0, ItemColor::RED}, {1, ItemColor::BLUE}, {2, ItemColor::GREEN}}, 2},
         {"five colours",
-         {{0, ItemColor::RED}, {1, ItemColor::BLUE}, {2, ItemColor::GREEN}, {3, ItemColor::YELLOW}, {4, ItemColor::VIOLET}},
+         {{0, ItemColor::RED},
+          {1, ItemColor::BLUE},
+          {2, ItemColor::GREEN},
+          {3, ItemColor::YELLOW},
+          {4, ItemColor::VIOLET}},
          2},
     };
     for (const Case& c : cases) {
@@ -32,7 +36,8 @@ TEST(LauncherColours, ThePickerAvoidsTheLastLauncherColours) {
             bool onField = false;
             for (const auto& [k, col] : c.field) onField |= col == shown[i];
             EXPECT_TRUE(onField);
-            for (std::size_t back = 1; back <= c.avoid && back <= i; ++back) EXPECT_NE(shown[i], shown[i - back]);
+            for (std::size_t back = 1; back <= c.avoid && back <= i; ++back)
+                EXPECT_NE(shown[i], shown[i - back]);
         }
         EXPECT_LE(memory.size(), std::max<std::size_t>(c.avoid, 0));
     }

@@ -21,7 +21,7 @@ namespace wbtest {
 inline constexpr int kTestLevel = 901;
 
 class ShotTest : public FieldTest {
-  protected:
+protected:
     void SetUp() override {
         FieldTest::SetUp();
         wb::ShotHooks::reset();
@@ -117,7 +117,8 @@ inline std::optional<wb::Vec2> aimForCell(int row, int col, bool bounced = false
     for (int i = 0; i <= 1400; ++i) {
         const float deg = 20.f + 0.1f * static_cast<float>(i);
         const wb::Vec2 a = O + wb::Vec2{1.f, 0.f}.rotated(deg) * 4.f;
-        const wb::AimLine line = wb::DrawLine::computeLine(O, a, m->lowerLineAngle, m->topBorderForTouchInput);
+        const wb::AimLine line =
+            wb::DrawLine::computeLine(O, a, m->lowerLineAngle, m->topBorderForTouchInput);
         if (!line.shown || !line.ball || line.bounced != bounced) continue;
         if (wb::DrawLine::landingCell(line.W2, line.ball.get(), O) == want) return a;
     }

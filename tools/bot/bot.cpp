@@ -92,7 +92,9 @@ struct FieldModel {
             if (b && !b->destroyed && !b->falling) at[i] = b;
         }
     }
-    std::size_t index(const Square& s) const { return static_cast<std::size_t>(s.row * creatorBall::columns + s.col); }
+    std::size_t index(const Square& s) const {
+        return static_cast<std::size_t>(s.row * creatorBall::columns + s.col);
+    }
     std::vector<std::size_t> around(std::size_t i) const {
         std::vector<std::size_t> out;
         const Square* s = c->squares[i].get();
@@ -212,8 +214,8 @@ int starsFor(int score) {
 }  // namespace
 
 std::string BotResult::toJson() const {
-    nlohmann::json j = {{"level", level},  {"seed", seed},   {"result", result}, {"shots", shots},
-                        {"score", score},  {"stars", stars}, {"frames", frames}, {"cpu_ms", cpuMs}};
+    nlohmann::json j = {{"level", level}, {"seed", seed},   {"result", result}, {"shots", shots},
+                        {"score", score}, {"stars", stars}, {"frames", frames}, {"cpu_ms", cpuMs}};
     if (!error.empty()) j["error"] = error;
     return j.dump();
 }
@@ -243,7 +245,8 @@ BotResult runGame(const RunOptions& opt) {
                 fs::create_symlink(real / entry, contentDir->path / entry, ec);
             }
             levelNumber = kLevelText;
-            std::ofstream(contentDir->path / "Levels" / (std::to_string(levelNumber) + ".txt")) << *opt.levelText;
+            std::ofstream(contentDir->path / "Levels" / (std::to_string(levelNumber) + ".txt"))
+                << *opt.levelText;
             engine.resources().setContentDir(contentDir->path);
             Audio::of(engine).setSoundsDir(real / "sounds");
         }
@@ -263,7 +266,8 @@ BotResult runGame(const RunOptions& opt) {
             opt.record->events.clear();
         }
         auto queue = [&](uint64_t frame, bool down, Vec2 screen) {
-            engine.input().queue({down ? InputEvent::Type::pointerDown : InputEvent::Type::pointerUp, screen});
+            engine.input().queue(
+                {down ? InputEvent::Type::pointerDown : InputEvent::Type::pointerUp, screen});
             if (down) ++res.shots;
             if (opt.record) opt.record->events.push_back({frame, down, screen});
         };
@@ -271,7 +275,8 @@ BotResult runGame(const RunOptions& opt) {
         for (uint64_t frame = 1; frame <= opt.maxFrames && res.error.empty(); ++frame) {
             // Input for this frame, queued before it runs.
             if (opt.replay) {
-                while (nextEvent < opt.replay->events.size() && opt.replay->events[nextEvent].frame == frame) {
+                while (nextEvent < opt.replay->events.size() &&
+                       opt.replay->events[nextEvent].frame == frame) {
                     const PointerEvent& e = opt.replay->events[nextEvent++];
                     queue(frame, e.down, e.screen);
                 }
@@ -310,9 +315,12 @@ BotResult runGame(const RunOptions& opt) {
                 break;
             }
             mainscript* m = mainscript::Instance();
-            const bool resolved = m && !m->newBall && !m->newBall2 && GameEvent::currentStatus() == GameState::Playing;
+            const bool resolved =
+                m && !m->newBall && !m->newBall2 && GameEvent::currentStatus() == GameState::Playing;
             if (opt.replay) {
-                if (nextEvent >= opt.replay->events.size() && resolved && !shotPending && frame > opt.replay->events.back().frame + 1) break;
+                if (nextEvent >= opt.replay->events.size() && resolved && !shotPending &&
+                    frame > opt.replay->events.back().frame + 1)
+                    break;
             } else if (resolved && !shotPending && LevelData::LimitAmount() <= 0.f) {
                 break;  // moves used up; the level-end rule decides once it exists
             }

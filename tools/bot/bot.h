@@ -42,10 +42,10 @@ struct BotResult {
     int score = 0;
     int stars = 0;
     uint64_t frames = 0;
-    double cpuMs = 0.0;                 // CPU time of the whole run (thread clock)
-    std::vector<double> frameCpuMs;     // CPU time of each engine frame, when asked for
-    std::string fieldState;             // dumpFieldState() at the end, as JSON text
-    std::string error;                  // why the run could not play (empty when it did)
+    double cpuMs = 0.0;              // CPU time of the whole run (thread clock)
+    std::vector<double> frameCpuMs;  // CPU time of each engine frame, when asked for
+    std::string fieldState;          // dumpFieldState() at the end, as JSON text
+    std::string error;               // why the run could not play (empty when it did)
     // {"level","seed","result","shots","score","stars","frames","cpu_ms"} on one line.
     std::string toJson() const;
 };

@@ -20,7 +20,8 @@ std::string formatRecording(const Recording& r) {
     std::ostringstream out;
     out << kHeader << "\nlevel " << r.level << "\nseed " << r.seed << "\n";
     for (const PointerEvent& e : r.events)
-        out << (e.down ? "down " : "up ") << e.frame << ' ' << number(e.screen.x) << ' ' << number(e.screen.y) << "\n";
+        out << (e.down ? "down " : "up ") << e.frame << ' ' << number(e.screen.x) << ' ' << number(e.screen.y)
+            << "\n";
     return out.str();
 }
 
@@ -30,7 +31,9 @@ Result<Recording> parseRecording(const std::string& text, const std::string& sou
     std::string line;
     int lineNo = 0;
     bool header = false, level = false, seed = false;
-    auto fail = [&](const std::string& why) { return Error{source + " line " + std::to_string(lineNo) + ": " + why}; };
+    auto fail = [&](const std::string& why) {
+        return Error{source + " line " + std::to_string(lineNo) + ": " + why};
+    };
     while (std::getline(in, line)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -46,7 +49,8 @@ Result<Recording> parseRecording(const std::string& text, const std::string& sou
         std::string rest;
         if (word == "level" || word == "seed") {
             long long v = 0;
-            if (!(words >> v) || (words >> rest) || v < 0) return fail("bad " + word + " line \"" + line + "\"");
+            if (!(words >> v) || (words >> rest) || v < 0)
+                return fail("bad " + word + " line \"" + line + "\"");
             if (word == "level") {
                 r.level = static_cast<int>(v);
                 level = true;
