@@ -54,7 +54,7 @@ public:
 // The launcher colour picker. D: the colours on the field (keys 0..n-1), Q: the recent launcher colours,
 // oldest first. Draws a colour of D avoiding the last one (two colours on the field) or two (three or more)
 // launcher colours; with one colour on the field it always gives it. At most 20 draws are tested; then one
-// more draw is returned untested and not remembered. `randomKey(n)` gives a key in [0, n).
+// more draw is returned untested and not remembered. Draws come from wb::Random::global().
 ItemColor pickLauncherColor(const std::map<int, ItemColor>& D, std::deque<ItemColor>& Q);
 
 }  // namespace wb
