@@ -139,6 +139,9 @@ class Ball : public Component {
     // The support search; true when it reached an anchor.
     bool checkNearestBall(std::vector<Ref<Ball>>& b);
     static std::vector<Ref<Ball>>& addFrom(const std::vector<Ref<Ball>>& b, std::vector<Ref<Ball>>& b2);
+    // A new working list for checkNearestBall: membership of the list is kept as a mark on each bubble,
+    // so the search tests "already on the list" at once instead of walking it.
+    static void newSupportSearch() { ++searchGeneration_; }
     void StartFall();
 
     void update() override;
@@ -180,6 +183,8 @@ class Ball : public Component {
     Routine pushOutAfterWin(float delay);
     void offerCell(Collider& c);
     Ref<Square> chosenCell_;
+    static inline uint64_t searchGeneration_ = 1;
+    uint64_t searchMark_ = 0;  // == searchGeneration_: on the current working list
 
     ItemKind ItemKind_{};  // an empty kind until one is applied
     Powerups powerUp_ = Powerups::NONE;

@@ -48,14 +48,16 @@ bool Ball::checkNearestBall(std::vector<Ref<Ball>>& b) {
     if (nearTop || m->inControlArray(this)) {
         m->addToControlArray(b);
         b.clear();
+        newSupportSearch();
         return true;
     }
     b.emplace_back(this);
+    searchMark_ = searchGeneration_;
     for (std::size_t i = 0; i < nearBalls.size(); ++i) {
         Ball* n = nearBalls[i].get();
         if (!n || n->object().layer() != Layers::kBall) continue;
         const float d = Vec2::distance(pos, n->transform().position());
-        if (d <= 0.f || d > kSupportDistance || mainscript::findInArray(b, n)) continue;
+        if (d <= 0.f || d > kSupportDistance || n->searchMark_ == searchGeneration_) continue;
         if (n->checkNearestBall(b)) return true;
     }
     return false;
@@ -82,6 +84,16 @@ void Ball::StartFall() {
     o.setParent(nullptr, true);
     o.setLayer(Layers::kFallingBall);
 
+    // The shapes are settled before the body exists, so the physics world builds each once: the falling
+    // bubble is carried by its small circle alone (its box would only meet the walls and the pots, which
+    // the circle meets too).
+    if (BoxCollider* box = boxCollider()) box->setEnabled(false);
+    CircleCollider* circle = circleCollider();
+    if (circle) {
+        circle->setEnabled(false);
+        circle->setTrigger(false);
+        circle->setRadius(kFallRadius);
+    }
     RigidBody* body = o.getComponent<RigidBody>();
     if (!body) body = &o.addComponent<RigidBody>();
     rb = body;
@@ -92,12 +104,7 @@ void Ball::StartFall() {
     const float fx = static_cast<float>(rnd.range(-150, 149));
     const float fy = static_cast<float>(rnd.range(210, 329));
     body->addRelativeForce({fx, fy});
-
-    if (CircleCollider* circle = circleCollider()) {
-        circle->setTrigger(false);
-        circle->setRadius(kFallRadius);
-        circle->setEnabled(true);
-    }
+    if (circle) circle->setEnabled(true);
     falling = true;
     if (mainscript* m = mainscript::Instance()) m->trackFalling(*this);
 }

@@ -84,7 +84,9 @@ void Ball::update() {
             }
         }
         if (!first) {
+            // An empty field: the shot is removed, and the end of the shot runs so play goes on.
             destroy(false, nullptr, {});
+            m->SeekAndDestroyAloneBall();
         } else if (y > first->transform().position().y) {
             logInfo("Stop ball called from update");
             StopBall(true, nullptr);
@@ -233,7 +235,8 @@ Routine Ball::lookAhead(Vec2 firstDirection) {
     std::vector<RaycastHit> hits;
     while (!isZero(target)) {
         Vec2 dir = firstDirection;
-        if (RigidBody* body = rb.get(); body && !isZero(body->velocity())) dir = body->velocity().normalized();
+        if (RigidBody* body = rb.get(); body && !isZero(body->velocity()))
+            dir = body->velocity().normalized();
         const Vec2 pos = transform().position();
         const Vec2 side{dir.y * kLookAheadSide, -dir.x * kLookAheadSide};
         hits.clear();
@@ -251,7 +254,8 @@ Routine Ball::lookAhead(Vec2 firstDirection) {
             }
         }
         if (nearest) {
-            if (Ball* b = nearest->object->getComponent<Ball>(); b && b->square) b->square->EnableMeshesAround();
+            if (Ball* b = nearest->object->getComponent<Ball>(); b && b->square)
+                b->square->EnableMeshesAround();
         }
         co_await seconds(kLookAheadSeconds);
     }
@@ -306,7 +310,8 @@ void Ball::contact(Object& other) {
         return;
     }
     const TargetType goal = LevelData::GetTarget();
-    if (otherName == "TopBorder" && (goal == TargetType::Top || goal == TargetType::RescuePets) && !findMesh) {
+    if (otherName == "TopBorder" && (goal == TargetType::Top || goal == TargetType::RescuePets) &&
+        !findMesh) {
         StopBall(true, nullptr);
         if (fireBall) m->destroyBallsArray(fireballArray, 0.1f, false, {});
     }
@@ -422,8 +427,10 @@ Routine Ball::cellSearch(std::function<void()> callback) {
 void Ball::AfterStopBall() {
     DestroyMatchColors();
     if (ShotHooks::executePowerupsAround) ShotHooks::executePowerupsAround(*this, [] {});
-    if (ItemKind_.itemType == ItemTypes::Simple && ShotHooks::checkNearBreakable) ShotHooks::checkNearBreakable(*this);
-    if (mainscript* m = mainscript::Instance()) m->BallOnLine[static_cast<std::size_t>(std::clamp(num, 0, 2))].reset();
+    if (ItemKind_.itemType == ItemTypes::Simple && ShotHooks::checkNearBreakable)
+        ShotHooks::checkNearBreakable(*this);
+    if (mainscript* m = mainscript::Instance())
+        m->BallOnLine[static_cast<std::size_t>(std::clamp(num, 0, 2))].reset();
     newBall = false;
 }
 

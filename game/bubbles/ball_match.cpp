@@ -4,8 +4,8 @@
 
 #include "engine/engine.h"
 #include "engine/physics.h"
-#include "game/bubbles/bouncer.h"
 #include "game/bubbles/ball.h"
+#include "game/bubbles/bouncer.h"
 #include "game/bubbles/object_pool.h"
 #include "game/level/level_data.h"
 #include "game/scenes/visuals.h"
@@ -80,7 +80,8 @@ std::vector<Ball*> Ball::FindBallsByColor(ItemColor color) {
 void Ball::checkNextNearestColor(std::vector<Ref<Ball>>& b, int counter) {
     std::vector<Collider*> found;
     const Vec2 pos = transform().position();
-    PhysicsWorld::of(object().engine()).overlapCircle(pos, kGrowthDistance, found, Layers::bit(Layers::kBall));
+    PhysicsWorld::of(object().engine())
+        .overlapCircle(pos, kGrowthDistance, found, Layers::bit(Layers::kBall));
     const ItemColor own = ItemKind_.color;
     for (Collider* c : found) {
         Ball* n = c->object().getComponent<Ball>();
@@ -133,7 +134,8 @@ void Ball::checkNearestColor(std::function<void()> callback) {
 
 // ---- the destroy sequence ------------------------------------------------------------------------------
 
-void Ball::destroy(bool destroyAnyway, const std::vector<Powerups>* disablePower, std::function<void()> callback) {
+void Ball::destroy(bool destroyAnyway, const std::vector<Powerups>* disablePower,
+                   std::function<void()> callback) {
     if (destroyStarted) return;
     Object& o = object();
     Engine& e = o.engine();
@@ -154,7 +156,8 @@ void Ball::destroy(bool destroyAnyway, const std::vector<Powerups>* disablePower
     Destroyed(true);
 
     const TargetType goal = LevelData::GetTarget();
-    if (goal == TargetType::RescuePets && isTarget && ShotHooks::flyToTarget && ShotHooks::flyToTarget(*this)) {
+    if (goal == TargetType::RescuePets && isTarget && ShotHooks::flyToTarget &&
+        ShotHooks::flyToTarget(*this)) {
         setSpriteVisible(o, true);
         if (callback) callback();
         return;

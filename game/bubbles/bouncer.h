@@ -12,7 +12,7 @@ namespace wb {
 class Ball;
 
 class bouncer : public Component {
-  public:
+public:
     static constexpr float kMoveSeconds = 0.3f;
 
     bouncer() = default;
@@ -36,7 +36,7 @@ class bouncer : public Component {
 
     void start() override;
 
-  private:
+private:
     void beginMove(Vec2 target);
 };
 

@@ -39,7 +39,8 @@ Object* ObjectPoolingManager::Get(ObjectPoolType type) {
     if (it == objectPoolDic.end()) {
         // A type without a configured entry has no queue.
         bool configured = false;
-        for (const ObjectToPool& entry : objectToPools) configured |= entry.objectType == type && entry.preFab;
+        for (const ObjectToPool& entry : objectToPools)
+            configured |= entry.objectType == type && entry.preFab;
         if (!configured) return nullptr;
         it = objectPoolDic.emplace(type, std::deque<Ref<Object>>{}).first;
     }

@@ -27,7 +27,7 @@ struct ObjectToPool {
 };
 
 class ObjectPoolingManager : public Component {
-  public:
+public:
     static inline Ref<ObjectPoolingManager> Instance;
 
     ObjectPoolingManager() = default;
@@ -45,7 +45,7 @@ class ObjectPoolingManager : public Component {
     void start() override;
     void onDestroy() override;
 
-  private:
+private:
     Routine returnLater(ObjectPoolType type, Ref<Object> o, float delay);
     bool filled_ = false;
 };
@@ -53,7 +53,7 @@ class ObjectPoolingManager : public Component {
 // On the burst template: when activated it plays its particle burst (playEffect) and goes back to the
 // BALL_DESTROY_EFFECT pool `sec` seconds later.
 class BubbleExplosion : public Component {
-  public:
+public:
     BubbleExplosion() = default;
     BubbleExplosion(const BubbleExplosion&) = default;
     float sec = 1.5f;
@@ -64,7 +64,7 @@ class BubbleExplosion : public Component {
 
 // On the score label template: the text and colour it shows; activating it shows the label.
 class ScorePopup : public Component {
-  public:
+public:
     ScorePopup() = default;
     ScorePopup(const ScorePopup&) = default;
     int value = 0;
@@ -76,7 +76,7 @@ class ScorePopup : public Component {
 
 // Marker: while any active object carries one, the end of a shot waits (power-up effects add and remove it).
 class WaitForDestroyComponent : public Component {
-  public:
+public:
     WaitForDestroyComponent() = default;
     WaitForDestroyComponent(const WaitForDestroyComponent&) = default;
 };

@@ -6,7 +6,7 @@
 namespace wb {
 
 class Pot : public Component {
-  public:
+public:
     Pot() = default;
     Pot(const Pot&) = default;
     void onTriggerEnter(Collider& other) override;

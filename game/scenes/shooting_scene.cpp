@@ -63,18 +63,6 @@ void setupShootingLayers(Engine& e) {
     w.setCollision(Layers::kNewBall, Layers::kPot, false);
 }
 
-void PrePlayBannerTimer::update() {
-    const double now = object().engine().time().time;
-    if (GameEvent::currentStatus() != GameState::PrePlayBanner) {
-        since_ = -1.0;
-        return;
-    }
-    if (since_ < 0.0) since_ = now;
-    if (now - since_ < seconds) return;
-    since_ = -1.0;
-    GameEvent::changeStatus(GameEvent::Hooks.showTutorial ? GameState::Tutorial : GameState::Playing);
-}
-
 void buildShootingController(Engine& e) {
     registerShootingTemplates(e);
     setupShootingLayers(e);
@@ -83,8 +71,9 @@ void buildShootingController(Engine& e) {
 
     Object& pool = e.createObject("ObjectPool");
     auto& pm = pool.addComponent<ObjectPoolingManager>();
-    pm.objectToPools = {{ObjectPoolType::SCORE_POPUP, e.resources().loadTemplate("Prefabs/ScorePopup"), kPoolLabels},
-                        {ObjectPoolType::BALL_DESTROY_EFFECT, e.resources().loadTemplate("Prefabs/Burst"), kPoolBursts}};
+    pm.objectToPools = {
+        {ObjectPoolType::SCORE_POPUP, e.resources().loadTemplate("Prefabs/ScorePopup"), kPoolLabels},
+        {ObjectPoolType::BALL_DESTROY_EFFECT, e.resources().loadTemplate("Prefabs/Burst"), kPoolBursts}};
 
     Object& c = e.createObject("GameController");
     auto& m = c.addComponent<mainscript>();
@@ -96,7 +85,6 @@ void buildShootingController(Engine& e) {
     m.gameOverBorder = -2.5f;
     m.lowerLineAngle = -2.5f;
     m.popupScore = e.resources().loadTemplate("Prefabs/BonusPopup");
-    c.addComponent<PrePlayBannerTimer>();
 }
 
 void buildShootingContent(Engine& e) {

@@ -28,17 +28,4 @@ void registerShootingTemplates(Engine& e);
 // each other nor falling bubbles.
 void setupShootingLayers(Engine& e);
 
-// A stand-in for the goal banner until the menus exist: after the field is in view (PrePlayBanner) it
-// waits `seconds`, then starts play (Tutorial when a tutorial is wired, else Playing).
-class PrePlayBannerTimer : public Component {
-  public:
-    PrePlayBannerTimer() = default;
-    PrePlayBannerTimer(const PrePlayBannerTimer&) = default;
-    float seconds = 1.f;
-    void update() override;
-
-  private:
-    double since_ = -1.0;
-};
-
 }  // namespace wb

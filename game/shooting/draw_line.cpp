@@ -84,7 +84,8 @@ AimLine DrawLine::computeLine(Vec2 O, Vec2 a, float lower, float upper) {
 
 Square* DrawLine::landingCell(Vec2 end, Ball* hit, Vec2 from, float radius) {
     if (!hit) return nullptr;
-    if (creatorBall* c = creatorBall::Instance.get(); c && hit->square) c->EnableGridCollidersAroundSquare(*hit->square);
+    if (creatorBall* c = creatorBall::Instance.get(); c && hit->square)
+        c->EnableGridCollidersAroundSquare(*hit->square);
     PhysicsWorld& world = physics();
     std::vector<Collider*> found;
     const uint32_t cells = Layers::bit(Layers::kMesh);
@@ -243,7 +244,8 @@ void DrawLine::GetReversSquare(Vec2 first, Vec2 end, int n) {
 }
 
 Ref<Object> DrawLine::dot(int n, bool second, int i) const {
-    const auto& list = second ? pointers2[static_cast<std::size_t>(n)] : pointers[static_cast<std::size_t>(n)];
+    const auto& list =
+        second ? pointers2[static_cast<std::size_t>(n)] : pointers[static_cast<std::size_t>(n)];
     return static_cast<std::size_t>(i) < list.size() ? list[static_cast<std::size_t>(i)] : Ref<Object>();
 }
 
@@ -298,7 +300,8 @@ Square* DrawLine::SetMesh(Collider& c, Square* current) {
     Square* sq = c.object().getComponent<Square>();
     if (!sq || sq->Busy()) return current;
     findMesh = false;
-    if (Object* ghost = ballPlaceholderPrefab.get()) ghost->transform().setPosition(sq->transform().position());
+    if (Object* ghost = ballPlaceholderPrefab.get())
+        ghost->transform().setPosition(sq->transform().position());
     if (mainscript* m = mainscript::Instance()) m->finalTargetPosition = sq->transform().position();
     return sq;
 }

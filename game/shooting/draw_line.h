@@ -24,19 +24,19 @@ class mainscript;
 
 // One predicted line.
 struct AimLine {
-    bool shown = false;         // the aim point lies in the band where a touch aims
-    Vec2 aim{};                 // the aim point (world)
-    Vec2 W1{}, W2{};            // end of the first and of the second segment
-    Ref<Ball> ball;             // the bubble the line ends on, if any
-    bool bounced = false;       // the line reached that bubble after a wall
-    bool hitWall = false;       // the first segment ended on a wall or the top border
-    bool hitTop = false;        // ... on the top border
-    Vec2 wallPoint{};           // where
-    Ref<Square> reverse;        // top-border hit: the first free cell back toward the launcher
+    bool shown = false;    // the aim point lies in the band where a touch aims
+    Vec2 aim{};            // the aim point (world)
+    Vec2 W1{}, W2{};       // end of the first and of the second segment
+    Ref<Ball> ball;        // the bubble the line ends on, if any
+    bool bounced = false;  // the line reached that bubble after a wall
+    bool hitWall = false;  // the first segment ended on a wall or the top border
+    bool hitTop = false;   // ... on the top border
+    Vec2 wallPoint{};      // where
+    Ref<Square> reverse;   // top-border hit: the first free cell back toward the launcher
 };
 
 class DrawLine : public Component {
-  public:
+public:
     static constexpr int kFirstDots = 21;
     static constexpr int kSecondDots = 27;
     static constexpr float kFirstSpacing = 1.f / 1.5f;
@@ -80,7 +80,7 @@ class DrawLine : public Component {
     void start() override;
     void update() override;
 
-  private:
+private:
     void hideAll();
     void applyLine(const AimLine& line, int n, mainscript& m);
     Routine landingSearch();
@@ -90,7 +90,7 @@ class DrawLine : public Component {
 
 // One dot of the aim line: flows from its own place toward the next dot while its line is drawn.
 class LinePoint : public Component {
-  public:
+public:
     LinePoint() = default;
     LinePoint(const LinePoint&) = default;
     Vec2 startPoint{}, nextPoint{};

@@ -54,7 +54,8 @@ void LauncherSlot::update() {
             case Kind::catapult: {
                 Ball* next = occupant(self->boxSecond);
                 if (!next || st != GameState::Playing) break;
-                if (bouncer* bo = next->object().getComponent<bouncer>()) bo->bounceToCatapult(transform().position());
+                if (bouncer* bo = next->object().getComponent<bouncer>())
+                    bo->bounceToCatapult(transform().position());
                 m->lauchingBall = next;
                 setSpriteOrder(next->object(), spriteOrder(next->object()) + kLaunchOrderStep);
                 self->setOccupantDirect(next);
@@ -68,14 +69,16 @@ void LauncherSlot::update() {
                 if (ShotHooks::isExtraSwitch()) {
                     Ball* third = occupant(self->boxFirst);
                     if (!third) break;
-                    if (bouncer* bo = third->object().getComponent<bouncer>()) bo->bounceTo(transform().position());
+                    if (bouncer* bo = third->object().getComponent<bouncer>())
+                        bo->bounceTo(transform().position());
                     self->Busy(third);
                     if (Square* first = squareOf(self->boxFirst)) first->Busy(nullptr);
                     setSpriteOrder(third->object(), 1);
                     break;
                 }
-                const bool create = (playingOrTarget2(st) && moves > 1.f) ||
-                                    ((st == GameState::WinProccess || st == GameState::PrePlayBanner) && moves > 0.f);
+                const bool create =
+                    (playingOrTarget2(st) && moves > 1.f) ||
+                    ((st == GameState::WinProccess || st == GameState::PrePlayBanner) && moves > 0.f);
                 if (create) {
                     if (Ball* b = m->createFirstBall(transform().position())) {
                         self->Busy(b);
@@ -90,7 +93,8 @@ void LauncherSlot::update() {
                     self->enabledWheel = true;
                     if (!object().children().empty()) object().children().front()->setActive(true);
                 }
-                const bool create = (playingOrTarget2(st) && moves > 2.f) || (st == GameState::WinProccess && moves > 0.f);
+                const bool create =
+                    (playingOrTarget2(st) && moves > 2.f) || (st == GameState::WinProccess && moves > 0.f);
                 if (create) {
                     if (Ball* b = m->createFirstBall(transform().position())) {
                         self->Busy(b);
@@ -134,7 +138,8 @@ void ChangeButton::update() {
     if (!in.pointerPressed()) return;
     if (Vec2::distance(screenToWorld(in.pointerPosition()), transform().position()) > radius) return;
     mainscript* m = mainscript::Instance();
-    if (m && GameEvent::currentStatus() == GameState::Playing && LevelData::LimitAmount() > 1.f) m->ChangeBoost();
+    if (m && GameEvent::currentStatus() == GameState::Playing && LevelData::LimitAmount() > 1.f)
+        m->ChangeBoost();
 }
 
 ItemColor pickLauncherColor(const std::map<int, ItemColor>& D, std::deque<ItemColor>& Q) {

@@ -20,7 +20,7 @@ namespace wb {
 class Square;
 
 class LauncherSlot : public Component {
-  public:
+public:
     enum class Kind { catapult, second, first };
     static constexpr float kSecondReleaseDistance = 0.9f;  // "boxSecond" lets go beyond this
     static constexpr float kFirstReleaseDistance = 2.0f;   // "boxFirst" lets go beyond this
@@ -31,7 +31,7 @@ class LauncherSlot : public Component {
     void start() override;
     void update() override;
 
-  private:
+private:
     Square* square() const;
     Kind kind_ = Kind::catapult;
 };
@@ -44,7 +44,7 @@ void hideAimBoostEffect();
 // The "Change" target: a press of the pointer over it (within `radius` world units of its
 // centre) swaps the launcher's bubbles, in the Playing state with more than one move left.
 class ChangeButton : public Component {
-  public:
+public:
     ChangeButton() = default;
     ChangeButton(const ChangeButton&) = default;
     float radius = 0.55f;
@@ -54,7 +54,7 @@ class ChangeButton : public Component {
 // The launcher colour picker. D: the colours on the field (keys 0..n-1), Q: the recent launcher colours,
 // oldest first. Draws a colour of D avoiding the last one (two colours on the field) or two (three or more)
 // launcher colours; with one colour on the field it always gives it. At most 20 draws are tested; then one
-// more draw is returned untested and not remembered. `randomKey(n)` gives a key in [0, n).
+// more draw is returned untested and not remembered. Draws come from wb::Random::global().
 ItemColor pickLauncherColor(const std::map<int, ItemColor>& D, std::deque<ItemColor>& Q);
 
 }  // namespace wb

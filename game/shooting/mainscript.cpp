@@ -89,28 +89,49 @@ void mainscript::awake() {
         hook = fn;
         wiredHooks_ |= 1u << bit;
     };
-    wire(FieldHooks::isWaitingForPopup, [] { return GameEvent::currentStatus() == GameState::WaitForPopup; }, 0);
-    wire(FieldHooks::onFieldReady, [] { GameEvent::changeStatus(GameState::PrePlayBanner); }, 1);
-    wire(FieldHooks::blockGame, [] {
-        if (mainscript* m = Instance()) m->BlockGame(ItemColor::BLUE);
-    }, 2);
-    wire(FieldHooks::connectNearBallsGlobal, [] {
-        if (mainscript* m = Instance()) m->connectNearBallsGlobal();
-    }, 3);
-    wire(FieldHooks::setLaunchingBall, [](Ball* b) {
-        if (mainscript* m = Instance()) m->lauchingBall = b;
-    }, 4);
-    wire(FieldHooks::launcherColor, []() -> std::optional<ItemColor> {
-        wb::creatorBall* c = wb::creatorBall::Instance.get();
-        if (colorsDict.empty() || !c) return std::nullopt;
-        return pickLauncherColor(colorsDict, c->busyBallColorQueue);
-    }, 5);
-    wire(FieldHooks::playSound, [](const std::string& name) {
-        if (name == "kreakWheel") playSound(&SoundBase::kreakWheel);
-    }, 6);
-    wire(FieldHooks::setCurrentLevel, [](int level) {
-        if (mainscript* m = Instance()) m->currentLevel = level;
-    }, 7);
+    wire(
+        FieldHooks::isWaitingForPopup, [] { return GameEvent::currentStatus() == GameState::WaitForPopup; },
+        0);
+    wire(
+        FieldHooks::onFieldReady, [] { GameEvent::changeStatus(GameState::PrePlayBanner); }, 1);
+    wire(
+        FieldHooks::blockGame,
+        [] {
+            if (mainscript* m = Instance()) m->BlockGame(ItemColor::BLUE);
+        },
+        2);
+    wire(
+        FieldHooks::connectNearBallsGlobal,
+        [] {
+            if (mainscript* m = Instance()) m->connectNearBallsGlobal();
+        },
+        3);
+    wire(
+        FieldHooks::setLaunchingBall,
+        [](Ball* b) {
+            if (mainscript* m = Instance()) m->lauchingBall = b;
+        },
+        4);
+    wire(
+        FieldHooks::launcherColor,
+        []() -> std::optional<ItemColor> {
+            wb::creatorBall* c = wb::creatorBall::Instance.get();
+            if (colorsDict.empty() || !c) return std::nullopt;
+            return pickLauncherColor(colorsDict, c->busyBallColorQueue);
+        },
+        5);
+    wire(
+        FieldHooks::playSound,
+        [](const std::string& name) {
+            if (name == "kreakWheel") playSound(&SoundBase::kreakWheel);
+        },
+        6);
+    wire(
+        FieldHooks::setCurrentLevel,
+        [](int level) {
+            if (mainscript* m = Instance()) m->currentLevel = level;
+        },
+        7);
 }
 
 void mainscript::start() {
@@ -172,6 +193,10 @@ void mainscript::update() {
         dropDownTime = 0.0;
         startRoutine(getBallsForMesh());
     }
+    // A shot can land below the level's layout rows, so the grid lookups that switch cells on for it
+    // (the cells around a bubble) cover every built row once the level is built, not only SIZE's rows.
+    if (wb::creatorBall* c = creatorBall.get(); c && c->built() && c->maxRows < c->lastRow + 1)
+        c->maxRows = c->lastRow + 1;
     if (ShotHooks::levelEndRule) ShotHooks::levelEndRule();
     if (ShotHooks::updateProgress) ShotHooks::updateProgress();
 
@@ -260,11 +285,13 @@ Ball* mainscript::createFirstBall(Vec2 position) {
 void mainscript::connectNearBallsGlobal() {
     Engine& e = object().engine();
     fixedBalls.clear();
+    std::vector<Ball*> field;
     for (Object* o : e.findWithTag("Ball")) {
         fixedBalls.emplace_back(o);
         if (o->layer() != Layers::kBall) continue;
-        if (Ball* b = o->getComponent<Ball>()) b->connectNearBalls();
+        if (Ball* b = o->getComponent<Ball>()) field.push_back(b);
     }
+    connectNeighbours(field);
 }
 
 Routine mainscript::getBallsForMesh() {
@@ -272,10 +299,25 @@ Routine mainscript::getBallsForMesh() {
     PhysicsWorld& world = PhysicsWorld::of(e);
     std::vector<Collider*> found;
     if (wb::creatorBall* c = creatorBall.get()) {
+        // Only a bubble that holds no cell can be registered: a registered one reaches no other cell's
+        // centre. So only the empty cells near such bubbles are asked, in the grid's order, each as the
+        // whole pass would ask it.
+        std::vector<Vec2> loose;
+        for (Object* o : e.findWithTag("Ball")) {
+            if (o->layer() != Layers::kBall) continue;
+            const Ball* b = o->getComponent<Ball>();
+            if (b && !(b->square && b->square->Busy() == b)) loose.push_back(o->transform().position());
+        }
+        constexpr float kReach = 1.f;  // farther than any bubble's collider reaches past a cell's centre
         for (const Ref<Square>& ref : c->squares) {
+            if (loose.empty()) break;
             Square* sq = ref.get();
             if (!sq || sq->Busy()) continue;
-            world.overlapCircle(sq->transform().position(), 0.1f, found, Layers::bit(Layers::kBall));
+            const Vec2 at = sq->transform().position();
+            bool near = false;
+            for (Vec2 p : loose) near = near || Vec2::distance(p, at) <= kReach;
+            if (!near) continue;
+            world.overlapCircle(at, 0.1f, found, Layers::bit(Layers::kBall));
             for (Collider* col : found) {
                 if (sq->Busy()) break;
                 Ball* b = col->object().getComponent<Ball>();
@@ -337,13 +379,16 @@ void mainscript::ChangeBoost() {
     Tweens& tw = object().engine().tweens();
     Ref<Ball> nextRef = next;
     Ref<mainscript> self = this;
-    tw.movePath(next->object(), {Vec2{-1.4f, -3.7f}, cat->transform().position()}, 0.3f).onComplete([nextRef, self] {
-        if (nextRef) {
-            if (bouncer* bo = nextRef->object().getComponent<bouncer>()) bo->newBall();
-            else nextRef->newBall = true;
-        }
-        if (self) self->swapInProgress = false;
-    });
+    tw.movePath(next->object(), {Vec2{-1.4f, -3.7f}, cat->transform().position()}, 0.3f)
+        .onComplete([nextRef, self] {
+            if (nextRef) {
+                if (bouncer* bo = nextRef->object().getComponent<bouncer>())
+                    bo->newBall();
+                else
+                    nextRef->newBall = true;
+            }
+            if (self) self->swapInProgress = false;
+        });
     tw.movePath(launch->object(), {Vec2{-1.4f, -6.0f}, second->transform().position()}, 0.3f);
 
     second->Busy(launch);

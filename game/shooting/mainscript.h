@@ -37,7 +37,7 @@ class Square;
 class creatorBall;
 
 class mainscript : public Component {
-  public:
+public:
     static inline Ref<mainscript> inst;
     static mainscript* Instance() { return inst.get(); }
 
@@ -53,15 +53,15 @@ class mainscript : public Component {
     std::vector<Ref<Ball>> destroyingBalls;
     bool gameOver = false, gameOverShown = false;
     bool noSound = false;
-    float deltaTime = 0.f;     // smoothed frame time, seconds
-    double dropDownTime = 0.0; // game time until which a flight is not regulated; 0: none
+    float deltaTime = 0.f;                   // smoothed frame time, seconds
+    double dropDownTime = 0.0;               // game time until which a flight is not regulated; 0: none
     static inline bool StopControl = false;  // input lock: no aiming, no release
     Ref<Object> TopBorder;
     Ref<Object> Balls;  // "-Ball"
     std::vector<Ref<Object>> fixedBalls;
 
     // ---- the shot
-    Ref<Ball> lauchingBall;  // the bubble in "boxCatapult"
+    Ref<Ball> lauchingBall;       // the bubble in "boxCatapult"
     Ref<Ball> newBall, newBall2;  // the shot in progress: newBall2 until the pass starts, newBall to its end
     Ref<Ball> checkBall, latestLaunchedBall;
     static inline Vec2 lastBall{};  // where the last shot stopped
@@ -108,7 +108,7 @@ class mainscript : public Component {
     int bonusScoreCounter = 0;
     int stars = 0;
     Ref<Object> starsObject;
-    Ref<Object> perfect;     // the cheer after a big shot
+    Ref<Object> perfect;           // the cheer after a big shot
     Object* popupScore = nullptr;  // the bonus popup template
     bool showPopupScores = false;  // the game settings' showPopupScores (content/settings.json)
 
@@ -121,6 +121,11 @@ class mainscript : public Component {
     // A launcher bubble at `position`: the builder's createBall(position, random, true, 1, none).
     Ball* createFirstBall(Vec2 position);
     void connectNearBallsGlobal();
+    // Every bubble's connect pass at once: the same lists as Ball::connectNearBalls gives each of them
+    // (the colliders on layer "Ball" overlapping a 0.5 circle around its centre, in collider creation
+    // order, at most 8, any bubble on that layer), found with one gathering of the colliders instead of one
+    // query per bubble.
+    static void connectNeighbours(const std::vector<Ball*>& balls);
     Routine getBallsForMesh();
     Routine WaitForPause();
 
@@ -131,7 +136,8 @@ class mainscript : public Component {
     void ChangeBoost();
 
     // Matching and popping.
-    void destroyBallsArray(std::vector<Ref<Ball>> b, float speed, bool byPower, std::function<void()> callback);
+    void destroyBallsArray(std::vector<Ref<Ball>> b, float speed, bool byPower,
+                           std::function<void()> callback);
     void DestroySingle(Object& obj, float speed = 0.f);
     void PopupScore(int value, Vec2 pos, Color color, bool bonus);
     void PopUpBonusScore(int scoreCounter);
@@ -155,7 +161,7 @@ class mainscript : public Component {
     void update() override;
     void onDestroy() override;
 
-  private:
+private:
     Routine GameBlocker();
     Routine batchDestroy(std::vector<Ref<Ball>> b, bool byPower, std::function<void()> callback);
     Routine aloneBallPass();

@@ -1,6 +1,7 @@
 // mainscript: the alone-bubble pass that ends every shot: drops the clusters that no longer hang from the
 // top, re-registers the cells, refits the field, waits for running effects and returns to play.
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/engine.h"
 #include "engine/physics.h"
@@ -34,6 +35,7 @@ Routine mainscript::aloneBallPass() {
     controlArray.clear();
     controlSet_.clear();
     std::vector<Ref<Ball>> working;
+    Ball::newSupportSearch();
     std::vector<Ref<Object>> tagged;
     for (Object* o : e.findWithTag("Ball")) tagged.emplace_back(o);
     for (const Ref<Object>& ref : tagged) {
@@ -67,10 +69,13 @@ Routine mainscript::aloneBallPass() {
 
 void mainscript::FallBalls(const std::vector<Ref<Ball>>& b) {
     bounceCounter = 0;
+    // A drop can hand hundreds of bubbles at once: membership of destroyingBalls is looked up in a set.
+    std::unordered_set<const Ball*> listed;
+    for (const Ref<Ball>& r : destroyingBalls) listed.insert(r.get());
     for (const Ref<Ball>& r : b) {
         Ball* ball = r.get();
         if (!ball) continue;
-        addDestroying(*ball);
+        if (listed.insert(ball).second) destroyingBalls.emplace_back(ball);
         if (!ball->destroyed) {
             ++bonusScoreCounter;
             ball->StartFall();

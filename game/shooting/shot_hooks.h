@@ -22,7 +22,6 @@
 //   removeDecorations       Destroyed := true                            remove the bubble's decorations
 #include <functional>
 
-
 namespace wb {
 
 class Ball;
@@ -35,14 +34,14 @@ struct ShotHooks {
     static inline std::function<void(Ball&)> openBreakableBall;                                  // nothing
     static inline std::function<void(Ball& activator)> findLight;                                // nothing
     static inline std::function<void(Object& light)> destroyLine;                                // nothing
-    static inline std::function<bool(Ball&)> flyToTarget;  // false: an ordinary bubble
-    static inline std::function<void(Ball&)> topTargetRemoved;  // nothing
-    static inline std::function<void()> levelEndRule;      // nothing: a level never ends by itself
-    static inline std::function<void()> updateProgress;    // nothing
-    static inline std::function<void()> showPerfect;       // the controller's `perfect` object, if any
-    static inline std::function<void(int value)> comboChanged;  // silent
-    static inline std::function<bool()> aimBoost;          // false
-    static inline std::function<bool()> extraSwitch;       // false
+    static inline std::function<bool(Ball&)> flyToTarget;        // false: an ordinary bubble
+    static inline std::function<void(Ball&)> topTargetRemoved;   // nothing
+    static inline std::function<void()> levelEndRule;            // nothing: a level never ends by itself
+    static inline std::function<void()> updateProgress;          // nothing
+    static inline std::function<void()> showPerfect;             // the controller's `perfect` object, if any
+    static inline std::function<void(int value)> comboChanged;   // silent
+    static inline std::function<bool()> aimBoost;                // false
+    static inline std::function<bool()> extraSwitch;             // false
     static inline std::function<void(Ball&)> removeDecorations;  // hides the listed decorations
 
     static bool isAimBoost() { return aimBoost && aimBoost(); }

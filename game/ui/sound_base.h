@@ -14,15 +14,15 @@
 namespace wb {
 
 class SoundBase : public Component {
-  public:
+public:
     static inline Ref<SoundBase> Instance;
 
     SoundBase() = default;
     SoundBase(const SoundBase&) = default;
 
-    AudioClip click, powerup_fill, bug, bugDissapier, pops, boiling, hit, kreakWheel, spark, winSound, gameOver,
-        scoringStar, scoring, alert, aplauds, OutOfMoves, Boom, black_hole, coins, lightning, bubble_cannon,
-        leaf, wave;
+    AudioClip click, powerup_fill, bug, bugDissapier, pops, boiling, hit, kreakWheel, spark, winSound,
+        gameOver, scoringStar, scoring, alert, aplauds, OutOfMoves, Boom, black_hole, coins, lightning,
+        bubble_cannon, leaf, wave;
     std::vector<AudioClip> powerup_click, combo, swish, baby, character;
 
     // The player's source (added when it wakes if the object has none).
@@ -43,7 +43,7 @@ class SoundBase : public Component {
     void awake() override;
     void onDestroy() override;
 
-  private:
+private:
     Routine releaseLimited(std::string name);
     Ref<AudioSource> source_;
     std::vector<std::string> clipsPlaying_;  // clips started by PlayLimitSound, released after 0.01 s

@@ -1,0 +1,92 @@
+// The bot: it plays shipped levels, records and replays them identically, and refuses broken recordings.
+#include "tools/bot/bot.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using wb::bot::Recording;
+
+TEST(Bot, PlaysALevelToItsEnd) {
+    wb::bot::BotResult r = wb::bot::runAutoplay(2, 5, 60 * 60 * 10);
+    EXPECT_TRUE(r.error.empty()) << r.error;
+    EXPECT_TRUE(r.result == "won" || r.result == "lost") << r.result;
+    EXPECT_GE(r.shots, 1);
+    EXPECT_LE(r.shots, 25) << "level 2 allows 25 moves";
+    EXPECT_GT(r.score, 0);
+    const std::string json = r.toJson();
+    const std::string shots = "\"shots\":" + std::to_string(r.shots);
+    for (const char* key : {"\"level\":2", "\"seed\":5", "\"result\":", shots.c_str(),
+                            "\"score\":", "\"stars\":", "\"frames\":", "\"cpu_ms\":"})
+        EXPECT_NE(json.find(key), std::string::npos) << key << " in " << json;
+}
+
+TEST(Bot, TheSameRecordingPlaysTheSameGameTwice) {
+    Recording rec;
+    wb::bot::RunOptions o;
+    o.level = 3;
+    o.seed = 11;
+    o.maxFrames = 60 * 40;
+    o.record = &rec;
+    wb::bot::BotResult played = wb::bot::runGame(o);
+    ASSERT_TRUE(played.error.empty()) << played.error;
+    ASSERT_GE(rec.events.size(), 4u);
+
+    // Through a file, as the command line does it.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("wb_rec_" + std::to_string(::getpid()))).string();
+    ASSERT_TRUE(wb::bot::writeRecording(path, rec).ok());
+    wb::Result<Recording> back = wb::bot::readRecording(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(*back, rec);
+
+    wb::bot::BotResult first, second;
+    for (wb::bot::BotResult* out : {&first, &second}) {
+        wb::bot::RunOptions r;
+        r.replay = &*back;
+        r.level = back->level;
+        r.seed = back->seed;
+        r.maxFrames = 60 * 60;
+        *out = wb::bot::runGame(r);
+        ASSERT_TRUE(out->error.empty()) << out->error;
+    }
+    EXPECT_EQ(first.score, second.score);
+    EXPECT_EQ(first.fieldState, second.fieldState);
+    EXPECT_EQ(first.shots, second.shots);
+    EXPECT_EQ(first.score, played.score) << "the replay is the game that was recorded";
+    EXPECT_EQ(first.fieldState, played.fieldState);
+}
+
+TEST(Bot, BrokenRecordingsAreRefusedWithTheirLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"", "empty file"},
+        {"hello\n", "not a recording"},
+        {"wumbleton-recording 1\nlevel 2\n", "lacks its level or seed"},
+        {"wumbleton-recording 1\nlevel 2\nseed 1\ndown 5 10\n", "line 4: bad pointer line"},
+        {"wumbleton-recording 1\nlevel 2\nseed 1\ndown 9 1 1\nup 4 1 1\n", "line 5: frame 4 comes before"},
+        {"wumbleton-recording 1\nlevel x\nseed 1\n", "line 2: bad level line"},
+        {"wumbleton-recording 1\nlevel 2\nseed 1\njump 5 1 1\n", "line 4: unknown line"},
+        {"wumbleton-recording 1\nlevel 2\nseed 1\ndown 0 1 1\n", "line 4: bad pointer line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        wb::Result<Recording> r = wb::bot::parseRecording(c.text, "rec.txt");
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.error().find(c.message), std::string::npos) << r.error();
+    }
+    EXPECT_FALSE(wb::bot::readRecording("/nonexistent/dir/rec.txt").ok());
+    wb::bot::BotCommand cmd;
+    cmd.mode = wb::bot::BotCommand::Mode::replay;
+    cmd.file = "/nonexistent/dir/rec.txt";
+    EXPECT_EQ(wb::bot::runBotCommand(cmd), 1);
+}
+
+}  // namespace

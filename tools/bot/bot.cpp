@@ -1,0 +1,380 @@
+// The bot's session: a headless engine with the scene "game", a private settings store and, for a level
+// text, a private content folder; the frame loop with its CPU clock; the shot chooser.
+#include "tools/bot/bot.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "engine/settings_store.h"
+#include "game/bubbles/ball.h"
+#include "game/field/creator_ball.h"
+#include "game/field/field_hooks.h"
+#include "game/field/square.h"
+#include "game/level/level_data.h"
+#include "game/rules/game_event.h"
+#include "game/scenes/field_state.h"
+#include "game/scenes/game_scene.h"
+#include "game/scenes/visuals.h"
+#include "game/shooting/draw_line.h"
+#include "game/shooting/mainscript.h"
+#include "game/shooting/shot_hooks.h"
+
+namespace wb::bot {
+
+namespace {
+namespace fs = std::filesystem;
+constexpr float kFrame = 1.f / 60.f;
+constexpr int kLevelText = 9000;  // the level number a given level text is played as
+
+double cpuNowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// A folder removed with the object.
+struct ScratchDir {
+    ScratchDir() {
+        static int counter = 0;
+        path = fs::temp_directory_path() /
+               ("wb_bot_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+// Everything static a game leaves behind, back to the start of a level.
+void resetGameStatics() {
+    FieldHooks::reset();
+    ShotHooks::reset();
+    LevelData::resetToInitialValues();
+    creatorBall::Instance.reset();
+    mainscript::score = 0;
+    mainscript::doubleScore = 1;
+    mainscript::colorsDict.clear();
+    mainscript::StopControl = false;
+    Square::waitForAnim = false;
+    clearPresentationRecords();
+}
+
+// ---- the shot chooser -----------------------------------------------------------------------------------
+
+struct Candidate {
+    Vec2 screen{};
+    float value = 0.f;
+};
+
+// The bubbles of the grid by cell index, and the cell neighbourhoods.
+struct FieldModel {
+    creatorBall* c = nullptr;
+    std::vector<const Ball*> at;  // by cell index
+    explicit FieldModel(creatorBall* creator) : c(creator) {
+        at.assign(creator->squares.size(), nullptr);
+        for (std::size_t i = 0; i < creator->squares.size(); ++i) {
+            const Square* s = creator->squares[i].get();
+            const Ball* b = s ? s->Busy() : nullptr;
+            if (b && !b->destroyed && !b->falling) at[i] = b;
+        }
+    }
+    std::size_t index(const Square& s) const {
+        return static_cast<std::size_t>(s.row * creatorBall::columns + s.col);
+    }
+    std::vector<std::size_t> around(std::size_t i) const {
+        std::vector<std::size_t> out;
+        const Square* s = c->squares[i].get();
+        if (!s) return out;
+        for (Square* n : c->GetSquaresAround(*s, 1)) {
+            const std::size_t j = index(*n);
+            if (j != i) out.push_back(j);
+        }
+        return out;
+    }
+};
+
+// Value of landing a bubble of colour `color` in cell `landing`: popped bubbles and dropped bubbles, or,
+// without a pop, how many of its colour it touches.
+float valueOf(const FieldModel& f, std::size_t landing, ItemColor color, float topY) {
+    std::vector<char> inGroup(f.at.size(), 0);
+    std::vector<std::size_t> stack{landing}, group;
+    inGroup[landing] = 1;
+    while (!stack.empty()) {
+        const std::size_t i = stack.back();
+        stack.pop_back();
+        group.push_back(i);
+        for (std::size_t j : f.around(i)) {
+            const Ball* b = f.at[j];
+            if (inGroup[j] || !b || b->itemKind().color != color) continue;
+            const ItemTypes t = b->itemKind().itemType;
+            if (t != ItemTypes::Simple && t != ItemTypes::Cub) continue;
+            inGroup[j] = 1;
+            stack.push_back(j);
+        }
+    }
+    if (group.size() < 3) return static_cast<float>(group.size() - 1) * 0.5f;
+    // What stays up once the group is gone: everything reachable from an anchor.
+    std::vector<char> up(f.at.size(), 0);
+    stack.clear();
+    int remaining = 0;
+    for (std::size_t i = 0; i < f.at.size(); ++i) {
+        const Ball* b = f.at[i];
+        if (!b || inGroup[i]) continue;
+        ++remaining;
+        if (topY - b->transform().position().y <= 0.5f) {
+            up[i] = 1;
+            stack.push_back(i);
+        }
+    }
+    int held = static_cast<int>(stack.size());
+    while (!stack.empty()) {
+        const std::size_t i = stack.back();
+        stack.pop_back();
+        for (std::size_t j : f.around(i)) {
+            if (up[j] || !f.at[j] || inGroup[j]) continue;
+            up[j] = 1;
+            ++held;
+            stack.push_back(j);
+        }
+    }
+    const int dropped = remaining - held;
+    return 10.f + static_cast<float>(group.size()) * 3.f + static_cast<float>(dropped) * 4.f;
+}
+
+std::optional<Candidate> chooseShot(Random& rnd) {
+    mainscript* m = mainscript::Instance();
+    creatorBall* c = creatorBall::Instance.get();
+    Ball* launch = m && m->boxCatapult ? m->boxCatapult->Busy() : nullptr;
+    if (!m || !c || !launch) return std::nullopt;
+    const ItemColor color = launch->itemKind().color;
+    const Vec2 O = DrawLine::waypoints[0];
+    const float topY = m->TopBorder ? m->TopBorder->transform().position().y : 1e9f;
+    FieldModel field(c);
+    std::optional<Candidate> best;
+    std::vector<char> seen(field.at.size(), 0);
+    for (int i = 0; i <= 260; ++i) {
+        const float deg = 25.f + 0.5f * static_cast<float>(i);
+        const Vec2 dir = Vec2{1.f, 0.f}.rotated(deg);
+        // An aim point on screen inside the aiming band, rounded through screen pixels as the game sees it.
+        float t = (0.f - O.y) / dir.y;
+        if (std::fabs(dir.x) > 1e-4f) t = std::min(t, 3.8f / std::fabs(dir.x));
+        const Vec2 screen = worldToScreen(O + dir * t);
+        const Vec2 aim = screenToWorld(screen);
+        const AimLine line = DrawLine::computeLine(O, aim, m->lowerLineAngle, m->topBorderForTouchInput);
+        if (!line.shown) continue;
+        if (!line.ball) {
+            // Nothing to aim at on this line (a gap to the top border): a last resort.
+            const float v = -1.f + rnd.rangeFloat(0.f, 0.25f);
+            if (!best || v > best->value) best = Candidate{screen, v};
+            continue;
+        }
+        Square* landing = DrawLine::landingCell(line.W2, line.ball.get(), O);
+        if (!landing) continue;
+        const std::size_t li = field.index(*landing);
+        if (li >= seen.size() || seen[li]) continue;
+        seen[li] = 1;
+        const float v = valueOf(field, li, color, topY) + rnd.rangeFloat(0.f, 0.25f);
+        if (!best || v > best->value) best = Candidate{screen, v};
+    }
+    return best;
+}
+
+std::string outcome() {
+    switch (GameEvent::currentStatus()) {
+        case GameState::WinProccess:
+        case GameState::WinBanner:
+        case GameState::WinMenu:
+            return "won";
+        case GameState::GameOver:
+        case GameState::OutOfMoves:
+        case GameState::PreFailed:
+            return "lost";
+        default:
+            return "";
+    }
+}
+
+int starsFor(int score) {
+    return score >= LevelData::star3 ? 3 : score >= LevelData::star2 ? 2 : score >= LevelData::star1 ? 1 : 0;
+}
+}  // namespace
+
+std::string BotResult::toJson() const {
+    nlohmann::json j = {{"level", level}, {"seed", seed},   {"result", result}, {"shots", shots},
+                        {"score", score}, {"stars", stars}, {"frames", frames}, {"cpu_ms", cpuMs}};
+    if (!error.empty()) j["error"] = error;
+    return j.dump();
+}
+
+BotResult runGame(const RunOptions& opt) {
+    const double cpu0 = cpuNowMs();
+    BotResult res;
+    res.level = opt.level;
+    res.seed = opt.seed;
+
+    resetGameStatics();
+    Random::global().seed(opt.seed);
+    ScratchDir settingsDir;
+    std::optional<ScratchDir> contentDir;
+    std::unique_ptr<SettingsStore> store = SettingsStore::open(settingsDir.path);
+    {
+        Engine engine;
+        engine.setHeadless(true);
+        engine.setSettings(store.get());
+        int levelNumber = opt.level;
+        if (opt.levelText) {
+            contentDir.emplace();
+            const fs::path real = engine.resources().contentDir();
+            fs::create_directories(contentDir->path / "Levels");
+            for (const char* entry : {"items.json", "settings.json", "sounds", "art"}) {
+                std::error_code ec;
+                fs::create_symlink(real / entry, contentDir->path / entry, ec);
+            }
+            levelNumber = kLevelText;
+            std::ofstream(contentDir->path / "Levels" / (std::to_string(levelNumber) + ".txt"))
+                << *opt.levelText;
+            engine.resources().setContentDir(contentDir->path);
+            Audio::of(engine).setSoundsDir(real / "sounds");
+        }
+        store->setInt("OpenLevel", levelNumber);
+        store->setInt("Sound", 0);
+        registerGameScenes(engine);
+        engine.loadSceneNow("game");
+
+        Random chooser(opt.seed ^ 0x9e3779b97f4a7c15ull);
+        std::size_t nextEvent = 0;
+        uint64_t releaseAt = 0;
+        Vec2 aimed{};
+        bool shotPending = false;
+        if (opt.record) {
+            opt.record->level = opt.level;
+            opt.record->seed = opt.seed;
+            opt.record->events.clear();
+        }
+        auto queue = [&](uint64_t frame, bool down, Vec2 screen) {
+            engine.input().queue(
+                {down ? InputEvent::Type::pointerDown : InputEvent::Type::pointerUp, screen});
+            if (down) ++res.shots;
+            if (opt.record) opt.record->events.push_back({frame, down, screen});
+        };
+
+        for (uint64_t frame = 1; frame <= opt.maxFrames && res.error.empty(); ++frame) {
+            // Input for this frame, queued before it runs.
+            if (opt.replay) {
+                while (nextEvent < opt.replay->events.size() &&
+                       opt.replay->events[nextEvent].frame == frame) {
+                    const PointerEvent& e = opt.replay->events[nextEvent++];
+                    queue(frame, e.down, e.screen);
+                }
+            } else if (shotPending && frame >= releaseAt) {
+                queue(frame, false, aimed);
+                shotPending = false;
+            } else if (!shotPending) {
+                mainscript* m = mainscript::Instance();
+                if (m && m->readyToShoot() && LevelData::LimitAmount() > 0.f) {
+                    if (std::optional<Candidate> pick = chooseShot(chooser)) {
+                        aimed = pick->screen;
+                        queue(frame, true, aimed);
+                        releaseAt = frame + static_cast<uint64_t>(std::max(1, opt.holdFrames));
+                        shotPending = true;
+                    }
+                }
+            }
+
+            const double f0 = opt.frameTimes ? cpuNowMs() : 0.0;
+            engine.frame(kFrame);
+            if (opt.frameTimes) res.frameCpuMs.push_back(cpuNowMs() - f0);
+            res.frames = frame;
+
+            creatorBall* builder = creatorBall::Instance.get();
+            if (!builder) {
+                res.error = "the game scene has no level builder";
+                break;
+            }
+            if (!builder->loadError().empty()) {
+                res.error = builder->loadError();
+                break;
+            }
+            const std::string end = outcome();
+            if (!end.empty()) {
+                res.result = end;
+                break;
+            }
+            mainscript* m = mainscript::Instance();
+            const bool resolved =
+                m && !m->newBall && !m->newBall2 && GameEvent::currentStatus() == GameState::Playing;
+            if (opt.replay) {
+                if (nextEvent >= opt.replay->events.size() && resolved && !shotPending &&
+                    frame > opt.replay->events.back().frame + 1)
+                    break;
+            } else if (resolved && !shotPending && LevelData::LimitAmount() <= 0.f) {
+                break;  // moves used up; the level-end rule decides once it exists
+            }
+        }
+        res.score = mainscript::score;
+        res.stars = starsFor(res.score);
+        res.fieldState = dumpFieldState().dump();
+    }
+    resetGameStatics();
+    res.cpuMs = cpuNowMs() - cpu0;
+    return res;
+}
+
+BotResult runAutoplay(int level, uint64_t seed, uint64_t maxFrames) {
+    RunOptions o;
+    o.level = level;
+    o.seed = seed;
+    o.maxFrames = maxFrames;
+    return runGame(o);
+}
+
+int runBotCommand(const BotCommand& cmd) {
+    RunOptions o;
+    o.level = cmd.level;
+    o.seed = cmd.seed;
+    o.maxFrames = cmd.maxFrames;
+    Recording recording;
+    if (cmd.mode == BotCommand::Mode::replay) {
+        Result<Recording> r = readRecording(cmd.file);
+        if (!r) {
+            std::fprintf(stderr, "replay: %s\n", r.error().c_str());
+            return 1;
+        }
+        recording = std::move(*r);
+        o.level = recording.level;
+        o.seed = recording.seed;
+        o.replay = &recording;
+    } else if (cmd.mode == BotCommand::Mode::record) {
+        o.record = &recording;
+    }
+    BotResult res = runGame(o);
+    std::printf("%s\n", res.toJson().c_str());
+    std::fflush(stdout);
+    if (!res.error.empty()) {
+        std::fprintf(stderr, "bot: %s\n", res.error.c_str());
+        return 1;
+    }
+    if (cmd.mode == BotCommand::Mode::record) {
+        if (Result<void> w = writeRecording(cmd.file, recording); !w) {
+            std::fprintf(stderr, "record: %s\n", w.error().c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace wb::bot

@@ -1,0 +1,91 @@
+#pragma once
+// The level bot: plays a level headless from its start (1/60 s frames) by pressing and releasing the
+// pointer through engine Input, as a player would, and reports the result. It chooses every shot through
+// the game's own aim prediction (DrawLine::computeLine and DrawLine::landingCell): it sweeps the aim
+// angle, predicts the landing cell of each line and scores it by the same-colour group the shot would
+// join and the bubbles that would drop, with seeded random tie-breaks.
+//
+// A recording is the list of pointer presses and releases with their frame numbers and screen positions;
+// replaying it gives the same game for the same seed (the game's randomness comes from
+// wb::Random::global(), seeded by the session).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/result.h"
+
+namespace wb::bot {
+
+// One pointer change, in screen pixels (origin top left), applied at the input stage of frame `frame`
+// (frames counted from 1, the first frame after the scene loaded).
+struct PointerEvent {
+    uint64_t frame = 0;
+    bool down = false;
+    Vec2 screen{};
+    bool operator==(const PointerEvent&) const = default;
+};
+
+struct Recording {
+    int level = 1;
+    uint64_t seed = 1;
+    std::vector<PointerEvent> events;
+    bool operator==(const Recording&) const = default;
+};
+
+struct BotResult {
+    int level = 0;
+    uint64_t seed = 0;
+    std::string result = "unfinished";  // "won", "lost" or "unfinished"
+    int shots = 0;
+    int score = 0;
+    int stars = 0;
+    uint64_t frames = 0;
+    double cpuMs = 0.0;              // CPU time of the whole run (thread clock)
+    std::vector<double> frameCpuMs;  // CPU time of each engine frame, when asked for
+    std::string fieldState;          // dumpFieldState() at the end, as JSON text
+    std::string error;               // why the run could not play (empty when it did)
+    // {"level","seed","result","shots","score","stars","frames","cpu_ms"} on one line.
+    std::string toJson() const;
+};
+
+struct RunOptions {
+    int level = 1;
+    uint64_t seed = 1;
+    uint64_t maxFrames = 36000;
+    // A level text to play instead of the shipped file of `level` (tests, benchmarks).
+    std::optional<std::string> levelText;
+    // Play these events instead of choosing shots.
+    const Recording* replay = nullptr;
+    // Filled with the presses and releases of the run.
+    Recording* record = nullptr;
+    bool frameTimes = false;  // fill BotResult::frameCpuMs
+    int holdFrames = 6;       // frames between a press and its release
+};
+
+// Plays a level (or a replay) headless. Never throws; a level that cannot be built gives result
+// "unfinished" with `error` set.
+BotResult runGame(const RunOptions& options);
+BotResult runAutoplay(int level, uint64_t seed, uint64_t maxFrames);
+
+// Recordings as text: "wumbleton-recording 1", "level N", "seed N", then one "down|up FRAME X Y" per line.
+Result<void> writeRecording(const std::string& path, const Recording& recording);
+Result<Recording> readRecording(const std::string& path);
+Result<Recording> parseRecording(const std::string& text, const std::string& source);
+std::string formatRecording(const Recording& recording);
+
+// What the application's --autoplay, --record FILE, --replay FILE and --max-frames N ask for.
+struct BotCommand {
+    enum class Mode { autoplay, record, replay } mode = Mode::autoplay;
+    int level = 1;
+    uint64_t seed = 1;
+    uint64_t maxFrames = 36000;
+    std::string file;  // record: where to write; replay: what to read
+};
+// Runs the command and prints the result's JSON line to standard output; errors go to standard error.
+// Returns the process exit code: 0 when the run played, 1 on an error (a broken recording, a level that
+// cannot be built, a file that cannot be written).
+int runBotCommand(const BotCommand& command);
+
+}  // namespace wb::bot
