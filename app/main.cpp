@@ -19,6 +19,8 @@
 #include "engine/random.h"
 #include "engine/settings_store.h"
 #include "game/rules/game_event.h"
+#include "game/rules/level_end.h"
+#include "tools/bot/bot.h"
 #include "game/scenes/field_state.h"
 #include "game/scenes/game_scene.h"
 
@@ -30,11 +32,23 @@ constexpr double kMinFrameSeconds = 1.0 / 60.0;  // cap for renderers without ve
 constexpr double kIdleWithRoutines = 0.05;       // routines may be waiting on time: look again soon
 constexpr double kIdleQuiet = 0.5;
 
-// The first scene: the one asked for, else the game (a level given with --level, or the stored open level).
+// The first scene: the one asked for, else the map when there is one, else the game.
 std::string firstScene(const wb::app::Options& opts, wb::Engine& engine) {
     if (opts.scene) return *opts.scene;
     if (engine.hasScene("map") && !opts.level) return "map";
     return "game";
+}
+
+// --autoplay, --record FILE and --replay FILE: the bot plays headless and prints one JSON line.
+int runBot(const wb::app::Options& opts) {
+    wb::bot::BotCommand c;
+    c.mode = opts.replay ? wb::bot::BotCommand::Mode::replay
+                         : (opts.record ? wb::bot::BotCommand::Mode::record : wb::bot::BotCommand::Mode::autoplay);
+    c.level = opts.level.value_or(1);
+    c.seed = opts.seed.value_or(1);
+    if (opts.maxFrames) c.maxFrames = static_cast<uint64_t>(*opts.maxFrames);
+    c.file = opts.replay ? *opts.replay : opts.record.value_or("");
+    return wb::bot::runBotCommand(c);
 }
 
 int run(const wb::app::Options& opts) {
@@ -57,8 +71,9 @@ int run(const wb::app::Options& opts) {
 
     wb::app::registerDemoScene(engine);
     wb::registerGameScenes(engine);
-    if (opts.level) {
-        store->setInt("OpenLevel", *opts.level);
+    // The level to open: the one asked for, else (without a map) the next level not yet won.
+    if (opts.level || !engine.hasScene("map")) {
+        store->setInt("OpenLevel", opts.level ? *opts.level : wb::nextLevelToPlay(engine));
         store->save();
     }
     std::string scene = firstScene(opts, engine);
@@ -128,5 +143,7 @@ int main(int argc, char** argv) {
         std::cout << wb::app::usage();
         return 0;
     }
-    return run(parsed.options);
+    const wb::app::Options& o = parsed.options;
+    if (o.autoplay || o.record || o.replay) return runBot(o);
+    return run(o);
 }

@@ -29,6 +29,10 @@ std::string usage() {
            "  --screenshot FILE.png write what the window shows after the last frame, then exit\n"
            "                        (after --frames N, or after the first frame)\n"
            "  --dump-state          print the game's state, palette and occupied cells as JSON at exit\n"
+           "  --autoplay            the bot plays the level (--level, --seed) headless and prints one JSON line\n"
+           "  --record FILE         the bot plays and writes its pointer presses and releases to FILE\n"
+           "  --replay FILE         plays a recording back headless and prints one JSON line\n"
+           "  --max-frames N        the bot or the replay stops after N frames (default 36000)\n"
            "  --scene NAME          open the scene NAME first\n"
            "  --size WxH            window size in points (default 540x960)\n"
            "  --help                show this text\n";
@@ -100,6 +104,19 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             o.screenshot = value;
         } else if (name == "--dump-state") {
             o.dumpState = true;
+        } else if (name == "--autoplay") {
+            o.autoplay = true;
+        } else if (name == "--record" || name == "--replay") {
+            if (!needValue("a file name")) return r;
+            (name == "--record" ? o.record : o.replay) = value;
+        } else if (name == "--max-frames") {
+            if (!needValue("a number of frames")) return r;
+            long long n = 0;
+            if (!parseNumber(value, n, 1LL, std::numeric_limits<long long>::max())) {
+                r.error = "--max-frames needs a whole number of frames (1 or more), not \"" + value + "\"";
+                return r;
+            }
+            o.maxFrames = n;
         } else if (name == "--scene") {
             if (!needValue("a scene name")) return r;
             o.scene = value;

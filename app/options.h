@@ -17,6 +17,10 @@ struct Options {
     std::optional<std::string> scene;      // scene to open (default: the game's first scene)
     int width = 540, height = 960;         // window size in window points
     bool dumpState = false;                 // print the game state as JSON at exit
+    bool autoplay = false;                  // the bot plays the level headless
+    std::optional<std::string> record;      // the bot plays and writes its presses and releases here
+    std::optional<std::string> replay;      // plays a recording back headless
+    std::optional<long long> maxFrames;     // the bot stops after this many frames
     bool help = false;
 };
 

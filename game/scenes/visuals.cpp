@@ -4,7 +4,10 @@
 #include "engine/engine.h"
 #include "engine/graphics.h"
 #include "engine/object.h"
+#include "engine/particles.h"
 #include "engine/sprite.h"
+#include "engine/tween.h"
+#include "engine/ui.h"
 #include "game/scenes/framing.h"
 
 namespace wb {
@@ -109,9 +112,12 @@ Color spriteColor(const Object& o) {
 
 void setSpriteColor(Object& o, Color color) {
     if (auto* s = o.getComponent<SpriteInfo>()) s->color = color;
+    if (auto* r = rendererOf(o)) r->setColor(color);
 }
 
 Color artColor(const std::string& art) {
+    // The colour of the art itself, sampled low in the picture where a glossy bubble shows its own hue.
+    if (hasArt(art)) return sampleSprite(art, {0.5f, 0.15f});
     struct Entry {
         const char* word;
         Color color;
@@ -132,12 +138,18 @@ constexpr float kScreenW = 540.f, kScreenH = 960.f;
 }
 
 Vec2 screenToWorld(Vec2 px) {
+    if (Engine::hasCurrent()) {
+        if (const Camera* cam = Camera::main()) return cam->screenToWorld(px);
+    }
     using namespace framing;
     return {kCameraPosition.x + (px.x / kScreenW - 0.5f) * kViewWidth,
             kCameraPosition.y + (0.5f - px.y / kScreenH) * kViewHeight};
 }
 
 Vec2 worldToScreen(Vec2 w) {
+    if (Engine::hasCurrent()) {
+        if (const Camera* cam = Camera::main()) return cam->worldToScreen(w);
+    }
     using namespace framing;
     return {((w.x - kCameraPosition.x) / kViewWidth + 0.5f) * kScreenW,
             (0.5f - (w.y - kCameraPosition.y) / kViewHeight) * kScreenH};
@@ -160,12 +172,75 @@ void keep(std::vector<T>& v, T item) {
 }
 }  // namespace
 
+namespace {
+// Score labels and effects are only made where something draws them; the bot and tests record them only.
+Engine* drawingEngine() {
+    if (!Engine::hasCurrent()) return nullptr;
+    Engine& e = Engine::current();
+    return e.module<Graphics>() ? &e : nullptr;
+}
+
+// A world point in the reference pixels of a canvas (lower-left origin, y up).
+Vec2 worldToReference(Vec2 world) {
+    const Rect vp = currentViewport();
+    const Vec2 px = worldToScreen(world);
+    if (vp.w <= 0.f || vp.h <= 0.f) return {};
+    return {(px.x - vp.x) / vp.w * kReferenceResolution.x, (1.f - (px.y - vp.y) / vp.h) * kReferenceResolution.y};
+}
+
+constexpr float kPopupRise = 90.f;     // reference pixels over the label's life
+constexpr float kPopupSeconds = 0.9f;
+constexpr uint32_t kEffectSeedStep = 2654435761u;
+}  // namespace
+
 void showScorePopup(Vec2 world, int score, Color color, bool bonus) {
     keep(popupRecords(), ScorePopupRecord{world, score, color, bonus});
+    Engine* e = drawingEngine();
+    Object* strip = e ? e->find("CanvasScore") : nullptr;
+    if (!strip) return;
+    Object& label = e->createObject(bonus ? "BonusLabel" : "ScoreLabel", strip);
+    auto& rt = label.addComponent<RectTransform>();
+    rt.setAnchor({0.f, 0.f});
+    rt.setSize({bonus ? 520.f : 260.f, bonus ? 110.f : 80.f});
+    const Vec2 base = worldToReference(world);
+    rt.setPosition(base);
+    auto& text = label.addComponent<UiText>(bonus ? "Bonus " + std::to_string(score) : std::to_string(score));
+    text.wrap = false;
+    text.setBold(true);
+    text.setFontSize(bonus ? 72.f : 46.f);
+    text.setColor(color);
+    text.setOutline(5.f, Color::rgb(40, 30, 70));
+    RectTransform* rtp = &rt;
+    UiText* tp = &text;
+    Object* lp = &label;
+    e->tweens()
+        .value(0.f, 1.f, kPopupSeconds,
+               [rtp, tp, base, color](float t) {
+                   rtp->setPosition({base.x, base.y + kPopupRise * t});
+                   Color c = color;
+                   c.a = t < 0.6f ? 1.f : 1.f - (t - 0.6f) / 0.4f;
+                   tp->setColor(c);
+               },
+               lp)
+        .setEase(Ease::outQuad)
+        .onComplete([lp] { wb::destroy(*lp); });
 }
 
 void playEffect(const std::string& name, Vec2 world, Color color) {
     keep(effectRecords(), EffectRecord{name, world, color});
+    Engine* e = drawingEngine();
+    if (!e) return;
+    static uint32_t seed = 1;
+    seed += kEffectSeedStep;
+    Object& fx = e->createObject(name);
+    fx.transform().setPosition(world);
+    auto& ps = fx.addComponent<ParticleSystem>(name == "sparkle" ? ParticlePreset::sparkle : ParticlePreset::burst);
+    ps.seed = seed;
+    ps.count = 14;
+    ps.startColor = color;
+    ps.endColor = {color.r, color.g, color.b, 0.f};
+    ps.autoDestroy = true;
+    ps.play();
 }
 
 const std::vector<ScorePopupRecord>& recordedScorePopups() {

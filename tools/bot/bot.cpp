@@ -22,6 +22,7 @@
 #include "game/field/field_hooks.h"
 #include "game/field/square.h"
 #include "game/level/level_data.h"
+#include "game/progress/profile_keys.h"
 #include "game/rules/game_event.h"
 #include "game/scenes/field_state.h"
 #include "game/scenes/game_scene.h"
@@ -193,6 +194,12 @@ std::optional<Candidate> chooseShot(Random& rnd) {
     return best;
 }
 
+// Frames the level-end rule gets to end a level whose moves are used up (the shot's last effects and the
+// out-of-moves banner take a moment).
+constexpr uint64_t kFramesToDecide = 600;
+// Frames the win sequence gets to fire its bonus bubbles and store the result.
+constexpr uint64_t kFramesToStoreWin = 60 * 60;
+
 std::string outcome() {
     switch (GameEvent::currentStatus()) {
         case GameState::WinProccess:
@@ -260,6 +267,8 @@ BotResult runGame(const RunOptions& opt) {
         uint64_t releaseAt = 0;
         Vec2 aimed{};
         bool shotPending = false;
+        uint64_t movesGoneAt = 0;  // the frame on which the last move was seen used up
+        uint64_t winFrames = 0;    // frames of the win sequence so far
         if (opt.record) {
             opt.record->level = opt.level;
             opt.record->seed = opt.seed;
@@ -310,9 +319,15 @@ BotResult runGame(const RunOptions& opt) {
                 break;
             }
             const std::string end = outcome();
-            if (!end.empty()) {
+            if (end == "lost") {
                 res.result = end;
                 break;
+            }
+            if (end == "won") {
+                // The win sequence fires the moves left as bonus bubbles, then stores the result and
+                // opens the win menu: the run ends there, with the result as stored.
+                res.result = end;
+                if (GameEvent::currentStatus() == GameState::WinMenu || ++winFrames > kFramesToStoreWin) break;
             }
             mainscript* m = mainscript::Instance();
             const bool resolved =
@@ -322,11 +337,20 @@ BotResult runGame(const RunOptions& opt) {
                     frame > opt.replay->events.back().frame + 1)
                     break;
             } else if (resolved && !shotPending && LevelData::LimitAmount() <= 0.f) {
-                break;  // moves used up; the level-end rule decides once it exists
+                // Moves used up: the level-end rule decides within a few frames; a level it never ends
+                // stays "unfinished".
+                if (movesGoneAt == 0) movesGoneAt = frame;
+                if (frame > movesGoneAt + kFramesToDecide) break;
             }
+            // The player reads the first level's tutorial and closes it, as its button does.
+            if (GameEvent::currentStatus() == GameState::Tutorial) GameEvent::changeStatus(GameState::Playing);
         }
         res.score = mainscript::score;
         res.stars = starsFor(res.score);
+        if (res.result == "won") {
+            res.score = store->getInt(keys::score(levelNumber), res.score);
+            res.stars = store->getInt(keys::starsCount(levelNumber), res.stars);
+        }
         res.fieldState = dumpFieldState().dump();
     }
     resetGameStatics();
