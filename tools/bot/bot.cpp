@@ -333,9 +333,12 @@ BotResult runGame(const RunOptions& opt) {
             const bool resolved =
                 m && !m->newBall && !m->newBall2 && GameEvent::currentStatus() == GameState::Playing;
             if (opt.replay) {
+                // The recording is played out: the level-end rule gets its few frames, as below.
                 if (nextEvent >= opt.replay->events.size() && resolved && !shotPending &&
-                    frame > opt.replay->events.back().frame + 1)
-                    break;
+                    frame > opt.replay->events.back().frame + 1) {
+                    if (movesGoneAt == 0) movesGoneAt = frame;
+                    if (frame > movesGoneAt + kFramesToDecide) break;
+                }
             } else if (resolved && !shotPending && LevelData::LimitAmount() <= 0.f) {
                 // Moves used up: the level-end rule decides within a few frames; a level it never ends
                 // stays "unfinished".
