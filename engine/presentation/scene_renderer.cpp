@@ -44,6 +44,7 @@ struct WorldItem {
 };
 
 constexpr uint64_t kKeepTextureFrames = 600;  // drawn frames an unused texture survives
+constexpr int kStripRows = 256;               // rows per strip when large art is uploaded in strips
 
 }  // namespace
 
@@ -72,14 +73,29 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     t.width = w;
     t.height = h;
     t.lastUsed = frame_;
-    if (SDL_Surface* s = lib.rasterize(name, w, h)) {
-        t.texture = SDL_CreateTextureFromSurface(renderer_, s);
-        SDL_FreeSurface(s);
-        if (t.texture) {
-            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+    if (static_cast<long>(w) * h > kStripRows * kStripRows) {
+        // Large art (backgrounds, walls) is drawn and uploaded a strip at a time, so that the picture never
+        // exists twice in memory (once rasterised, once in the texture).
+        t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+        for (int y = 0; t.texture && y < h; y += kStripRows) {
+            int rows = std::min(kStripRows, h - y);
+            SDL_Surface* s = lib.rasterizeRows(name, w, h, y, rows);
+            SDL_Rect strip{0, y, w, rows};
+            if (!s || SDL_UpdateTexture(t.texture, &strip, s->pixels, s->pitch) != 0) {
+                SDL_DestroyTexture(t.texture);
+                t.texture = nullptr;
+            }
+            if (s) SDL_FreeSurface(s);
         }
         ++stats_.texturesMade;
+    } else if (SDL_Surface* s = lib.rasterize(name, w, h)) {
+        t.texture = SDL_CreateTextureFromSurface(renderer_, s);
+        SDL_FreeSurface(s);
+        ++stats_.texturesMade;
+    }
+    if (t.texture) {
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
     }
     auto& stored = sizes[bucket] = t;
     return stored.texture ? &stored : nullptr;
