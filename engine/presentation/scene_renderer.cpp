@@ -195,14 +195,22 @@ void SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
     stats_ = {0, 0, 0, stats_.texturesMade};
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, byte(letterbox.r), byte(letterbox.g), byte(letterbox.b), 255);
-    SDL_RenderClear(renderer_);
-    (void)screenSize;
+    // The whole screen is cleared to the background colour and only the letterbox bars (if any) are filled
+    // over: a full-screen fill of the viewport would cost as much as drawing a background picture.
     Camera* cam = Camera::main();
     Color bg = cam ? cam->backgroundColor : noCameraColor;
     SDL_SetRenderDrawColor(renderer_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
+    SDL_RenderClear(renderer_);
     SDL_Rect vp = toSdl(viewport);
-    SDL_RenderFillRect(renderer_, &vp);
+    const int sw = static_cast<int>(screenSize.x), sh = static_cast<int>(screenSize.y);
+    const SDL_Rect bars[] = {{0, 0, vp.x, sh},
+                             {vp.x + vp.w, 0, sw - (vp.x + vp.w), sh},
+                             {vp.x, 0, vp.w, vp.y},
+                             {vp.x, vp.y + vp.h, vp.w, sh - (vp.y + vp.h)}};
+    SDL_SetRenderDrawColor(renderer_, byte(letterbox.r), byte(letterbox.g), byte(letterbox.b), 255);
+    for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RenderSetClipRect(renderer_, &vp);
     if (cam) drawWorld(viewport);
