@@ -60,6 +60,8 @@ SDL_Surface* withEdgeBorder(SDL_Surface* s) {
     }
     return out;
 }
+constexpr int kLargeArt = 1024;                // above this bucket, sizes go in kLargeStep steps
+constexpr int kLargeStep = 64;
 constexpr int kStripRows = 256;               // rows per strip when large art is uploaded in strips
 
 }  // namespace
@@ -145,10 +147,24 @@ bool SceneRenderer::placeInAtlas(Tex& t, const std::string& name, int bucket) {
 
 const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixels) {
     int bucket = sizeBucket(pixels);
+    // Screen-sized art (backgrounds, walls) in steps of kLargeStep pixels instead of 25 %: a 1920-pixel
+    // background is not made 2017 pixels tall.
+    if (bucket > kLargeArt) bucket = std::max(kLargeArt, kLargeStep * static_cast<int>(std::ceil(pixels / kLargeStep)));
     auto& sizes = textures_[name];
     if (auto it = sizes.find(bucket); it != sizes.end()) {
         it->second.lastUsed = frame_;
         return it->second.texture ? &it->second : nullptr;
+    }
+    // Large art keeps only the size in use: the sizes it had before (a resized window) go at once, not
+    // after kKeepTextureFrames, so that resizing never stacks up screen-sized textures.
+    for (auto it = sizes.begin(); it != sizes.end();) {
+        const Tex& old = it->second;
+        if (old.lastUsed < frame_ && static_cast<long>(old.width) * old.height > kStripRows * kStripRows) {
+            releaseTex(it->second);
+            it = sizes.erase(it);
+        } else {
+            ++it;
+        }
     }
     ArtLibrary& lib = ArtLibrary::instance();
     float a = lib.aspect(name);
