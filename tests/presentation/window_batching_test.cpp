@@ -10,6 +10,10 @@
 #include "engine/ui.h"
 #include "presentation_support.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace wb;
 
 namespace {
@@ -63,7 +67,15 @@ TEST(WindowBatchingTest, BatchedWindowFrameMatchesTheSoftwareFrame) {
     addArtDirectory(wbtest::kFixtures);
     Image soft = draw(false);
     ASSERT_FALSE(soft.empty());
-    Image window = draw(true);
+    Image window;
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // The GL driver keeps a few blocks of its own after the window closes (and is unloaded, so they
+        // cannot be told apart by library name): the leak check does not count what is allocated here.
+        __lsan::ScopedDisabler driverAllocations;
+#endif
+        window = draw(true);
+    }
     clearArtDirectories();
     if (window.empty()) GTEST_SKIP() << "no display for a window";
     if (window.width != soft.width || window.height != soft.height) {
