@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -165,6 +166,39 @@ std::string resizeSvg(std::string_view svg, int width, int height) {
     return out;
 }
 
+std::string svgRows(std::string_view sizedSvg, int width, int height, int firstRow, int rows) {
+    std::size_t b, e;
+    if (width <= 0 || height <= 0 || rows <= 0 || !findRootTag(sizedSvg, b, e)) return {};
+    std::string tag(sizedSvg.substr(b, e - b));
+    std::size_t s, l, as, ae;
+    if (findAttribute(tag, "preserveAspectRatio", s, l, as, ae)) return {};
+    if (!findAttribute(tag, "viewBox", s, l, as, ae)) return {};
+    std::string box = tag.substr(s, l);
+    for (char& c : box) {
+        if (c == ',') c = ' ';
+    }
+    std::istringstream in(box);
+    double vx = 0, vy = 0, vw = 0, vh = 0;
+    if (!(in >> vx >> vy >> vw >> vh) || vw <= 0 || vh <= 0) return {};
+    tag.erase(as, ae - as);
+    if (findAttribute(tag, "height", s, l, as, ae)) tag.erase(as, ae - as);
+    // The loader stretches the viewBox over width x height; the strip keeps exactly that mapping.
+    double unitsPerRow = vh / height;
+    char extra[256];
+    std::snprintf(extra, sizeof extra, " height=\"%d\" viewBox=\"%.6f %.6f %.6f %.6f\" preserveAspectRatio=\"none\"",
+                  rows, vx, vy + firstRow * unitsPerRow, vw, rows * unitsPerRow);
+    bool selfClosing = !tag.empty() && tag.back() == '/';
+    if (selfClosing) tag.pop_back();
+    tag += extra;
+    if (selfClosing) tag += "/";
+    std::string out;
+    out.reserve(sizedSvg.size() + 128);
+    out.append(sizedSvg.substr(0, b));
+    out.append(tag);
+    out.append(sizedSvg.substr(e));
+    return out;
+}
+
 int sizeBucket(float pixels) {
     float b = 8.f;
     while (b < pixels && b < 2048.f) b = std::ceil(b * 1.25f);
@@ -174,11 +208,16 @@ int sizeBucket(float pixels) {
 bool isBuiltinArt(std::string_view name) { return name == "@circle" || name == "@disc" || name == "@rect"; }
 
 SDL_Surface* rasterizeBuiltin(std::string_view name, int width, int height) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    return rasterizeBuiltinRows(name, width, height, 0, height);
+}
+
+SDL_Surface* rasterizeBuiltinRows(std::string_view name, int width, int height, int firstRow, int rows) {
+    if (width <= 0 || height <= 0 || rows <= 0 || firstRow < 0 || firstRow + rows > height) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, rows, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;
     const float cx = width * 0.5f, cy = height * 0.5f, r = std::min(width, height) * 0.5f;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = static_cast<uint8_t*>(s->pixels) + y * s->pitch;
+    for (int y = firstRow; y < firstRow + rows; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(s->pixels) + (y - firstRow) * s->pitch;
         for (int x = 0; x < width; ++x) {
             uint8_t* p = row + x * 4;
             if (name == "@rect") {
@@ -311,6 +350,37 @@ SDL_Surface* ArtLibrary::rasterize(std::string_view name, int width, int height)
         e.ok = false;
         e.text.clear();
         return rasterizeBuiltin("@circle", width, height);
+    }
+    return s;
+}
+
+SDL_Surface* ArtLibrary::rasterizeRows(std::string_view name, int width, int height, int firstRow, int rows) {
+    if (width <= 0 || height <= 0 || rows <= 0 || firstRow < 0 || firstRow + rows > height) return nullptr;
+    if (isBuiltinArt(name)) return rasterizeBuiltinRows(name, width, height, firstRow, rows);
+    Entry& e = entry(name);
+    if (!e.ok) return rasterizeBuiltinRows("@circle", width, height, firstRow, rows);
+    std::string strip = svgRows(resizeSvg(e.text, width, height), width, height, firstRow, rows);
+    if (strip.empty()) {
+        // Art that places itself in its own way: draw the whole picture and keep the rows asked for.
+        SDL_Surface* whole = rasterize(name, width, height);
+        if (!whole) return nullptr;
+        SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, width, rows, 32, SDL_PIXELFORMAT_RGBA32);
+        if (part) {
+            SDL_Rect src{0, firstRow, width, rows};
+            SDL_SetSurfaceBlendMode(whole, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(whole, &src, part, nullptr);
+        }
+        SDL_FreeSurface(whole);
+        return part;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(strip.data(), static_cast<int>(strip.size()));
+    SDL_Surface* s = rw ? toRgba(IMG_LoadTyped_RW(rw, 1, "SVG")) : nullptr;
+    if (!s || s->w != width || s->h != rows) {
+        if (s) SDL_FreeSurface(s);
+        logWarning(str("art \"", name, "\" could not be rasterised (", IMG_GetError(), "); drawing a plain circle"));
+        e.ok = false;
+        e.text.clear();
+        return rasterizeBuiltinRows("@circle", width, height, firstRow, rows);
     }
     return s;
 }

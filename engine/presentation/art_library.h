@@ -36,6 +36,10 @@ public:
     // A new RGBA32 surface of the art at width x height pixels (the caller frees it), or nullptr if the
     // size is not positive. Missing or broken art gives the "@circle" shape.
     SDL_Surface* rasterize(std::string_view name, int width, int height);
+    // Rows [firstRow, firstRow + rows) of the art drawn at width x height pixels, as a new RGBA32 surface of
+    // width x rows pixels (the caller frees it): the same pixels as those rows of rasterize(), without
+    // holding the whole picture in memory at once. nullptr if the sizes or rows are out of range.
+    SDL_Surface* rasterizeRows(std::string_view name, int width, int height, int firstRow, int rows);
     Color sample(std::string_view name, Vec2 uv);
     // Forgets the files read so far (tests that rewrite fixture files).
     void reset();
@@ -56,5 +60,12 @@ private:
 
 bool isBuiltinArt(std::string_view name);
 SDL_Surface* rasterizeBuiltin(std::string_view name, int width, int height);
+// Rows [firstRow, firstRow + rows) of rasterizeBuiltin(name, width, height).
+SDL_Surface* rasterizeBuiltinRows(std::string_view name, int width, int height, int firstRow, int rows);
+// The SVG text (already sized by resizeSvg to width x height) cut down to the rows [firstRow, firstRow + rows):
+// the root's height becomes `rows` and its viewBox the matching strip of the drawing, mapped exactly as the
+// loader maps the whole picture (the viewBox stretched over width x height). Empty when the root has no
+// usable viewBox or asks for its own preserveAspectRatio.
+std::string svgRows(std::string_view sizedSvg, int width, int height, int firstRow, int rows);
 
 }  // namespace wb::detail

@@ -44,25 +44,127 @@ struct WorldItem {
 };
 
 constexpr uint64_t kKeepTextureFrames = 600;  // drawn frames an unused texture survives
+constexpr int kAtlasMaxBucket = 137;          // art up to this bucket shares atlas pages
+constexpr int kAtlasColumns = 4;              // a page is kAtlasColumns x kAtlasColumns cells
+
+SDL_Color sdlColor(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
+
+// `s` (RGBA32) with a one-pixel border that repeats its edge pixels, as a new surface.
+SDL_Surface* withEdgeBorder(SDL_Surface* s) {
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, s->w + 2, s->h + 2, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!out) return nullptr;
+    for (int y = 0; y < out->h; ++y) {
+        const auto* src = static_cast<const uint32_t*>(s->pixels) + std::clamp(y - 1, 0, s->h - 1) * (s->pitch / 4);
+        auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
+        for (int x = 0; x < out->w; ++x) dst[x] = src[std::clamp(x - 1, 0, s->w - 1)];
+    }
+    return out;
+}
+constexpr int kLargeArt = 1024;                // above this bucket, sizes go in kLargeStep steps
+constexpr int kLargeStep = 64;
+constexpr int kStripRows = 256;               // rows per strip when large art is uploaded in strips
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer), text_(renderer) {}
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer), text_(renderer) {
+    SDL_RendererInfo info{};
+    // The software renderer draws geometry with nearest sampling: it keeps one texture per art and
+    // filtered copies.
+    batching_ = SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
+}
 
 SceneRenderer::~SceneRenderer() {
     for (auto& [name, sizes] : textures_) {
-        for (auto& [b, t] : sizes) {
-            if (t.texture) SDL_DestroyTexture(t.texture);
+        for (auto& [b, t] : sizes) releaseTex(t);
+    }
+    for (auto& p : pages_) {
+        if (p.texture) SDL_DestroyTexture(p.texture);
+    }
+}
+
+void SceneRenderer::releaseTex(Tex& t) {
+    if (t.page < 0) {
+        if (t.texture) SDL_DestroyTexture(t.texture);
+    } else {
+        AtlasPage& p = pages_[static_cast<std::size_t>(t.page)];
+        p.used[static_cast<std::size_t>(t.cell)] = false;
+        if (--p.live == 0) {
+            SDL_DestroyTexture(p.texture);
+            p = AtlasPage{};  // the slot is reused by the next page made
         }
     }
+    t.texture = nullptr;
+    t.page = t.cell = -1;
+}
+
+bool SceneRenderer::placeInAtlas(Tex& t, const std::string& name, int bucket) {
+    const int cellPx = bucket + 2;
+    int pageIndex = -1, cell = -1;
+    for (std::size_t i = 0; i < pages_.size() && pageIndex < 0; ++i) {
+        AtlasPage& p = pages_[i];
+        if (!p.texture || p.bucket != bucket) continue;
+        for (std::size_t c = 0; c < p.used.size(); ++c) {
+            if (!p.used[c]) {
+                pageIndex = static_cast<int>(i);
+                cell = static_cast<int>(c);
+                break;
+            }
+        }
+    }
+    if (pageIndex < 0) {
+        AtlasPage page;
+        page.bucket = bucket;
+        page.used.assign(kAtlasColumns * kAtlasColumns, false);
+        page.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                         kAtlasColumns * cellPx, kAtlasColumns * cellPx);
+        if (!page.texture) return false;
+        SDL_SetTextureBlendMode(page.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(page.texture, SDL_ScaleModeLinear);
+        auto free = std::find_if(pages_.begin(), pages_.end(), [](const AtlasPage& p) { return !p.texture; });
+        if (free == pages_.end()) free = pages_.insert(pages_.end(), AtlasPage{});
+        *free = std::move(page);
+        pageIndex = static_cast<int>(free - pages_.begin());
+        cell = 0;
+    }
+    SDL_Surface* s = ArtLibrary::instance().rasterize(name, t.width, t.height);
+    SDL_Surface* bordered = s ? withEdgeBorder(s) : nullptr;
+    if (s) SDL_FreeSurface(s);
+    if (!bordered) return false;
+    AtlasPage& p = pages_[static_cast<std::size_t>(pageIndex)];
+    SDL_Rect dst{(cell % kAtlasColumns) * cellPx, (cell / kAtlasColumns) * cellPx, bordered->w, bordered->h};
+    int rc = SDL_UpdateTexture(p.texture, &dst, bordered->pixels, bordered->pitch);
+    SDL_FreeSurface(bordered);
+    if (rc != 0) return false;
+    p.used[static_cast<std::size_t>(cell)] = true;
+    ++p.live;
+    t.texture = p.texture;
+    t.page = pageIndex;
+    t.cell = cell;
+    t.x = dst.x + 1;
+    t.y = dst.y + 1;
+    return true;
 }
 
 const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixels) {
     int bucket = sizeBucket(pixels);
+    // Screen-sized art (backgrounds, walls) in steps of kLargeStep pixels instead of 25 %: a 1920-pixel
+    // background is not made 2017 pixels tall.
+    if (bucket > kLargeArt) bucket = std::max(kLargeArt, kLargeStep * static_cast<int>(std::ceil(pixels / kLargeStep)));
     auto& sizes = textures_[name];
     if (auto it = sizes.find(bucket); it != sizes.end()) {
         it->second.lastUsed = frame_;
         return it->second.texture ? &it->second : nullptr;
+    }
+    // Large art keeps only the size in use: the sizes it had before (a resized window) go at once, not
+    // after kKeepTextureFrames, so that resizing never stacks up screen-sized textures.
+    for (auto it = sizes.begin(); it != sizes.end();) {
+        const Tex& old = it->second;
+        if (old.lastUsed < frame_ && static_cast<long>(old.width) * old.height > kStripRows * kStripRows) {
+            releaseTex(it->second);
+            it = sizes.erase(it);
+        } else {
+            ++it;
+        }
     }
     ArtLibrary& lib = ArtLibrary::instance();
     float a = lib.aspect(name);
@@ -72,14 +174,33 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     t.width = w;
     t.height = h;
     t.lastUsed = frame_;
-    if (SDL_Surface* s = lib.rasterize(name, w, h)) {
-        t.texture = SDL_CreateTextureFromSurface(renderer_, s);
-        SDL_FreeSurface(s);
-        if (t.texture) {
-            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+    if (batching_ && bucket <= kAtlasMaxBucket && placeInAtlas(t, name, bucket)) {
+        ++stats_.texturesMade;
+        return &(sizes[bucket] = t);
+    }
+    if (static_cast<long>(w) * h > kStripRows * kStripRows) {
+        // Large art (backgrounds, walls) is drawn and uploaded a strip at a time, so that the picture never
+        // exists twice in memory (once rasterised, once in the texture).
+        t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+        for (int y = 0; t.texture && y < h; y += kStripRows) {
+            int rows = std::min(kStripRows, h - y);
+            SDL_Surface* s = lib.rasterizeRows(name, w, h, y, rows);
+            SDL_Rect strip{0, y, w, rows};
+            if (!s || SDL_UpdateTexture(t.texture, &strip, s->pixels, s->pitch) != 0) {
+                SDL_DestroyTexture(t.texture);
+                t.texture = nullptr;
+            }
+            if (s) SDL_FreeSurface(s);
         }
         ++stats_.texturesMade;
+    } else if (SDL_Surface* s = lib.rasterize(name, w, h)) {
+        t.texture = SDL_CreateTextureFromSurface(renderer_, s);
+        SDL_FreeSurface(s);
+        ++stats_.texturesMade;
+    }
+    if (t.texture) {
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
     }
     auto& stored = sizes[bucket] = t;
     return stored.texture ? &stored : nullptr;
@@ -90,14 +211,22 @@ void SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
     stats_ = {0, 0, 0, stats_.texturesMade};
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, byte(letterbox.r), byte(letterbox.g), byte(letterbox.b), 255);
-    SDL_RenderClear(renderer_);
-    (void)screenSize;
+    // The whole screen is cleared to the background colour and only the letterbox bars (if any) are filled
+    // over: a full-screen fill of the viewport would cost as much as drawing a background picture.
     Camera* cam = Camera::main();
     Color bg = cam ? cam->backgroundColor : noCameraColor;
     SDL_SetRenderDrawColor(renderer_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
+    SDL_RenderClear(renderer_);
     SDL_Rect vp = toSdl(viewport);
-    SDL_RenderFillRect(renderer_, &vp);
+    const int sw = static_cast<int>(screenSize.x), sh = static_cast<int>(screenSize.y);
+    const SDL_Rect bars[] = {{0, 0, vp.x, sh},
+                             {vp.x + vp.w, 0, sw - (vp.x + vp.w), sh},
+                             {vp.x, 0, vp.w, vp.y},
+                             {vp.x, vp.y + vp.h, vp.w, sh - (vp.y + vp.h)}};
+    SDL_SetRenderDrawColor(renderer_, byte(letterbox.r), byte(letterbox.g), byte(letterbox.b), 255);
+    for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RenderSetClipRect(renderer_, &vp);
     if (cam) drawWorld(viewport);
@@ -139,19 +268,24 @@ void SceneRenderer::drawWorld(const Rect& viewport) {
             if (!overlaps({c.x - ext, c.y - ext, 2 * ext, 2 * ext}, viewport)) continue;
             const Tex* tex = art(s->sprite().empty() ? std::string("@rect") : s->sprite(), std::max(w, h));
             if (!tex) continue;
+            bool flipX = s->flipX() != (scale.x < 0.f), flipY = s->flipY() != (scale.y < 0.f);
+            double angle = -tr.rotation();  // world turns counter-clockwise, SDL clockwise on screen
+            ++stats_.sprites;
+            if (batching_) {
+                batchQuad(*tex, c, w, h, static_cast<float>(angle), flipX, flipY, s->color());
+                continue;
+            }
             setTint(tex->texture, s->color());
             SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
             int flip = SDL_FLIP_NONE;
-            if (s->flipX() != (scale.x < 0.f)) flip |= SDL_FLIP_HORIZONTAL;
-            if (s->flipY() != (scale.y < 0.f)) flip |= SDL_FLIP_VERTICAL;
-            double angle = -tr.rotation();  // world turns counter-clockwise, SDL clockwise on screen
+            if (flipX) flip |= SDL_FLIP_HORIZONTAL;
+            if (flipY) flip |= SDL_FLIP_VERTICAL;
             if (angle == 0.0 && flip == SDL_FLIP_NONE) {
                 SDL_RenderCopyF(renderer_, tex->texture, nullptr, &dst);  // the fast path of every renderer
             } else {
                 SDL_RenderCopyExF(renderer_, tex->texture, nullptr, &dst, angle, nullptr,
                                   static_cast<SDL_RendererFlip>(flip));
             }
-            ++stats_.sprites;
         } else if (ParticleSystem* p = it.particles) {
             for (const auto& part : p->particles()) {
                 float size = p->sizeAt(part) * ppu;
@@ -159,13 +293,56 @@ void SceneRenderer::drawWorld(const Rect& viewport) {
                 const Tex* tex = art(p->sprite, size);
                 if (!tex) continue;
                 Vec2 c = cam->worldToScreen(part.position, viewport);
+                ++stats_.particles;
+                if (batching_) {
+                    batchQuad(*tex, c, size, size, 0.f, false, false, p->colorAt(part));
+                    continue;
+                }
                 setTint(tex->texture, p->colorAt(part));
                 SDL_FRect dst{c.x - size * 0.5f, c.y - size * 0.5f, size, size};
                 SDL_RenderCopyF(renderer_, tex->texture, nullptr, &dst);
-                ++stats_.particles;
             }
         }
     }
+    flushBatch();
+}
+
+void SceneRenderer::batchQuad(const Tex& tex, Vec2 centre, float w, float h, float angleDeg, bool flipX, bool flipY,
+                              Color c) {
+    if (tex.texture != batchTexture_) {
+        flushBatch();
+        batchTexture_ = tex.texture;
+    }
+    int tw = 1, th = 1;
+    SDL_QueryTexture(tex.texture, nullptr, nullptr, &tw, &th);
+    float u0 = static_cast<float>(tex.x) / tw, u1 = static_cast<float>(tex.x + tex.width) / tw;
+    float v0 = static_cast<float>(tex.y) / th, v1 = static_cast<float>(tex.y + tex.height) / th;
+    if (flipX) std::swap(u0, u1);
+    if (flipY) std::swap(v0, v1);
+    // Clockwise on screen (y down), as SDL_RenderCopyEx turns.
+    float rad = angleDeg * kPi / 180.f;
+    float cs = std::cos(rad), sn = std::sin(rad);
+    SDL_Color col = sdlColor(c);
+    auto corner = [&](float dx, float dy, float u, float v) {
+        return SDL_Vertex{{centre.x + dx * cs - dy * sn, centre.y + dx * sn + dy * cs}, col, {u, v}};
+    };
+    const float hw = w * 0.5f, hh = h * 0.5f;
+    int base = static_cast<int>(batchVertices_.size());
+    batchVertices_.push_back(corner(-hw, -hh, u0, v0));
+    batchVertices_.push_back(corner(hw, -hh, u1, v0));
+    batchVertices_.push_back(corner(hw, hh, u1, v1));
+    batchVertices_.push_back(corner(-hw, hh, u0, v1));
+    for (int i : {0, 1, 2, 0, 2, 3}) batchIndices_.push_back(base + i);
+}
+
+void SceneRenderer::flushBatch() {
+    if (!batchVertices_.empty()) {
+        SDL_RenderGeometry(renderer_, batchTexture_, batchVertices_.data(), static_cast<int>(batchVertices_.size()),
+                           batchIndices_.data(), static_cast<int>(batchIndices_.size()));
+    }
+    batchVertices_.clear();
+    batchIndices_.clear();
+    batchTexture_ = nullptr;
 }
 
 namespace {
@@ -180,7 +357,11 @@ SDL_FPoint boundaryPoint(const SDL_FRect& r, float theta) {
     return {r.x + hw + dx * t, r.y + hh + dy * t};
 }
 
-void drawRadial(SDL_Renderer* renderer, SDL_Texture* tex, const SDL_FRect& r, Color c, float amount) {
+// `src` is the art's rectangle inside `tex` (texture pixels).
+void drawRadial(SDL_Renderer* renderer, SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& r, Color c,
+                float amount) {
+    int tw = 1, th = 1;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
     float end = amount * 2.f * kPi;
     std::vector<float> angles{0.f};
     // The corners' angles, so that the fan follows the rectangle's outline exactly.
@@ -191,7 +372,8 @@ void drawRadial(SDL_Renderer* renderer, SDL_Texture* tex, const SDL_FRect& r, Co
     angles.push_back(end);
     SDL_Color col{byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
     auto vertex = [&](SDL_FPoint p) {
-        return SDL_Vertex{p, col, {(p.x - r.x) / r.w, (p.y - r.y) / r.h}};
+        float u = (src.x + (p.x - r.x) / r.w * src.w) / tw, v = (src.y + (p.y - r.y) / r.h * src.h) / th;
+        return SDL_Vertex{p, col, {u, v}};
     };
     std::vector<SDL_Vertex> v;
     SDL_Vertex centre = vertex({r.x + hw, r.y + hh});
@@ -229,7 +411,7 @@ void SceneRenderer::drawUi(const Rect& viewport) {
             float amount = img->fillMethod() == FillMethod::none ? 1.f : img->fillAmount();
             if (amount <= 0.f) return;
             SDL_FRect dst = r;
-            SDL_Rect src{0, 0, tex ? tex->width : 0, tex ? tex->height : 0};
+            SDL_Rect src = tex ? SDL_Rect{tex->x, tex->y, tex->width, tex->height} : SDL_Rect{0, 0, 0, 0};
             if (img->fillMethod() == FillMethod::horizontal) {
                 dst.w = r.w * amount;
                 src.w = std::max(1, static_cast<int>(std::lround(src.w * amount)));
@@ -237,12 +419,12 @@ void SceneRenderer::drawUi(const Rect& viewport) {
                 dst.h = r.h * amount;
                 dst.y = r.y + r.h - dst.h;
                 int h = std::max(1, static_cast<int>(std::lround(src.h * amount)));
-                src.y = src.h - h;
+                src.y += src.h - h;
                 src.h = h;
             }
             if (img->fillMethod() == FillMethod::radial && amount < 1.f) {
                 const Tex* t = tex ? tex : art("@rect", 8.f);
-                if (t) drawRadial(renderer_, t->texture, r, color, amount);
+                if (t) drawRadial(renderer_, t->texture, SDL_Rect{t->x, t->y, t->width, t->height}, r, color, amount);
                 return;
             }
             if (tex) {
@@ -293,7 +475,7 @@ void SceneRenderer::evict() {
     for (auto& [name, sizes] : textures_) {
         for (auto it = sizes.begin(); it != sizes.end();) {
             if (it->second.lastUsed + kKeepTextureFrames < frame_) {
-                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                releaseTex(it->second);
                 it = sizes.erase(it);
             } else {
                 ++it;

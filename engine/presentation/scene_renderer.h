@@ -12,6 +12,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Vertex;
 
 namespace wb::detail {
 
@@ -32,18 +33,39 @@ public:
 
 private:
     struct Tex {
-        SDL_Texture* texture = nullptr;
-        int width = 0, height = 0;
+        SDL_Texture* texture = nullptr;  // its own texture, or the atlas page it lives in
+        int width = 0, height = 0;       // of the art's pixels
+        int x = 0, y = 0;                // where those pixels start in `texture`
+        int page = -1, cell = -1;        // atlas page and cell (-1: a texture of its own)
         uint64_t lastUsed = 0;
+    };
+    // Small art of one size bucket shares atlas pages, so that a field of different sprites is drawn with
+    // a few geometry batches instead of one draw per sprite. Every cell has a one-pixel border copied from
+    // the art's edge, so that filtering never reaches into the neighbouring cell.
+    struct AtlasPage {
+        SDL_Texture* texture = nullptr;
+        int bucket = 0;
+        std::vector<bool> used;  // per cell
+        int live = 0;
     };
     // The art at a size bucket for `pixels` on its longer side.
     const Tex* art(const std::string& name, float pixels);
+    bool placeInAtlas(Tex& t, const std::string& name, int bucket);
+    void releaseTex(Tex& t);
     void drawWorld(const Rect& viewport);
     void drawUi(const Rect& viewport);
+    // Queues one textured quad (centre, size, clockwise screen angle in degrees, flips) into the batch.
+    void batchQuad(const Tex& tex, Vec2 centre, float w, float h, float angleDeg, bool flipX, bool flipY, Color c);
+    void flushBatch();
     void evict();
 
     SDL_Renderer* renderer_;
+    bool batching_ = false;  // accelerated renderers: sprites go out as batched geometry from atlas pages
     std::map<std::string, std::map<int, Tex>, std::less<>> textures_;
+    std::vector<AtlasPage> pages_;
+    std::vector<SDL_Vertex> batchVertices_;
+    std::vector<int> batchIndices_;
+    SDL_Texture* batchTexture_ = nullptr;
     TextCache text_;
     uint64_t frame_ = 0;
     DrawStats stats_;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "engine/graphics.h"
@@ -151,6 +152,10 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // A 2D renderer never tests depth: without a depth buffer the window's GL surface is a full-screen
+    // buffer smaller (about 8 MB at 1080 x 1920 with a software GL).
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -163,7 +168,20 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
     SDL_SetWindowMinimumSize(w, 180, 320);
     Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     SDL_Renderer* r = nullptr;
-    if (!options.forceSoftware) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (!options.forceSoftware) {
+        // OpenGL ES 2 first (one shader path, cheap draws; much faster than the legacy OpenGL renderer on
+        // software GL), then whatever SDL prefers. A driver chosen with SDL_RENDER_DRIVER wins.
+        const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        if (!chosen || !*chosen) {
+            for (int i = 0; i < SDL_GetNumRenderDrivers() && !r; ++i) {
+                SDL_RendererInfo info{};
+                if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string_view(info.name) == "opengles2") {
+                    r = SDL_CreateRenderer(w, i, SDL_RENDERER_ACCELERATED | vsync);
+                }
+            }
+        }
+        if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | vsync);
+    }
     if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE | vsync);
     if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
     if (!r) {

@@ -1,5 +1,9 @@
 // SVG sizing, art lookup and colour sampling of sprites (no window needed).
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "engine/log.h"
 #include "engine/presentation/art_library.h"
@@ -40,6 +44,60 @@ TEST(SvgResizeTest, SizeBucketsRoundUpAndAreBounded) {
     EXPECT_LT(detail::sizeBucket(100.f), 130);
     EXPECT_EQ(detail::sizeBucket(1e6f), 2048);
     EXPECT_EQ(detail::sizeBucket(99.f), detail::sizeBucket(100.f)) << "near sizes share a texture";
+}
+
+// Large art is rasterised a strip of rows at a time; stacked, the strips must give the whole picture (no
+// seams, no shifted or rescaled strips). Odd sizes and a short last strip included.
+TEST(ArtStripsTest, StripsStackUpToTheWholePicture) {
+    clearArtDirectories();
+    addArtDirectory(wbtest::kFixtures);
+    struct Case {
+        const char* name;
+        int width, height, rows;
+    };
+    const Case cases[] = {
+        {"background", 270, 481, 64},       // the game's own, gradients and shapes crossing strip edges
+        {"halves", 33, 50, 7},             // the colour edge falls inside a strip
+        {"solid_yellow_noviewbox", 40, 30, 16},  // no viewBox: the loader's own one
+        {"@circle", 37, 41, 10},
+        {"nothing_here", 20, 20, 6},       // missing art draws the stand-in circle in strips too
+    };
+    LogCapture log;  // the missing name logs once
+    for (const Case& c : cases) {
+        auto& lib = detail::ArtLibrary::instance();
+        SDL_Surface* whole = lib.rasterize(c.name, c.width, c.height);
+        ASSERT_NE(whole, nullptr) << c.name;
+        int worst = 0, badRow = -1;
+        for (int y0 = 0; y0 < c.height; y0 += c.rows) {
+            int rows = std::min(c.rows, c.height - y0);
+            SDL_Surface* strip = lib.rasterizeRows(c.name, c.width, c.height, y0, rows);
+            ASSERT_NE(strip, nullptr) << c.name << " rows from " << y0;
+            ASSERT_EQ(strip->w, c.width);
+            ASSERT_EQ(strip->h, rows);
+            for (int y = 0; y < rows; ++y) {
+                const auto* a = static_cast<const uint8_t*>(whole->pixels) + (y0 + y) * whole->pitch;
+                const auto* b = static_cast<const uint8_t*>(strip->pixels) + y * strip->pitch;
+                for (int i = 0; i < c.width * 4; ++i) {
+                    int d = std::abs(a[i] - b[i]);
+                    if (d > worst) {
+                        worst = d;
+                        badRow = y0 + y;
+                    }
+                }
+            }
+            SDL_FreeSurface(strip);
+        }
+        SDL_FreeSurface(whole);
+        EXPECT_LE(worst, 4) << c.name << ": strips differ from the whole picture by " << worst << " at row "
+                            << badRow;
+    }
+    auto& lib = detail::ArtLibrary::instance();
+    EXPECT_EQ(lib.rasterizeRows("halves", 10, 10, 8, 4), nullptr) << "rows past the bottom";
+    EXPECT_EQ(lib.rasterizeRows("halves", 10, 10, -1, 2), nullptr);
+    EXPECT_EQ(lib.rasterizeRows("halves", 0, 10, 0, 2), nullptr);
+    EXPECT_EQ(detail::svgRows(R"(<svg viewBox="0 0 4 4" preserveAspectRatio="xMinYMin"/>)", 8, 8, 0, 4), "")
+        << "art that places itself is not cut into strips";
+    clearArtDirectories();
 }
 
 TEST(SampleSpriteTest, BilinearColourWithVUpFromTheBottom) {

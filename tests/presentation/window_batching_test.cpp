@@ -1,0 +1,106 @@
+// The window's accelerated renderer draws sprites and particles as batched geometry from shared atlas pages;
+// the headless software renderer draws each sprite on its own. Both must show the same picture. Needs a
+// display (ctest runs under xvfb-run); skipped without one.
+#include <gtest/gtest.h>
+
+#include "engine/camera.h"
+#include "engine/graphics.h"
+#include "engine/particles.h"
+#include "engine/sprite.h"
+#include "engine/ui.h"
+#include "presentation_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+using namespace wb;
+
+namespace {
+
+// Several art names of one size (one atlas page), turned, flipped, tinted and faded, over a background, and
+// an interface bar cut by a horizontal fill (its source rectangle lies inside an atlas page).
+void buildScene(Engine& e) {
+    auto& cam = e.createObject("Camera").addComponent<Camera>();
+    cam.orthographicSize = 5.f;
+    cam.backgroundColor = Color::rgb(20, 20, 20);
+    const char* names[] = {"halves", "solid_red", "solid_green", "@circle", "halves", "solid_blue"};
+    for (int i = 0; i < 18; ++i) {
+        Object& o = e.createObject("Sprite");
+        o.transform().setPosition({-2.f + (i % 4) * 1.3f, 3.5f - (i / 4) * 1.5f});
+        // Quarter turns only: renderers smooth the edges of other angles each in their own way.
+        o.transform().setRotation(i % 3 == 1 ? 90.f : (i % 5 == 2 ? 180.f : 0.f));
+        auto& s = o.addComponent<SpriteRenderer>(names[i % 6]);
+        s.setSize({1.1f, 1.1f});
+        s.setFlipX(i % 4 == 3);
+        s.setFlipY(i % 7 == 2);
+        s.setOrderInLayer(i % 3);
+        if (i % 5 == 4) s.setColor({1.f, 0.6f, 0.2f, 0.6f});
+    }
+    Object& canvas = e.createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    Object& bar = e.createObject("Bar", &canvas);
+    auto& rt = bar.addComponent<RectTransform>();
+    rt.setPosition({0.f, -700.f});
+    rt.setSize({800.f, 200.f});
+    auto& img = bar.addComponent<UiImage>("halves");
+    img.setFillMethod(FillMethod::horizontal);
+    img.setFillAmount(0.6f);
+}
+
+Image draw(bool windowed) {
+    Engine e;
+    GraphicsOptions o;
+    o.width = 270;
+    o.height = 480;
+    o.vsync = false;
+    o.drawHeadlessFrames = true;
+    auto g = windowed ? makeWindowGraphics(e, o) : makeHeadlessGraphics(e, o);
+    if (!g.ok()) return {};
+    buildScene(e);
+    e.frame(wbtest::kFrame);
+    return (*g)->capture();
+}
+
+TEST(WindowBatchingTest, BatchedWindowFrameMatchesTheSoftwareFrame) {
+    clearArtDirectories();
+    addArtDirectory(wbtest::kFixtures);
+    Image soft = draw(false);
+    ASSERT_FALSE(soft.empty());
+    Image window;
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // The GL driver keeps a few blocks of its own after the window closes (and is unloaded, so they
+        // cannot be told apart by library name): the leak check does not count what is allocated here.
+        __lsan::ScopedDisabler driverAllocations;
+#endif
+        window = draw(true);
+    }
+    clearArtDirectories();
+    if (window.empty()) GTEST_SKIP() << "no display for a window";
+    if (window.width != soft.width || window.height != soft.height) {
+        GTEST_SKIP() << "the window was given another size (" << window.width << "x" << window.height << ")";
+    }
+    // Renderers place edges differently by up to a pixel (rounding, filtering); inside a flat area (the same
+    // colour two pixels around in the software frame) the two must agree.
+    auto flat = [&](int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                if (!wbtest::near(soft.pixel(x + dx, y + dy), soft.pixel(x, y), 0.02f)) return false;
+            }
+        }
+        return true;
+    };
+    long bad = 0, compared = 0;
+    for (int y = 2; y + 2 < soft.height; ++y) {
+        for (int x = 2; x + 2 < soft.width; ++x) {
+            if (!flat(x, y)) continue;
+            ++compared;
+            if (!wbtest::near(soft.pixel(x, y), window.pixel(x, y), 0.1f)) ++bad;
+        }
+    }
+    EXPECT_GT(compared, soft.width * soft.height / 2);
+    EXPECT_LT(bad, compared / 1000) << bad << " of " << compared << " pixels in flat areas differ";
+}
+
+}  // namespace
