@@ -62,6 +62,7 @@ SDL_Surface* withEdgeBorder(SDL_Surface* s) {
 }
 constexpr int kLargeArt = 1024;                // above this bucket, sizes go in kLargeStep steps
 constexpr int kLargeStep = 64;
+constexpr long kHalfResolutionArea = 1'000'000;  // pixels; larger art is rasterised at half size
 constexpr int kStripRows = 256;               // rows per strip when large art is uploaded in strips
 
 }  // namespace
@@ -170,6 +171,12 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     float a = lib.aspect(name);
     int w = a >= 1.f ? bucket : std::max(1, static_cast<int>(std::lround(bucket * a)));
     int h = a >= 1.f ? std::max(1, static_cast<int>(std::lround(bucket / a))) : bucket;
+    if (static_cast<long>(w) * h > kHalfResolutionArea) {
+        // Screen-filling art (the backgrounds: soft gradients and clouds) is rasterised at half the linear
+        // size and stretched with linear filtering: a quarter of the memory, with no visible loss.
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
     Tex t;
     t.width = w;
     t.height = h;
