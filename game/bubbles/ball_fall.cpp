@@ -44,8 +44,13 @@ bool Ball::checkNearestBall(std::vector<Ref<Ball>>& b) {
     if (!m) return false;
     const Object* top = m->TopBorder.get();
     const Vec2 pos = transform().position();
-    const bool nearTop = top && top->transform().position().y - pos.y <= kAnchorDepth;
-    if (nearTop || m->inControlArray(this)) {
+    // A Round field turns about its centre piece, so its bubbles hang from the piece, not from the top
+    // border left behind above the wheel: there a turn can lift every bubble out of the border's reach,
+    // and the whole wheel, the piece with it, would drop and leave a goal that can no longer be reached.
+    const bool anchor = LevelData::GetTarget() == TargetType::Round
+                            ? object().tag() == "centerball"
+                            : top && top->transform().position().y - pos.y <= kAnchorDepth;
+    if (anchor || m->inControlArray(this)) {
         m->addToControlArray(b);
         b.clear();
         newSupportSearch();
