@@ -49,23 +49,23 @@ std::shared_ptr<AudioClipData> loadWavClip(const std::string& name, const std::f
         logError(str("sound \"", name, "\" could not be opened (", path.string(), "): ", SDL_GetError()));
         return data;
     }
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav{};
     Uint8* samples = nullptr;
     Uint32 bytes = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &samples, &bytes)) {
+    if (!SDL_LoadWAV_RW(rw, 1, &wav, &samples, &bytes)) {
         logError(
             str("sound \"", name, "\" is not a readable WAV file (", path.string(), "): ", SDL_GetError()));
         return data;
     }
-    const int frameBytes = (SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    const int frameBytes = (SDL_AUDIO_BITSIZE(wav.format) / 8) * wav.channels;
     const uint32_t frames = frameBytes > 0 ? bytes / static_cast<uint32_t>(frameBytes) : 0;
     SDL_FreeWAV(samples);
-    if (frames == 0 || spec.freq <= 0) {
+    if (frames == 0 || wav.freq <= 0) {
         logError(str("sound \"", name, "\" has no samples (", path.string(), ")"));
         return data;
     }
-    data->sampleRate = spec.freq;
-    data->channels = spec.channels;
+    data->sampleRate = wav.freq;
+    data->channels = wav.channels;
     data->frames = frames;
     data->loaded = true;
     return data;

@@ -28,7 +28,7 @@ protected:
 
 TEST_F(ClipTest, SynthesisedWavGivesItsFormatAndDuration) {
     struct Case {
-        wbtest::WavSpec spec;
+        wbtest::WavSpec wav;
         float seconds;
     };
     const Case cases[] = {
@@ -40,13 +40,13 @@ TEST_F(ClipTest, SynthesisedWavGivesItsFormatAndDuration) {
     int i = 0;
     for (const Case& c : cases) {
         const std::string name = "tone" + std::to_string(i++);
-        dir.writeWav(name, c.spec);
+        dir.writeWav(name, c.wav);
         const wb::AudioClip clip = audio.clip(name);
         ASSERT_TRUE(clip.loaded()) << name;
         EXPECT_EQ(clip.name(), name);
-        EXPECT_EQ(clip.sampleFrames(), c.spec.frames) << name;
-        EXPECT_EQ(clip.sampleRate(), static_cast<int>(c.spec.sampleRate)) << name;
-        EXPECT_EQ(clip.channels(), c.spec.channels) << name;
+        EXPECT_EQ(clip.sampleFrames(), c.wav.frames) << name;
+        EXPECT_EQ(clip.sampleRate(), static_cast<int>(c.wav.sampleRate)) << name;
+        EXPECT_EQ(clip.channels(), c.wav.channels) << name;
         EXPECT_NEAR(clip.duration(), c.seconds, 1e-6f) << name;
     }
 }

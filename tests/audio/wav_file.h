@@ -73,7 +73,7 @@ public:
         std::ofstream out(dir_ / (name + ".wav"), std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    void writeWav(const std::string& name, const WavSpec& spec) const { write(name, wavBytes(spec)); }
+    void writeWav(const std::string& name, const WavSpec& wav) const { write(name, wavBytes(wav)); }
 
 private:
     std::filesystem::path dir_;
