@@ -27,6 +27,10 @@ int sizeBucket(float pixels);
 class ArtLibrary {
 public:
     static ArtLibrary& instance();
+    ArtLibrary() = default;
+    ArtLibrary(const ArtLibrary&) = delete;
+    ArtLibrary& operator=(const ArtLibrary&) = delete;
+    ~ArtLibrary() { reset(); }  // the sampling copies are plain surfaces, freed with the library
 
     void addDirectory(const std::filesystem::path& dir);
     void clearDirectories();
