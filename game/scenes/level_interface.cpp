@@ -4,7 +4,9 @@
 
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/settings_store.h"
 #include "game/rules/game_event.h"
+#include "game/rules/level_end.h"
 #include "game/rules/score.h"
 #include "game/rules/targets.h"
 #include "game/ui/level_hud.h"
@@ -40,6 +42,19 @@ void wireMenuHooks() {
         GoalDisplay g = goalDisplay();
         v.freed = g.count;
         v.needed = g.total;
+    };
+    // Until the level map exists, "Map" leads to the next level not yet won.
+    h.loadScene = [](const std::string& scene) {
+        Engine& e = Engine::current();
+        if (scene == "map" && !e.hasScene(scene)) {
+            if (SettingsStore* store = e.settingsStore()) {
+                store->setInt("OpenLevel", nextLevelToPlay(e));
+                store->save();
+            }
+            e.loadScene("game");
+            return;
+        }
+        e.loadScene(scene);
     };
     GameEvent::Hooks.showTutorial = [] {
         if (auto* m = MenuManager::Instance.get()) m->ShowTutorial();
