@@ -51,9 +51,11 @@ public:
     virtual void awake() {}
     virtual void onEnable() {}
     virtual void start() {}
-    virtual void fixedUpdate() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
+    // The base versions only note that a component does not use them, so that the engine stops calling
+    // them: an override must not call the base version.
+    virtual void fixedUpdate();
+    virtual void update();
+    virtual void lateUpdate();
     virtual void onDisable() {}
     virtual void onDestroy() {}
     virtual void onApplicationPause(bool /*paused*/) {}
@@ -79,6 +81,8 @@ private:
     bool started_ = false;
     bool enabledState_ = false;  // onEnable has run without a matching onDisable
     bool destroyed_ = false;
+    // Set by the base fixedUpdate/update/lateUpdate: the component has no such step of its own.
+    bool noFixedUpdate_ = false, noUpdate_ = false, noLateUpdate_ = false;
     std::shared_ptr<detail::Life> life_ = std::make_shared<detail::Life>();
 };
 

@@ -313,7 +313,9 @@ void Engine::frame(float dt) {
     const float frameDelta = time_.deltaTime;
     while (time_.fixedTime + Time::kFixedStep <= time_.time + 1e-9 && steps < Time::kMaxFixedStepsPerFrame) {
         time_.deltaTime = Time::kFixedStep;
-        forEachLiveComponent([](Component& c) { c.fixedUpdate(); });
+        forEachLiveComponent([](Component& c) {
+            if (!c.noFixedUpdate_) c.fixedUpdate();
+        });
         for (auto& [type, m] : modules_) m->fixedStep(Time::kFixedStep);
         time_.fixedTime += Time::kFixedStep;
         ++time_.fixedStepCount;
@@ -331,9 +333,13 @@ void Engine::frame(float dt) {
     input_.beginFrame();
 
     // 4. update, routines, late update, tweens
-    forEachLiveComponent([](Component& c) { c.update(); });
+    forEachLiveComponent([](Component& c) {
+        if (!c.noUpdate_) c.update();
+    });
     scheduler_.resume(WaitKind::frame);
-    forEachLiveComponent([](Component& c) { c.lateUpdate(); });
+    forEachLiveComponent([](Component& c) {
+        if (!c.noLateUpdate_) c.lateUpdate();
+    });
     tweens_.advance(time_.deltaTime);
 
     // 5. drawing

@@ -180,6 +180,10 @@ Component& Object::attach(std::unique_ptr<Component> c) {
 
 Transform& Component::transform() const { return owner_->transform(); }
 
+void Component::fixedUpdate() { noFixedUpdate_ = true; }
+void Component::update() { noUpdate_ = true; }
+void Component::lateUpdate() { noLateUpdate_ = true; }
+
 bool Component::isActiveAndEnabled() const {
     return owner_ && enabled_ && !destroyed_ && owner_->activeInHierarchy();
 }
