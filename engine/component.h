@@ -72,6 +72,7 @@ public:
 private:
     friend class Object;
     friend class Engine;
+    friend class Scheduler;
     using Cloner = std::unique_ptr<Component> (*)(const Component&);
 
     Object* owner_ = nullptr;
@@ -83,6 +84,7 @@ private:
     bool destroyed_ = false;
     // Set by the base fixedUpdate/update/lateUpdate: the component has no such step of its own.
     bool noFixedUpdate_ = false, noUpdate_ = false, noLateUpdate_ = false;
+    bool startedRoutines_ = false;  // it has started a routine at some time (stopAll may skip it otherwise)
     std::shared_ptr<detail::Life> life_ = std::make_shared<detail::Life>();
 };
 

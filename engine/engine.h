@@ -166,8 +166,9 @@ private:
     Object& cloneInto(const Object& original, Object* parent, bool asTemplate);
     Object& copyForScene(const Object& original);
     void startPending();
+    enum class Step { fixed, update, late };
     template <class F>
-    void forEachLiveComponent(F&& f);
+    void runStep(Step step, F&& f);
 
     Time time_;
     Input input_;
@@ -177,6 +178,7 @@ private:
     std::vector<std::unique_ptr<Object>> objects_;    // scene objects, creation order
     std::vector<std::unique_ptr<Object>> templates_;  // templates and their children
     std::vector<Component*> components_;              // scene components, creation order
+    std::vector<Component*> steppers_[3];             // components that may have each step, creation order
     std::vector<Component*> pendingStart_;
     std::vector<Object*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;

@@ -116,6 +116,7 @@ Object& Engine::instantiate(const Object& original, Vec2 position, float rotatio
 
 void Engine::registerComponent(Component& c) {
     components_.push_back(&c);
+    for (auto& list : steppers_) list.push_back(&c);
     pendingStart_.push_back(&c);
 }
 
@@ -235,6 +236,7 @@ void Engine::flushDestroyed() {
     scheduler_.sweep();  // coroutine frames may hold locals that refer to what is freed below
     auto gone = [](const Component* c) { return c->destroyed_; };
     std::erase_if(components_, gone);
+    for (auto& list : steppers_) std::erase_if(list, gone);
     std::erase_if(pendingStart_, gone);
     for (auto& o : objects_) {
         if (!o->destroyed_) std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
@@ -274,12 +276,27 @@ std::size_t Engine::objectCount() const {
 // ---- frames
 
 template <class F>
-void Engine::forEachLiveComponent(F&& f) {
-    const std::size_t n = components_.size();
+void Engine::runStep(Step step, F&& f) {
+    // A component whose class has no such step of its own notes it the first time (the base version runs)
+    // and leaves the list after this pass.
+    std::vector<Component*>& list = steppers_[static_cast<int>(step)];
+    bool Component::*none = step == Step::fixed ? &Component::noFixedUpdate_
+                            : step == Step::update ? &Component::noUpdate_
+                                                   : &Component::noLateUpdate_;
+    bool prune = false;
+    const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c->started_ && c->enabled_ && !c->destroyed_ && c->owner_->activeInHierarchy_) f(*c);
+        Component* c = list[i];
+        if (c->*none) {
+            prune = true;
+            continue;
+        }
+        if (c->started_ && c->enabled_ && !c->destroyed_ && c->owner_->activeInHierarchy_) {
+            f(*c);
+            prune = prune || c->*none;
+        }
     }
+    if (prune) std::erase_if(list, [none](const Component* c) { return c->*none; });
 }
 
 void Engine::startPending() {
@@ -313,9 +330,7 @@ void Engine::frame(float dt) {
     const float frameDelta = time_.deltaTime;
     while (time_.fixedTime + Time::kFixedStep <= time_.time + 1e-9 && steps < Time::kMaxFixedStepsPerFrame) {
         time_.deltaTime = Time::kFixedStep;
-        forEachLiveComponent([](Component& c) {
-            if (!c.noFixedUpdate_) c.fixedUpdate();
-        });
+        runStep(Step::fixed, [](Component& c) { c.fixedUpdate(); });
         for (auto& [type, m] : modules_) m->fixedStep(Time::kFixedStep);
         time_.fixedTime += Time::kFixedStep;
         ++time_.fixedStepCount;
@@ -333,13 +348,9 @@ void Engine::frame(float dt) {
     input_.beginFrame();
 
     // 4. update, routines, late update, tweens
-    forEachLiveComponent([](Component& c) {
-        if (!c.noUpdate_) c.update();
-    });
+    runStep(Step::update, [](Component& c) { c.update(); });
     scheduler_.resume(WaitKind::frame);
-    forEachLiveComponent([](Component& c) {
-        if (!c.noLateUpdate_) c.lateUpdate();
-    });
+    runStep(Step::late, [](Component& c) { c.lateUpdate(); });
     tweens_.advance(time_.deltaTime);
 
     // 5. drawing

@@ -32,6 +32,7 @@ uint64_t Scheduler::passCounter(WaitKind kind) const {
 RoutineId Scheduler::start(Component* owner, Routine routine) {
     Routine::Handle h = routine.release();
     if (!h) return 0;
+    if (owner) owner->startedRoutines_ = true;
     auto state = std::make_unique<detail::RoutineState>();
     detail::RoutineState& s = *state;
     s.id = ++nextId_;
@@ -60,6 +61,7 @@ void Scheduler::stop(RoutineId id) {
 }
 
 void Scheduler::stopAll(const Component* owner) {
+    if (owner && !owner->startedRoutines_) return;  // most components never start one
     for (auto& s : routines_) {
         if (s->owner == owner) s->stopped = true;
     }
