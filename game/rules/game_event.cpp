@@ -25,6 +25,14 @@ GameEvent::GameStateEvents GameEvent::OnEnterGame;
 GameEvent::AfterTurn GameEvent::OnNextTurn;
 GameStateHooks GameEvent::Hooks;
 
+void GameEvent::resetStatics() {
+    OnStatus.clear();
+    OnMapState.clear();
+    OnEnterGame.clear();
+    OnNextTurn.clear();
+    Hooks = {};
+}
+
 GameEvent::GameEvent(const GameEvent& other)
     : Component(other), remainingBallsScoreMultipler(other.remainingBallsScoreMultipler) {}
 

@@ -43,6 +43,8 @@ class GameEvent : public Component {
 
     // The calls into other parts made on entering states (game_state_hooks.h). Filled by the wiring code.
     static GameStateHooks Hooks;
+    // Removes every listener of the class-wide events and empties Hooks (tests, a fresh start).
+    static void resetStatics();
 
     GameEvent() = default;
     // Templates copy the designer's values only; state, subscriptions and routines start fresh.

@@ -17,11 +17,7 @@ namespace wbtest {
 
 inline void clearRulesStatics() {
     wb::ShotHooks::reset();
-    wb::GameEvent::OnStatus.clear();
-    wb::GameEvent::OnMapState.clear();
-    wb::GameEvent::OnEnterGame.clear();
-    wb::GameEvent::OnNextTurn.clear();
-    wb::GameEvent::Hooks = {};
+    wb::GameEvent::resetStatics();
     wb::levelRulesHooks() = {};
     wb::RemoteSettings::Instance().reset();
     wb::InitScript::resetClassState();

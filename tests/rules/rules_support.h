@@ -18,11 +18,7 @@ namespace wbtest {
 inline constexpr float kFrame = 1.f / 60.f;
 
 inline void clearGameEventStatics() {
-    wb::GameEvent::OnStatus.clear();
-    wb::GameEvent::OnMapState.clear();
-    wb::GameEvent::OnEnterGame.clear();
-    wb::GameEvent::OnNextTurn.clear();
-    wb::GameEvent::Hooks = {};
+    wb::GameEvent::resetStatics();
 }
 
 class RulesTest : public ::testing::Test {

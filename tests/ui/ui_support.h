@@ -27,11 +27,7 @@ namespace wbtest {
 inline constexpr float kFrame = 1.f / 60.f;
 
 inline void clearStatics() {
-    wb::GameEvent::OnStatus.clear();
-    wb::GameEvent::OnMapState.clear();
-    wb::GameEvent::OnEnterGame.clear();
-    wb::GameEvent::OnNextTurn.clear();
-    wb::GameEvent::Hooks = {};
+    wb::GameEvent::resetStatics();
     wb::MenuManager::Hooks = {};
     wb::MenuManager::OnMenuLeadboard.clear();
     wb::InitScript::services = {};
