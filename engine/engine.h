@@ -233,7 +233,10 @@ std::vector<T*> Engine::findObjectsOfType(bool includeInactive) const {
     std::vector<T*> out;
     for (const auto& o : objects_) {
         if (o->destroyed_ || (!includeInactive && !o->activeInHierarchy_)) continue;
-        for (T* t : o->getComponents<T>()) out.push_back(t);
+        for (const auto& c : o->components()) {
+            if (c->isDestroyed()) continue;
+            if (T* t = componentCast<T>(c.get())) out.push_back(t);
+        }
     }
     return out;
 }

@@ -154,6 +154,7 @@ private:
 }  // namespace wb
 
 #include "engine/component.h"
+#include "engine/component_cast.h"
 
 namespace wb {
 
@@ -173,7 +174,7 @@ template <class T>
 T* Object::getComponent() const {
     for (const auto& c : components_) {
         if (c->destroyed_) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = componentCast<T>(c.get())) return t;
     }
     return nullptr;
 }
@@ -183,7 +184,7 @@ std::vector<T*> Object::getComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_) {
         if (c->destroyed_) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = componentCast<T>(c.get())) out.push_back(t);
     }
     return out;
 }
@@ -203,7 +204,7 @@ void Object::getComponentsInChildren(std::vector<T*>& out, bool includeInactive)
     if (destroyed_ || (!includeInactive && !activeInHierarchy_ && !template_)) return;
     for (const auto& c : components_) {
         if (c->destroyed_) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = componentCast<T>(c.get())) out.push_back(t);
     }
     for (Object* child : children_) child->getComponentsInChildren<T>(out, includeInactive);
 }

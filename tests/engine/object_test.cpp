@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "engine_support.h"
 
@@ -92,6 +94,70 @@ TEST(Templates, CopiesCarryComponentsAndChildrenAndWakeWhole) {
     expectNear(placed.transform().position(), {1.f, 2.f});
     EXPECT_NEAR(placed.transform().rotation(), 45.f, 1e-5f);
     EXPECT_EQ(e.findWithTag("Ball").size(), 2u);
+}
+
+// Lookups by type remember each concrete class's answer: they must keep giving dynamic_cast's answers for
+// derived classes, classes whose Component part is not at the start, cross-casts to an interface, and
+// more concrete classes than the remembered table holds.
+struct Shape : wb::Component {
+    virtual int corners() const { return 0; }
+};
+struct Square final : Shape {
+    int corners() const override { return 4; }
+};
+struct Padding {
+    virtual ~Padding() = default;
+    double pad[3] = {1.0, 2.0, 3.0};
+};
+struct Scored {
+    virtual ~Scored() = default;
+    virtual int points() const = 0;
+};
+struct Coin final : Padding, wb::Component, Scored {
+    int points() const override { return 10; }
+};
+template <int N>
+struct Kind : wb::Component {
+    int id = N;
+};
+
+template <int... N>
+void addKinds(wb::Object& o, std::integer_sequence<int, N...>) {
+    (o.addComponent<Kind<N>>(), ...);
+}
+template <int... N>
+std::vector<int> kindIds(wb::Object& o, std::integer_sequence<int, N...>) {
+    return {(o.getComponent<Kind<N>>() ? o.getComponent<Kind<N>>()->id : -1)...};
+}
+
+TEST(Lookups, ByTypeMatchTheLanguageCastsEveryTime) {
+    wb::Engine e;
+    auto& a = e.createObject("a");
+    auto& square = a.addComponent<Square>();
+    auto& coin = a.addComponent<Coin>();
+    auto& b = e.createObject("b");
+    b.addComponent<Counter>();
+    constexpr int kKinds = 90;  // more than the table's slots: the rest go to the runtime
+    addKinds(b, std::make_integer_sequence<int, kKinds>{});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(a.getComponent<Shape>(), &square);
+        EXPECT_EQ(a.getComponent<Square>()->corners(), 4);
+        EXPECT_EQ(a.getComponent<Coin>(), &coin);
+        ASSERT_NE(a.getComponent<Scored>(), nullptr);
+        EXPECT_EQ(a.getComponent<Scored>()->points(), 10) << "a cross-cast keeps its own offset";
+        EXPECT_EQ(a.getComponent<Scored>(), static_cast<Scored*>(&coin));
+        EXPECT_EQ(a.getComponent<Padding>()->pad[2], 3.0);
+        EXPECT_EQ(b.getComponent<Shape>(), nullptr);
+        EXPECT_EQ(a.getComponent<Counter>(), nullptr);
+        EXPECT_EQ(a.getComponents<wb::Component>().size(), 2u);
+        EXPECT_EQ(b.getComponents<wb::Component>().size(), static_cast<std::size_t>(kKinds + 1));
+        const std::vector<int> ids = kindIds(b, std::make_integer_sequence<int, kKinds>{});
+        for (int k = 0; k < kKinds; ++k) EXPECT_EQ(ids[static_cast<std::size_t>(k)], k);
+        EXPECT_EQ(e.findObjectsOfType<Shape>().size(), 1u);
+        EXPECT_EQ(e.findObjectsOfType<Scored>().size(), 1u);
+        EXPECT_EQ(e.findObjectsOfType<Kind<kKinds - 1>>().size(), 1u);
+    }
 }
 
 TEST(Scenes, LoadAtTheEndOfTheFrameAndKeepWhatIsKept) {
