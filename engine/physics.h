@@ -271,6 +271,10 @@ public:
     bool queriesStartInColliders = true;
     int velocityIterations = 8;
     int positionIterations = 3;
+    // Moving bodies are swept against still shapes between steps, so that a fast body cannot pass through
+    // a thin wall (true at first). A game whose bodies only meet shapes thicker than a step's travel can
+    // turn it off: it is most of a step's cost with hundreds of moving bodies.
+    bool continuousCollision = true;
 
     // ---- queries
     std::optional<RaycastHit> raycast(Vec2 origin, Vec2 direction, float maxDistance = 1e6f,
@@ -308,8 +312,11 @@ private:
     friend struct physics_detail::WorldImpl;
 
     // Takes over changes: with `full` (the step) also layer changes and destroyed colliders whose transform
-    // did not change; queries skip those by themselves and need only the moved ones.
-    void sync(bool full);
+    // did not change; queries skip those by themselves and need only the moved ones. Just before a step
+    // of `stepDt` seconds, a moved frame of body-less colliders that no body can touch in the step stays where
+    // it was in Box2D until a query or a later step needs it (see outOfReach).
+    void sync(bool full, float stepDt = 0.f);
+    bool outOfReach(physics_detail::Anchor& a, float dt);
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
     void addBody(RigidBody& b);

@@ -49,7 +49,7 @@ void Collider::shapeChanged() {
 RigidBody* Collider::attachedRigidBody() const { return body_; }
 
 Rect Collider::bounds() const {
-    if (fixture_) {
+    if (fixture_ && !(anchor_ && anchor_->stale())) {
         // The fixture's exact bounds under its body's current transform.
         b2AABB box;
         fixture_->GetShape()->ComputeAABB(&box, fixture_->GetBody()->GetTransform(), 0);

@@ -148,6 +148,7 @@ void PhysicsWorld::removeCollider(Collider& c) {
         carrier->DestroyFixture(c.fixture_);
         c.fixture_ = nullptr;
         if (c.anchor_) {
+            c.anchor_->shapesChanged = true;
             impl_->releaseAnchor(*c.anchor_);
         } else if (c.body_) {
             c.body_->applyMass();
@@ -174,7 +175,10 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
     if (c.fixture_) {
         c.fixture_->GetBody()->DestroyFixture(c.fixture_);
         c.fixture_ = nullptr;
-        if (c.anchor_) impl_->releaseAnchor(*c.anchor_);
+        if (c.anchor_) {
+            c.anchor_->shapesChanged = true;
+            impl_->releaseAnchor(*c.anchor_);
+        }
         c.anchor_ = nullptr;
         RigidBody* oldBody = c.body_;
         c.body_ = nullptr;
@@ -192,6 +196,7 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
     } else {
         Anchor& a = impl_->anchorFor(frameOf(o));
         ++a.fixtures;
+        a.shapesChanged = true;
         c.anchor_ = &a;
         carrier = a.body;
     }
@@ -293,7 +298,7 @@ void PhysicsWorld::removeBody(RigidBody& b) {
 
 void PhysicsWorld::syncTransforms() { sync(true); }
 
-void PhysicsWorld::sync(bool full) {
+void PhysicsWorld::sync(bool full, float stepDt) {
     WB_ASSERT(!stepping_, "transforms are taken over outside the physics step");
     for (std::size_t i = 0; i < bodies_.size();) {
         RigidBody* b = bodies_[i];
@@ -331,23 +336,93 @@ void PhysicsWorld::sync(bool full) {
         if (o.layer() != c->syncedLayer_) {
             c->syncedLayer_ = o.layer();
             c->fixture_->Refilter();
+            if (c->anchor_) c->anchor_->shapesChanged = true;
         }
         ++i;
     }
     for (Anchor* a : impl_->anchorList) {
-        if (!a->life->alive) continue;  // its colliders leave with it
+        if (!a->life->alive || !a->stale()) continue;  // a destroyed frame's colliders leave with it
+        if (stepDt > 0.f && outOfReach(*a, stepDt)) continue;
         const Transform& t = a->frame->transform();
-        if (t.version() != a->version) {
-            a->version = t.version();
-            a->body->SetTransform(toB2(t.position()), t.rotation() * kDegToRad);
+        a->version = t.version();
+        a->body->SetTransform(toB2(t.position()), t.rotation() * kDegToRad);
+    }
+}
+
+namespace {
+
+b2AABB placed(const b2AABB& local, const b2Transform& xf) {
+    b2AABB out;
+    out.lowerBound = out.upperBound = b2Mul(xf, local.lowerBound);
+    for (b2Vec2 corner : {b2Vec2(local.upperBound.x, local.lowerBound.y), local.upperBound,
+                          b2Vec2(local.lowerBound.x, local.upperBound.y)}) {
+        const b2Vec2 p = b2Mul(xf, corner);
+        out.lowerBound = b2Min(out.lowerBound, p);
+        out.upperBound = b2Max(out.upperBound, p);
+    }
+    return out;
+}
+
+b2AABB grown(b2AABB box, float by) {
+    box.lowerBound -= b2Vec2(by, by);
+    box.upperBound += b2Vec2(by, by);
+    return box;
+}
+
+}  // namespace
+
+// Moving a frame with hundreds of body-less colliders (the field of a bubble game scrolling) re-files every
+// one of them in Box2D's broad phase. Such colliders only ever touch dynamic bodies, so while no dynamic
+// body that collides with their layers comes near, neither where the frame was placed nor where it is now,
+// placing it can wait: no contact can start, stay or end differently. Queries place it first (sync), and so
+// does the first step at which a body comes near.
+bool PhysicsWorld::outOfReach(Anchor& a, float dt) {
+    if (a.shapesChanged) {
+        a.shapesChanged = false;
+        a.layers = 0;
+        bool any = false;
+        for (b2Fixture* f = a.body->GetFixtureList(); f; f = f->GetNext()) {
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, b2Transform(b2Vec2_zero, b2Rot(0.f)), 0);
+            a.localBounds = any ? b2AABB{b2Min(a.localBounds.lowerBound, box.lowerBound),
+                                         b2Max(a.localBounds.upperBound, box.upperBound)}
+                                : box;
+            any = true;
+            a.layers |= Layers::bit(reinterpret_cast<Collider*>(f->GetUserData().pointer)->syncedLayer_);
         }
     }
+    if (a.layers == 0) return true;  // nothing to touch
+    uint32_t touching = 0;
+    for (int l = 0; l < Layers::kCount; ++l) {
+        if (a.layers & Layers::bit(l)) touching |= matrix_[static_cast<std::size_t>(l)];
+    }
+    const Transform& t = a.frame->transform();
+    // Box2D's broad phase keeps a still body's boxes up to 0.5 beyond its shapes (margin and slack).
+    constexpr float kBroadPhaseSlack = 0.5f;
+    b2AABB region = placed(a.localBounds, a.body->GetTransform());
+    region.Combine(placed(a.localBounds, b2Transform(toB2(t.position()), b2Rot(t.rotation() * kDegToRad))));
+    region = grown(region, kBroadPhaseSlack);
+    const float gravity = gravity_.length();
+    for (RigidBody* rb : bodies_) {
+        b2Body* body = rb->body_;
+        if (body->GetType() != b2_dynamicBody) continue;
+        // How far the body's boxes can reach by the end of the step: its travel, Box2D's fourfold look-ahead
+        // along it, and the margin.
+        const float speed = body->GetLinearVelocity().Length() + gravity * std::fabs(rb->gravityScale()) * dt;
+        const float reach = 5.f * speed * dt + 0.2f;
+        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+            const auto* c = reinterpret_cast<const Collider*>(f->GetUserData().pointer);
+            if (!(touching & Layers::bit(c->syncedLayer_))) continue;
+            if (b2TestOverlap(region, grown(f->GetAABB(0), reach))) return false;
+        }
+    }
+    return true;
 }
 
 // ---- the step
 
 void PhysicsWorld::fixedStep(float dt) {
-    sync(true);
+    sync(true, dt);
     for (RigidBody* b : bodies_) {
         if (b->pendingForce_ != Vec2{}) {
             if (b->body_->GetType() == b2_dynamicBody) b->body_->ApplyForceToCenter(toB2(b->pendingForce_), true);
@@ -356,6 +431,7 @@ void PhysicsWorld::fixedStep(float dt) {
     }
     ++impl_->stepNumber;
     stepping_ = true;
+    impl_->world.SetContinuousPhysics(continuousCollision);
     impl_->world.Step(dt, velocityIterations, positionIterations);
     stepping_ = false;
 

@@ -28,6 +28,13 @@ struct Anchor {
     b2Body* body = nullptr;
     uint64_t version = 0;  // the frame's transform version the body was placed for
     int fixtures = 0;
+    // The fixtures' bounds in the body's own frame and their layers, refreshed when a fixture comes, goes
+    // or changes layer (see PhysicsWorld::outOfReach).
+    bool shapesChanged = true;
+    b2AABB localBounds{};
+    uint32_t layers = 0;
+    // True while the frame has moved since the body was placed.
+    bool stale() const { return frame->transform().version() != version; }
 };
 
 // A pair of colliders as Box2D reports them, kept by the colliders' serials.

@@ -61,6 +61,11 @@ void setupShootingLayers(Engine& e) {
     }
     w.setCollision(Layers::kNewBall, Layers::kNewBall, false);
     w.setCollision(Layers::kNewBall, Layers::kPot, false);
+    // Nothing here needs bodies swept between steps: the shot's shapes are triggers, and a falling bubble
+    // only meets the pots (triggers) and the side walls, 0.2 thick, which its sideways speed (at most 3
+    // units a second, 0.06 a step) cannot cross in one step. Sweeping hundreds of falling bubbles was the
+    // largest part of a step.
+    w.continuousCollision = false;
 }
 
 void buildShootingController(Engine& e) {

@@ -132,3 +132,30 @@ TEST_F(Bodies, ATurnedBoxTurnsItsShape) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small circle shot at 40 units a second (0.8 a step) at a wall 0.1 thick: swept between steps it stops
+// at the wall; stepped only, it passes through.
+TEST_F(Bodies, ContinuousCollisionStopsFastBodiesAtThinWalls) {
+    world.setGravity({0.f, 0.f});
+    for (bool continuous : {true, false}) {
+        SCOPED_TRACE(continuous);
+        world.continuousCollision = continuous;
+        Object& wall = box("wall", {2.f, 0.f}, {0.1f, 4.f});
+        Object& o = circle("ball", {0.f, 0.f}, 0.05f);
+        RigidBody& b = body(o, 0.f);
+        b.setVelocity({40.f, 0.f});
+        steps(10);
+        if (continuous) {
+            EXPECT_LT(o.transform().position().x, 2.f);
+        } else {
+            EXPECT_GT(o.transform().position().x, 2.f);
+        }
+        engine.destroy(o);
+        engine.destroy(wall);
+        frames(1);
+    }
+}
+
+}  // namespace

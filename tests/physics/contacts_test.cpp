@@ -232,3 +232,61 @@ TEST_F(Contacts, DestroyingBothSidesOfALiveContactDropsItsExit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame carrying many body-less colliders (a field of bubbles) scrolls by a little every frame. Until a
+// body comes near, Box2D may be told later; queries, bounds and contacts must never notice.
+TEST_F(Contacts, AScrollingFrameOfCollidersMeetsBodiesAndQueriesWherever) {
+    world.setGravity({0.f, 0.f});
+    Object& field = engine.createObject("field");
+    std::vector<Object*> cells;
+    for (int i = 0; i < 5; ++i)
+        cells.push_back(&box("cell" + std::to_string(i), {0.f, static_cast<float>(i)}, {0.6f, 0.6f},
+                             Layers::kBall, &field));
+    Object& shot = circle("shot", {8.f, 2.f}, 0.2f, Layers::kNewBall);
+    shot.getComponent<Collider>()->setTrigger(true);
+    shot.addComponent<Recorder>();
+    body(shot, 0.f);
+    // A body on a layer that never meets the cells: it may sit in the field's way.
+    Object& faller = circle("faller", {4.f, 2.f}, 0.1f, Layers::kFallingBall);
+    body(faller, 0.f);
+    world.setCollision(Layers::kFallingBall, Layers::kBall, false);
+
+    auto expectPlaced = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (Object* c : cells) {
+            const Vec2 p = c->transform().position();
+            const Collider* hit = world.overlapPoint(p, Layers::bit(Layers::kBall));
+            EXPECT_EQ(hit ? &hit->object() : nullptr, c);
+            const Rect r = c->getComponent<Collider>()->bounds();
+            EXPECT_NEAR(r.x + r.w * 0.5f, p.x, 1e-4f);
+            EXPECT_NEAR(r.y + r.h * 0.5f, p.y, 1e-4f);
+        }
+    };
+    // Slide the field over to the shot, 0.2 a frame.
+    for (int i = 0; i < 40; ++i) {
+        field.transform().translate({0.2f, 0.f});
+        frames(1);
+        if (i % 10 == 0) expectPlaced("sliding in");
+    }
+    frames(2);
+    ASSERT_EQ(rec(&shot).triggerEnter, 1) << "the field reached the shot";
+    EXPECT_EQ(rec(&shot).log.front(), "trigger enter cell2");
+    EXPECT_EQ(rec(&shot).triggerExit, 0);
+    // Jump away in one frame: the contact ends.
+    field.transform().translate({-8.f, 0.f});
+    frames(2);
+    EXPECT_EQ(rec(&shot).triggerExit, 1);
+    expectPlaced("after the jump");
+    // Slide past the shot and on: one more enter and exit.
+    for (int i = 0; i < 80; ++i) {
+        field.transform().translate({0.2f, 0.f});
+        frames(1);
+    }
+    EXPECT_EQ(rec(&shot).triggerEnter, 2);
+    EXPECT_EQ(rec(&shot).triggerExit, 2);
+    expectPlaced("past the shot");
+}
+
+}  // namespace
