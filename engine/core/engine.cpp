@@ -226,11 +226,16 @@ void Engine::flushDestroyed() {
         }
         auto roots = std::move(pendingDestroy_);
         pendingDestroy_.clear();
+        // Each surviving parent closes up its children once, however many of them went.
+        std::vector<Object*> parents;
         for (Object* o : roots) {
             finalDestroy(*o);
-            if (o->parent_ && !o->parent_->destroyed_) std::erase(o->parent_->children_, o);
+            Object* p = o->parent_;
+            if (p && !p->destroyed_ && std::find(parents.begin(), parents.end(), p) == parents.end())
+                parents.push_back(p);
             o->parent_ = nullptr;
         }
+        for (Object* p : parents) std::erase_if(p->children_, [](const Object* c) { return c->destroyed_; });
     }
     if (!any) return;
     scheduler_.sweep();  // coroutine frames may hold locals that refer to what is freed below

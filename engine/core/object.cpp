@@ -99,7 +99,12 @@ void Object::setParent(Object* parent, bool worldPositionStays) {
     Vec2 worldPos = transform_.position();
     float worldRot = transform_.rotation();
     Vec2 worldScale = transform_.lossyScale();
-    if (parent_) std::erase(parent_->children_, this);
+    if (parent_) {
+        // One entry, found and closed up (a whole-vector erase pass costs a drop of hundreds of bubbles
+        // from the field's container a quadratic time).
+        auto& siblings = parent_->children_;
+        siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {
