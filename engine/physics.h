@@ -240,6 +240,7 @@ private:
     b2Body* body_ = nullptr;
     std::size_t index_ = 0;
     uint64_t syncedVersion_ = 0;
+    bool freeFlight_ = false;  // far from everything it can touch: moved by the world, out of Box2D
 };
 
 // ---- the world
@@ -302,6 +303,9 @@ public:
 
     std::size_t colliderCount() const { return colliders_.size(); }
     std::size_t bodyCount() const { return bodies_.size(); }
+    // Dynamic bodies far from everything they can touch, moved by the world itself outside Box2D for now
+    // (exactly as Box2D would move them; queries still find them).
+    std::size_t freeFlightCount() const;
 
     // EngineModule
     void fixedStep(float dt) override;
@@ -317,6 +321,9 @@ private:
     // it was in Box2D until a query or a later step needs it (see outOfReach).
     void sync(bool full, float stepDt = 0.f);
     bool outOfReach(physics_detail::Anchor& a, float dt);
+    void planFreeFlight(float dt);
+    void setFreeFlight(RigidBody& b, bool free);
+    void advanceFreeFlight(float dt);
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
     void addBody(RigidBody& b);

@@ -140,13 +140,21 @@ struct AabbQuery : b2QueryCallback {
     }
     F fn;
 };
+// Every fixture whose box overlaps [lo, hi]: Box2D's tree, then the bodies in free flight (outside it).
 template <class F>
-void queryAabb(b2World& w, b2Vec2 lo, b2Vec2 hi, F f) {
+void queryAabb(physics_detail::WorldImpl& w, b2Vec2 lo, b2Vec2 hi, F f) {
     AabbQuery<F> q(std::move(f));
     b2AABB box;
     box.lowerBound = lo;
     box.upperBound = hi;
-    w.QueryAABB(&q, box);
+    w.world.QueryAABB(&q, box);
+    for (b2Body* body : w.freeBodies) {
+        for (b2Fixture* fx = body->GetFixtureList(); fx; fx = fx->GetNext()) {
+            b2AABB shape;
+            fx->GetShape()->ComputeAABB(&shape, body->GetTransform(), 0);
+            if (b2TestOverlap(shape, box)) q.fn(fx);
+        }
+    }
 }
 
 }  // namespace
@@ -173,7 +181,7 @@ struct RayCollector : b2RayCastCallback {
 
 namespace {
 // Every hit of the ray, unordered; with `firstOnly` Box2D may leave out hits beyond the nearest one.
-void castRay(b2World& world, bool startInside, Vec2 origin, Vec2 dir, float maxDistance, uint32_t mask,
+void castRay(physics_detail::WorldImpl& world, bool startInside, Vec2 origin, Vec2 dir, float maxDistance, uint32_t mask,
              bool triggers, bool firstOnly, std::vector<RaycastHit>& hits) {
     if (startInside) {
         b2Vec2 p = toB2(origin);
@@ -192,7 +200,15 @@ void castRay(b2World& world, bool startInside, Vec2 origin, Vec2 dir, float maxD
     rc.dir = dir;
     rc.maxDistance = maxDistance;
     rc.hits = &hits;
-    world.RayCast(&rc, toB2(origin), toB2(origin + dir * maxDistance));
+    const b2Vec2 from = toB2(origin), to = toB2(origin + dir * maxDistance);
+    world.world.RayCast(&rc, from, to);
+    for (b2Body* body : world.freeBodies) {
+        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+            b2RayCastInput in{from, to, 1.f};
+            b2RayCastOutput out;
+            if (f->RayCast(&out, in, 0)) rc.ReportFixture(f, from + out.fraction * (to - from), out.normal, out.fraction);
+        }
+    }
 }
 
 // Sorts nearest first and keeps one hit per collider (a start-inside hit and a surface hit of one shape).
@@ -214,7 +230,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec2 origin, Vec2 direction, flo
     if (dir == Vec2{}) return std::nullopt;
     sync(false);
     std::vector<RaycastHit> hits;
-    castRay(impl_->world, queriesStartInColliders, origin, dir, maxDistance, mask, queriesHitTriggers, true, hits);
+    castRay(*impl_, queriesStartInColliders, origin, dir, maxDistance, mask, queriesHitTriggers, true, hits);
     if (hits.empty()) return std::nullopt;
     return *std::min_element(hits.begin(), hits.end(), hitOrder);
 }
@@ -224,7 +240,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec2 origin, Vec2 direction, fl
     Vec2 dir = direction.normalized();
     if (dir == Vec2{}) return hits;
     sync(false);
-    castRay(impl_->world, queriesStartInColliders, origin, dir, maxDistance, mask, queriesHitTriggers, false, hits);
+    castRay(*impl_, queriesStartInColliders, origin, dir, maxDistance, mask, queriesHitTriggers, false, hits);
     finishHits(hits);
     return hits;
 }
@@ -259,7 +275,7 @@ std::size_t PhysicsWorld::overlapCircle(Vec2 center, float radius, std::vector<C
     b2Vec2 c = toB2(center);
     b2Vec2 r(radius, radius);
     bool triggers = queriesHitTriggers;
-    queryAabb(impl_->world, c - r, c + r, [&](b2Fixture* f) {
+    queryAabb(*impl_, c - r, c + r, [&](b2Fixture* f) {
         if (eligible(f, mask, triggers) && circleOverlaps(f, c, radius)) out.push_back(colliderOf(f));
     });
     std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->serial() < b->serial(); });
@@ -277,7 +293,7 @@ Collider* PhysicsWorld::overlapPoint(Vec2 point, uint32_t mask) {
     b2Vec2 p = toB2(point);
     Collider* best = nullptr;
     bool triggers = queriesHitTriggers;
-    queryAabb(impl_->world, p, p, [&](b2Fixture* f) {
+    queryAabb(*impl_, p, p, [&](b2Fixture* f) {
         if (!eligible(f, mask, triggers) || !f->TestPoint(p)) return;
         Collider* c = colliderOf(f);
         if (!best || c->serial() < best->serial()) best = c;
@@ -291,7 +307,7 @@ namespace {
 // The sweep is cut into pieces along the direction, each searched through its bounding box in turn, so a
 // long cast does not gather the whole field at once. A shape first found in a later piece cannot be hit
 // before the start of that piece, so a first hit within the pieces searched so far is final.
-void castCircle(b2World& world, bool startInside, Vec2 origin, float radius, Vec2 dir, float maxDistance,
+void castCircle(physics_detail::WorldImpl& world, bool startInside, Vec2 origin, float radius, Vec2 dir, float maxDistance,
                 uint32_t mask, bool triggers, bool firstOnly, std::vector<RaycastHit>& hits) {
     b2Vec2 p = toB2(origin), d = toB2(dir);
     float total = std::max(maxDistance, 0.f);
@@ -332,7 +348,7 @@ std::optional<RaycastHit> PhysicsWorld::circleCast(Vec2 origin, float radius, Ve
     if (dir == Vec2{} || !(radius >= 0.f)) return std::nullopt;
     sync(false);
     std::vector<RaycastHit> hits;
-    castCircle(impl_->world, queriesStartInColliders, origin, radius, dir, maxDistance, mask, queriesHitTriggers,
+    castCircle(*impl_, queriesStartInColliders, origin, radius, dir, maxDistance, mask, queriesHitTriggers,
                true, hits);
     if (hits.empty()) return std::nullopt;
     return *std::min_element(hits.begin(), hits.end(), hitOrder);
@@ -344,7 +360,7 @@ std::vector<RaycastHit> PhysicsWorld::circleCastAll(Vec2 origin, float radius, V
     Vec2 dir = direction.normalized();
     if (dir == Vec2{} || !(radius >= 0.f)) return hits;
     sync(false);
-    castCircle(impl_->world, queriesStartInColliders, origin, radius, dir, maxDistance, mask, queriesHitTriggers,
+    castCircle(*impl_, queriesStartInColliders, origin, radius, dir, maxDistance, mask, queriesHitTriggers,
                false, hits);
     std::sort(hits.begin(), hits.end(), hitOrder);
     return hits;

@@ -271,6 +271,7 @@ void PhysicsWorld::addBody(RigidBody& b) {
 
 void PhysicsWorld::removeBody(RigidBody& b) {
     if (b.world_ != this) return;
+    if (b.freeFlight_) setFreeFlight(b, false);
     Object& o = b.object();
     b.velocity_ = fromB2(b.body_->GetLinearVelocity());
     b.angularVelocity_ = b.body_->GetAngularVelocity() * kRadToDeg;
@@ -413,7 +414,14 @@ bool PhysicsWorld::outOfReach(Anchor& a, float dt) {
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
             const auto* c = reinterpret_cast<const Collider*>(f->GetUserData().pointer);
             if (!(touching & Layers::bit(c->syncedLayer_))) continue;
-            if (b2TestOverlap(region, grown(f->GetAABB(0), reach))) return false;
+            // Box2D's box of the shape, or the shape's own for a body in free flight (out of the tree).
+            b2AABB box;
+            if (body->IsEnabled()) {
+                box = f->GetAABB(0);
+            } else {
+                f->GetShape()->ComputeAABB(&box, body->GetTransform(), 0);
+            }
+            if (b2TestOverlap(region, grown(box, reach))) return false;
         }
     }
     return true;
@@ -423,7 +431,9 @@ bool PhysicsWorld::outOfReach(Anchor& a, float dt) {
 
 void PhysicsWorld::fixedStep(float dt) {
     sync(true, dt);
+    planFreeFlight(dt);
     for (RigidBody* b : bodies_) {
+        if (b->freeFlight_) continue;  // its force is applied by advanceFreeFlight
         if (b->pendingForce_ != Vec2{}) {
             if (b->body_->GetType() == b2_dynamicBody) b->body_->ApplyForceToCenter(toB2(b->pendingForce_), true);
             b->pendingForce_ = {};
@@ -434,6 +444,7 @@ void PhysicsWorld::fixedStep(float dt) {
     impl_->world.SetContinuousPhysics(continuousCollision);
     impl_->world.Step(dt, velocityIterations, positionIterations);
     stepping_ = false;
+    advanceFreeFlight(dt);
 
     // Moved bodies write their placement back to their objects.
     for (RigidBody* b : bodies_) {

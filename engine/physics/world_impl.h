@@ -97,6 +97,9 @@ struct WorldImpl : public b2ContactListener, public b2ContactFilter {
     std::map<PairKey, ActivePair> suspended;  // pairs whose fixture was rebuilt; resumed or ended next step
     std::vector<ContactEvent> pending;
     const Collider* rebuilding = nullptr;  // the collider whose fixture is being replaced
+    // Bodies moved by the world itself this step, out of Box2D (see free_flight.cpp); queries look at them
+    // beside Box2D's tree.
+    std::vector<b2Body*> freeBodies;
     uint64_t stepNumber = 0;
 };
 

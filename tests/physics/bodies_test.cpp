@@ -159,3 +159,76 @@ TEST_F(Bodies, ContinuousCollisionStopsFastBodiesAtThinWalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Far from every shape it can touch, a body is moved by the world itself: the same path as Box2D's to the
+// last bit, found by queries all the way, and back in Box2D in time for what it meets.
+TEST_F(Bodies, AFreeFlyingBodyMovesAsInBox2DAndIsFoundByQueries) {
+    constexpr int kFree = 20, kKept = 21, kCrowd = 22;
+    world.setCollision(kFree, kKept, false);
+    world.setCollision(kCrowd, kFree, false);
+    world.setCollision(kCrowd, kCrowd, false);
+    // Forty shapes far away on a layer only `kept` collides with: too many to judge, so it stays in Box2D.
+    for (int i = 0; i < 40; ++i) box("crowd" + std::to_string(i), {1000.f + 2.f * i, 0.f}, {1.f, 1.f}, kCrowd);
+    Object& a = circle("free", {0.f, 50.f}, 0.25f, kFree);
+    Object& b = circle("kept", {0.f, 50.f}, 0.25f, kKept);
+    for (Object* o : {&a, &b}) {
+        RigidBody& rb = body(*o, 0.75f);
+        rb.setMass(2.f);
+        rb.setVelocity({1.5f, 4.f});
+        rb.setAngularVelocity(90.f);
+        rb.addRelativeForce({-40.f, 120.f});
+    }
+    for (int i = 0; i < 120; ++i) {
+        step();
+        if (i == 10) {
+            EXPECT_EQ(world.freeFlightCount(), 1u);
+        }
+        ASSERT_EQ(a.transform().position(), b.transform().position()) << "step " << i;
+        ASSERT_EQ(a.transform().rotation(), b.transform().rotation()) << "step " << i;
+        ASSERT_EQ(a.getComponent<RigidBody>()->velocity(), b.getComponent<RigidBody>()->velocity());
+    }
+    const Vec2 at = a.transform().position();
+    const uint32_t mask = Layers::bit(kFree);
+    EXPECT_EQ(world.overlapPoint(at, mask), a.getComponent<Collider>());
+    EXPECT_EQ(names(world.overlapCircle(at + Vec2{0.4f, 0.f}, 0.2f, mask)), std::vector<std::string>{"free"});
+    auto ray = world.raycast(at + Vec2{-5.f, 0.f}, {1.f, 0.f}, 10.f, mask);
+    ASSERT_TRUE(ray.has_value());
+    EXPECT_EQ(ray->object, &a);
+    EXPECT_NEAR(ray->distance, 4.75f, 1e-3f);
+    auto cast = world.circleCast(at + Vec2{0.f, 5.f}, 0.25f, {0.f, -1.f}, 10.f, mask);
+    ASSERT_TRUE(cast.has_value());
+    EXPECT_NEAR(cast->distance, 4.5f, 1e-3f);
+}
+
+// Dropped from high up onto a floor, through a trigger on the way: the body leaves free flight in time to
+// enter and leave the trigger once and to land on the floor.
+TEST_F(Bodies, AFreeFlyingBodyComesBackForWhatItMeets) {
+    struct Counter : Component {
+        int enters = 0, exits = 0, landings = 0;
+        void onTriggerEnter(Collider&) override { ++enters; }
+        void onTriggerExit(Collider&) override { ++exits; }
+        void onCollisionEnter(const Collision&) override { ++landings; }
+    };
+    Object& floor = box("floor", {0.f, -0.5f}, {10.f, 1.f});
+    (void)floor;
+    Object& zone = box("zone", {0.f, 10.f}, {10.f, 1.f});
+    zone.getComponent<Collider>()->setTrigger(true);
+    Object& ball = circle("ball", {0.f, 60.f}, 0.2f);
+    auto& seen = ball.addComponent<Counter>();
+    body(ball);
+    bool wasFree = false;
+    for (int i = 0; i < 400; ++i) {
+        step();
+        wasFree = wasFree || world.freeFlightCount() == 1;
+    }
+    EXPECT_TRUE(wasFree);
+    EXPECT_EQ(seen.enters, 1);
+    EXPECT_EQ(seen.exits, 1);
+    EXPECT_EQ(seen.landings, 1);
+    EXPECT_NEAR(ball.transform().position().y, 0.2f, 0.02f) << "resting on the floor";
+    EXPECT_EQ(world.freeFlightCount(), 0u) << "touching the floor: in Box2D";
+}
+
+}  // namespace
