@@ -50,6 +50,9 @@ public:
 
     // Changes whenever this transform's world placement may have changed (its own or an ancestor's change).
     uint64_t version() const { return version_; }
+    // Grows with every version change of any transform on this thread: equal readings mean that no
+    // transform has changed in between (lets a system skip its scan of the transforms it follows).
+    static uint64_t changeCount() { return changes_; }
 
     Object& object() const { return *owner_; }
     Transform* parent() const;
@@ -66,6 +69,7 @@ private:
     mutable Affine world_{};
     mutable bool dirty_ = true;
     uint64_t version_ = 1;
+    static inline thread_local uint64_t changes_ = 0;
 };
 
 class Object {

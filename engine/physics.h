@@ -345,6 +345,9 @@ private:
     std::array<uint32_t, Layers::kCount> matrix_;
     Vec2 gravity_{0.f, -9.81f};
     bool stepping_ = false;
+    // Transform::changeCount() when everything was last taken over by sync.
+    static constexpr uint64_t kNeverPlaced = ~uint64_t{0};
+    uint64_t placedAt_ = kNeverPlaced;
 };
 
 // The physics world of the current engine.

@@ -13,6 +13,7 @@ Transform* Transform::parent() const { return owner_->parent_ ? &owner_->parent_
 
 void Transform::markDirty() {
     ++version_;
+    ++changes_;
     if (dirty_) return;  // the subtree is already waiting for a recompute
     dirty_ = true;
     for (Object* child : owner_->children_) child->transform_.markDirty();

@@ -259,13 +259,23 @@ void PhysicsWorld::addBody(RigidBody& b) {
     def.angularVelocity = b.angularVelocity_ * kDegToRad;
     def.gravityScale = b.gravityScale_;
     def.fixedRotation = b.freezeRotation_;
+    // A dynamic body starts in free flight: nothing can touch it before the next step, which decides
+    // whether it joins Box2D's broad phase (free_flight.cpp). Hundreds of bubbles dropped at once then never
+    // enter the broad phase only to leave it one step later.
+    const bool dynamic = def.type == b2_dynamicBody;
+    def.enabled = !dynamic;
     b.body_ = impl_->world.CreateBody(&def);
+    if (dynamic) {
+        b.freeFlight_ = true;
+        impl_->freeBodies.push_back(b.body_);
+    }
     b.syncedVersion_ = t.version();
     impl_->bodyOf[&o] = &b;
     b.applyMass();
     // The object's colliders move onto the body.
-    for (Collider* c : o.getComponents<Collider>()) {
-        if (c->world_ == this) rebuildFixture(*c);
+    for (const auto& comp : o.components()) {
+        auto* c = componentCast<Collider>(comp.get());
+        if (c && !c->isDestroyed() && c->world_ == this) rebuildFixture(*c);
     }
 }
 
@@ -278,7 +288,7 @@ void PhysicsWorld::removeBody(RigidBody& b) {
     impl_->bodyOf.erase(&o);
     // The colliders of the object go back to following the transform, or leave with the object.
     for (const auto& comp : o.components()) {
-        auto* c = dynamic_cast<Collider*>(comp.get());
+        auto* c = componentCast<Collider>(comp.get());
         if (!c || c->body_ != &b) continue;
         if (gone(*c) || !c->isActiveAndEnabled()) {
             removeCollider(*c);
@@ -301,6 +311,9 @@ void PhysicsWorld::syncTransforms() { sync(true); }
 
 void PhysicsWorld::sync(bool full, float stepDt) {
     WB_ASSERT(!stepping_, "transforms are taken over outside the physics step");
+    // Nothing has moved since everything was last taken over: a query has nothing to do.
+    if (!full && Transform::changeCount() == placedAt_) return;
+    bool allPlaced = true;
     for (std::size_t i = 0; i < bodies_.size();) {
         RigidBody* b = bodies_[i];
         if (gone(*b)) {
@@ -343,11 +356,15 @@ void PhysicsWorld::sync(bool full, float stepDt) {
     }
     for (Anchor* a : impl_->anchorList) {
         if (!a->life->alive || !a->stale()) continue;  // a destroyed frame's colliders leave with it
-        if (stepDt > 0.f && outOfReach(*a, stepDt)) continue;
+        if (stepDt > 0.f && outOfReach(*a, stepDt)) {
+            allPlaced = false;
+            continue;
+        }
         const Transform& t = a->frame->transform();
         a->version = t.version();
         a->body->SetTransform(toB2(t.position()), t.rotation() * kDegToRad);
     }
+    placedAt_ = allPlaced ? Transform::changeCount() : kNeverPlaced;
 }
 
 namespace {
