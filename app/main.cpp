@@ -48,6 +48,7 @@ int runBot(const wb::app::Options& opts) {
     c.seed = opts.seed.value_or(1);
     if (opts.maxFrames) c.maxFrames = static_cast<uint64_t>(*opts.maxFrames);
     c.file = opts.replay ? *opts.replay : opts.record.value_or("");
+    c.screenshot = opts.screenshot.value_or("");
     return wb::bot::runBotCommand(c);
 }
 

@@ -45,6 +45,8 @@ TEST(Bot, TheSameRecordingPlaysTheSameGameTwice) {
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(*back, rec);
 
+    // The second replay is also drawn, for a screenshot of its last frame: drawing changes nothing.
+    const std::string picture = path + ".png";
     wb::bot::BotResult first, second;
     for (wb::bot::BotResult* out : {&first, &second}) {
         wb::bot::RunOptions r;
@@ -52,6 +54,7 @@ TEST(Bot, TheSameRecordingPlaysTheSameGameTwice) {
         r.level = back->level;
         r.seed = back->seed;
         r.maxFrames = 60 * 60;
+        if (out == &second) r.screenshot = picture;
         *out = wb::bot::runGame(r);
         ASSERT_TRUE(out->error.empty()) << out->error;
     }
@@ -60,6 +63,20 @@ TEST(Bot, TheSameRecordingPlaysTheSameGameTwice) {
     EXPECT_EQ(first.shots, second.shots);
     EXPECT_EQ(first.score, played.score) << "the replay is the game that was recorded";
     EXPECT_EQ(first.fieldState, played.fieldState);
+
+    // A PNG of the reference size: its header's width and height (big-endian, from byte 16).
+    std::ifstream png(picture, std::ios::binary);
+    unsigned char head[24] = {};
+    png.read(reinterpret_cast<char*>(head), sizeof head);
+    ASSERT_TRUE(png.good()) << "no screenshot at " << picture;
+    auto be32 = [&](int at) {
+        return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3];
+    };
+    EXPECT_EQ(head[1], 'P');
+    EXPECT_EQ(be32(16), 1080);
+    EXPECT_EQ(be32(20), 1920);
+    png.close();
+    std::filesystem::remove(picture);
 }
 
 TEST(Bot, BrokenRecordingsAreRefusedWithTheirLine) {

@@ -14,6 +14,7 @@
 
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
@@ -259,6 +260,19 @@ BotResult runGame(const RunOptions& opt) {
         }
         store->setInt("OpenLevel", levelNumber);
         store->setInt("Sound", 0);
+        Graphics* graphics = nullptr;
+        if (opt.screenshot) {
+            // At the reference size: the bot's pointer positions are in its pixels.
+            GraphicsOptions size;
+            size.width = 1080;
+            size.height = 1920;
+            Result<Graphics*> g = makeHeadlessGraphics(engine, size);
+            if (!g) {
+                res.error = g.error();
+                return res;
+            }
+            graphics = *g;
+        }
         registerGameScenes(engine);
         engine.loadSceneNow("game");
 
@@ -355,6 +369,10 @@ BotResult runGame(const RunOptions& opt) {
             res.stars = store->getInt(keys::starsCount(levelNumber), res.stars);
         }
         res.fieldState = dumpFieldState().dump();
+        if (graphics) {
+            Result<void> saved = graphics->saveScreenshot(*opt.screenshot);
+            if (!saved) res.error = saved.error();
+        }
     }
     resetGameStatics();
     res.cpuMs = cpuNowMs() - cpu0;
@@ -374,6 +392,7 @@ int runBotCommand(const BotCommand& cmd) {
     o.level = cmd.level;
     o.seed = cmd.seed;
     o.maxFrames = cmd.maxFrames;
+    if (!cmd.screenshot.empty()) o.screenshot = cmd.screenshot;
     Recording recording;
     if (cmd.mode == BotCommand::Mode::replay) {
         Result<Recording> r = readRecording(cmd.file);

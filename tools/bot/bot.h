@@ -62,6 +62,8 @@ struct RunOptions {
     Recording* record = nullptr;
     bool frameTimes = false;  // fill BotResult::frameCpuMs
     int holdFrames = 6;       // frames between a press and its release
+    // Draws the run offscreen (1080 x 1920) and writes the last frame to this PNG file.
+    std::optional<std::string> screenshot;
 };
 
 // Plays a level (or a replay) headless. Never throws; a level that cannot be built gives result
@@ -82,6 +84,7 @@ struct BotCommand {
     uint64_t seed = 1;
     uint64_t maxFrames = 36000;
     std::string file;  // record: where to write; replay: what to read
+    std::string screenshot;  // when set: the PNG file of the last frame
 };
 // Runs the command and prints the result's JSON line to standard output; errors go to standard error.
 // Returns the process exit code: 0 when the run played, 1 on an error (a broken recording, a level that
