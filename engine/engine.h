@@ -105,6 +105,7 @@ public:
     // Every active object with that tag, in creation order.
     std::vector<Object*> findWithTag(std::string_view tag) const;
     Object* findWithTagFirst(std::string_view tag) const;
+    std::size_t countWithTag(std::string_view tag) const;  // findWithTag(tag).size(), without the list
     template <class T>
     T* findObjectOfType(bool includeInactive = false) const;
     template <class T>
@@ -161,6 +162,9 @@ private:
     void activate(Object& o);
     void deactivate(Object& o);
     void markDestroyed(Object& o);
+    void retag(Object& o, const std::string& previous);
+    template <class F>
+    void forEachWithTag(std::string_view tag, F&& f) const;  // f(Object*) returns false to stop
     void flushDestroyed();
     void finalDestroy(Object& o);
     Object& cloneInto(const Object& original, Object* parent, bool asTemplate);
@@ -179,6 +183,10 @@ private:
     std::vector<std::unique_ptr<Object>> templates_;  // templates and their children
     std::vector<Component*> components_;              // scene components, creation order
     std::vector<Component*> steppers_[3];             // components that may have each step, creation order
+    // Scene objects by tag (all but "Untagged"), in creation order, destroyed ones until the frame's end:
+    // lookups by tag read one list instead of every object.
+    std::map<std::string, std::vector<Object*>, std::less<>> tagged_;
+    bool tagsStale_ = false;  // some object changed its tag: lists hold entries to drop
     std::vector<Component*> pendingStart_;
     std::vector<Object*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;

@@ -8,6 +8,10 @@
 namespace wb {
 
 namespace {
+const std::string kUntagged = "Untagged";
+}  // namespace
+
+namespace {
 Engine* gCurrent = nullptr;
 }
 
@@ -58,6 +62,7 @@ Object& Engine::cloneInto(const Object& original, Object* parent, bool asTemplat
     (asTemplate ? templates_ : objects_).push_back(std::move(owned));
     o.activeSelf_ = original.activeSelf_;
     o.tag_ = original.tag_;
+    if (!asTemplate) retag(o, kUntagged);
     o.layer_ = original.layer_;
     o.transform_.localPosition_ = original.transform_.localPosition_;
     o.transform_.localRotation_ = original.transform_.localRotation_;
@@ -237,6 +242,12 @@ void Engine::flushDestroyed() {
         }
         for (Object* p : parents) std::erase_if(p->children_, [](const Object* c) { return c->destroyed_; });
     }
+    if (any || tagsStale_) {
+        for (auto& [tag, list] : tagged_) {
+            std::erase_if(list, [&tag](const Object* o) { return o->destroyed_ || o->tag_ != tag; });
+        }
+        tagsStale_ = false;
+    }
     if (!any) return;
     scheduler_.sweep();  // coroutine frames may hold locals that refer to what is freed below
     auto gone = [](const Component* c) { return c->destroyed_; };
@@ -257,19 +268,63 @@ Object* Engine::find(std::string_view name, bool includeInactive) const {
     return nullptr;
 }
 
+// Files the object in the list of its tag, in creation order. It stays in the list of its previous tag
+// until the end of the frame (lookups check the tag; flushDestroyed drops it), so dropping hundreds of
+// bubbles from "Ball" costs no list surgery; an object that takes its old tag back is found in place.
+void Engine::retag(Object& o, const std::string& previous) {
+    if (previous != kUntagged) tagsStale_ = true;
+    if (o.tag_ == kUntagged) return;
+    std::vector<Object*>& list = tagged_[o.tag_];
+    if (list.empty() || list.back()->serial_ < o.serial_) {
+        list.push_back(&o);  // the usual case: the newest object
+        return;
+    }
+    auto at = std::lower_bound(list.begin(), list.end(), o.serial_,
+                               [](const Object* a, uint64_t serial) { return a->serial_ < serial; });
+    if (at == list.end() || *at != &o) list.insert(at, &o);
+}
+
+template <class F>
+void Engine::forEachWithTag(std::string_view tag, F&& f) const {
+    if (tag == kUntagged) {
+        for (const auto& o : objects_) {
+            if (!o->destroyed_ && o->activeInHierarchy_ && o->tag_ == tag && !f(o.get())) return;
+        }
+        return;
+    }
+    auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return;
+    for (Object* o : it->second) {
+        // Entries left by a change of tag are skipped (only while some may be there).
+        if (!o->destroyed_ && o->activeInHierarchy_ && (!tagsStale_ || o->tag_ == tag) && !f(o)) return;
+    }
+}
+
 std::vector<Object*> Engine::findWithTag(std::string_view tag) const {
     std::vector<Object*> out;
-    for (const auto& o : objects_) {
-        if (!o->destroyed_ && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o.get());
-    }
+    forEachWithTag(tag, [&out](Object* o) {
+        out.push_back(o);
+        return true;
+    });
     return out;
 }
 
 Object* Engine::findWithTagFirst(std::string_view tag) const {
-    for (const auto& o : objects_) {
-        if (!o->destroyed_ && o->activeInHierarchy_ && o->tag_ == tag) return o.get();
-    }
-    return nullptr;
+    Object* first = nullptr;
+    forEachWithTag(tag, [&first](Object* o) {
+        first = o;
+        return false;
+    });
+    return first;
+}
+
+std::size_t Engine::countWithTag(std::string_view tag) const {
+    std::size_t n = 0;
+    forEachWithTag(tag, [&n](Object*) {
+        ++n;
+        return true;
+    });
+    return n;
 }
 
 std::size_t Engine::objectCount() const {

@@ -73,7 +73,12 @@ Object::Object(Engine& engine, std::string name, uint64_t serial, bool isTemplat
 
 Object::~Object() = default;
 
-void Object::setTag(std::string tag) { tag_ = std::move(tag); }
+void Object::setTag(std::string tag) {
+    if (tag == tag_) return;
+    std::string previous = std::move(tag_);
+    tag_ = std::move(tag);
+    if (!template_) engine_->retag(*this, previous);
+}
 
 void Object::setLayer(int layer) {
     WB_ASSERT(layer >= 0 && layer < 32, "layers are 0 to 31");

@@ -138,7 +138,7 @@ Ball* creatorBall::createBall(Vec2 vec, ItemColor color, bool newball, int row, 
     if (kind.itemType == ItemTypes::Extra) b->PowerUp(kind.powerUp);
     if (kind.itemType == ItemTypes::Rotation) o.setTag("centerball");
     b->AddPrefab();
-    o.setName(o.name() + std::to_string(e.findWithTag("Ball").size()));
+    o.setName(o.name() + std::to_string(e.countWithTag("Ball")));
     b->SetupBall(newball, row, kind);
     return b;
 }

@@ -39,7 +39,7 @@ Object* creatorBall::buildCell(int r, int c, bool worldPosition) {
     }
     cell.setTag("Mesh");
     cell.setLayer(Layers::kMesh);
-    cell.setName(cell.name() + std::to_string(e.findWithTag("Mesh").size()));
+    cell.setName(cell.name() + std::to_string(e.countWithTag("Mesh")));
     Square* sq = cell.getComponent<Square>();
     if (!sq) sq = &cell.addComponent<Square>();
     sq->row = r;

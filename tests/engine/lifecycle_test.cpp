@@ -157,6 +157,43 @@ TEST(Lookups, TagsInCreationOrderAndNamesOfActiveObjects) {
     EXPECT_EQ(made[1]->findChild("leaf"), nullptr);
 }
 
+// Tags change while a frame runs (a dropped bubble leaves "Ball" for "Destroy"), objects come back to an
+// old tag, copies carry their template's tag, destroyed objects vanish: the lookup answers in creation
+// order, each object once, at every point.
+TEST(Lookups, TagsFollowChangesCopiesAndDestructionInCreationOrder) {
+    wb::Engine e;
+    std::vector<wb::Object*> o;
+    for (int i = 0; i < 6; ++i) {
+        o.push_back(&e.createObject("o" + std::to_string(i)));
+        o.back()->setTag("Ball");
+    }
+    using List = std::vector<wb::Object*>;
+    o[1]->setTag("Destroy");
+    o[3]->setTag("Destroy");
+    EXPECT_EQ(e.findWithTag("Ball"), (List{o[0], o[2], o[4], o[5]}));
+    EXPECT_EQ(e.findWithTag("Destroy"), (List{o[1], o[3]}));
+    o[3]->setTag("Ball");  // back within the same frame
+    EXPECT_EQ(e.findWithTag("Ball"), (List{o[0], o[2], o[3], o[4], o[5]}));
+    EXPECT_EQ(e.findWithTagFirst("Destroy"), o[1]);
+    runFrames(e, 1);
+    o[3]->setTag("Destroy");
+    o[3]->setTag("Ball");  // away and back after the lists were tidied
+    EXPECT_EQ(e.findWithTag("Ball"), (List{o[0], o[2], o[3], o[4], o[5]}));
+
+    auto& t = e.createTemplate("bubble");
+    t.setTag("Ball");
+    EXPECT_EQ(e.findWithTag("Ball").size(), 5u) << "templates are not found";
+    wb::Object& copy = e.instantiate(t);
+    e.destroy(*o[0]);
+    EXPECT_EQ(e.findWithTag("Ball"), (List{o[2], o[3], o[4], o[5], &copy})) << "destroyed: gone at once";
+    runFrames(e, 1);
+    EXPECT_EQ(e.findWithTag("Ball"), (List{o[2], o[3], o[4], o[5], &copy}));
+    copy.setTag("Untagged");
+    EXPECT_EQ(e.findWithTagFirst("Ball"), o[2]);
+    EXPECT_EQ(e.findWithTag("Ball").size(), 4u);
+    EXPECT_EQ(e.findWithTag("Untagged"), (List{&copy}));
+}
+
 TEST(Lifecycle, PauseAndQuitReachActiveComponents) {
     struct App : wb::Component {
         int paused = 0, resumed = 0, quit = 0;
