@@ -137,6 +137,7 @@ private:
     physics_detail::Anchor* anchor_ = nullptr;  // the static carrier, when not on a rigid body
     RigidBody* body_ = nullptr;                 // the rigid body carrying the fixture
     std::size_t index_ = 0;                     // place in the world's collider list
+    bool pending_ = false;                      // joined, its fixture not built yet (PhysicsWorld::sync)
     int syncedLayer_ = -1;
     std::array<float, 7> shapeKey_{};           // the values the fixture's geometry was built from
 };
@@ -342,6 +343,11 @@ private:
     };
     std::vector<Watch> watch_;
     std::vector<RigidBody*> bodies_;
+    // Body-less colliders that joined since the last sync: their fixtures are built there, once the
+    // object is where the frame put it (a copy made at one place and moved into a container at once
+    // builds one fixture, on the container's carrier, instead of two).
+    std::vector<Collider*> pending_;
+    void buildPending();
     std::array<uint32_t, Layers::kCount> matrix_;
     Vec2 gravity_{0.f, -9.81f};
     bool stepping_ = false;

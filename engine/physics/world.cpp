@@ -138,11 +138,28 @@ void PhysicsWorld::addCollider(Collider& c) {
     c.index_ = colliders_.size();
     colliders_.push_back(&c);
     watch_.push_back({&c.transform(), 0});
-    rebuildFixture(c);
+    if (impl_->bodyOf.count(&c.object())) {
+        rebuildFixture(c);  // a body's shape: its mass follows at once
+        return;
+    }
+    c.pending_ = true;
+    pending_.push_back(&c);
+}
+
+void PhysicsWorld::buildPending() {
+    std::vector<Collider*> list = std::move(pending_);
+    pending_.clear();
+    for (Collider* c : list) {
+        if (c->pending_) rebuildFixture(*c);
+    }
 }
 
 void PhysicsWorld::removeCollider(Collider& c) {
     if (c.world_ != this) return;
+    if (c.pending_) {
+        c.pending_ = false;
+        std::erase(pending_, &c);
+    }
     if (c.fixture_) {
         b2Body* carrier = c.fixture_->GetBody();
         carrier->DestroyFixture(c.fixture_);
@@ -170,6 +187,14 @@ void PhysicsWorld::removeCollider(Collider& c) {
 // one (no exit and enter for a mere change of shape), see the contact listener.
 void PhysicsWorld::rebuildFixture(Collider& c) {
     WB_ASSERT(!stepping_, "colliders change outside the physics step");
+    if (c.pending_) {
+        c.pending_ = false;
+        if (!pending_.empty() && pending_.back() == &c) {
+            pending_.pop_back();
+        } else {
+            std::erase(pending_, &c);
+        }
+    }
     const Collider* wasRebuilding = impl_->rebuilding;
     impl_->rebuilding = &c;
     if (c.fixture_) {
@@ -311,6 +336,7 @@ void PhysicsWorld::syncTransforms() { sync(true); }
 
 void PhysicsWorld::sync(bool full, float stepDt) {
     WB_ASSERT(!stepping_, "transforms are taken over outside the physics step");
+    if (!pending_.empty()) buildPending();
     // Nothing has moved since everything was last taken over: a query has nothing to do.
     if (!full && Transform::changeCount() == placedAt_) return;
     bool allPlaced = true;

@@ -253,3 +253,35 @@ TEST(LayersTest, NamesAndMasks) {
 }
 
 }  // namespace
+
+namespace {
+
+using Joining = wbtest::PhysicsTest;
+
+// A collider's shape is built when the world next needs it: a query right after it joins finds it where
+// its object is by then, also when it was moved into a container or left again before that.
+TEST_F(Joining, CollidersAreFoundWhereTheirObjectsAreWhenFirstAskedFor) {
+    Object& container = engine.createObject("container");
+    container.transform().setPosition({10.f, 0.f});
+    Object& a = box("a", {0.f, 0.f}, {1.f, 1.f});
+    a.setParent(&container, false);  // now at (10, 0)
+    EXPECT_EQ(world.overlapPoint({0.f, 0.f}), nullptr);
+    Collider* hit = world.overlapPoint({10.f, 0.f});
+    EXPECT_EQ(hit ? &hit->object() : nullptr, &a);
+
+    Object& b = box("b", {3.f, 0.f}, {1.f, 1.f});
+    engine.destroy(b);  // joined and left before anything looked
+    Object& c = circle("c", {5.f, 0.f}, 0.5f);
+    c.getComponent<Collider>()->setEnabled(false);
+    c.getComponent<Collider>()->setEnabled(true);
+    c.transform().setPosition({6.f, 0.f});
+    EXPECT_EQ(world.overlapPoint({3.f, 0.f}), nullptr);
+    EXPECT_EQ(names(world.overlapCircle({6.f, 0.f}, 0.1f)), std::vector<std::string>{"c"});
+    const Rect r = c.getComponent<Collider>()->bounds();
+    EXPECT_NEAR(r.x, 5.5f, 1e-5f);
+    frames(2);
+    EXPECT_EQ(names(world.overlapCircle({6.f, 0.f}, 0.1f)), std::vector<std::string>{"c"});
+    EXPECT_EQ(world.colliderCount(), 2u);
+}
+
+}  // namespace
