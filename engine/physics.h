@@ -323,7 +323,7 @@ private:
     void sync(bool full, float stepDt = 0.f);
     bool outOfReach(physics_detail::Anchor& a, float dt);
     void planFreeFlight(float dt);
-    void setFreeFlight(RigidBody& b, bool free);
+    void setFreeFlight(RigidBody& b, bool free, bool leaving = false);
     void advanceFreeFlight(float dt);
     void addCollider(Collider& c);
     void removeCollider(Collider& c);

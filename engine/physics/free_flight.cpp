@@ -55,10 +55,12 @@ float speedBound(const b2Body* body, b2Vec2 gravity, b2Vec2 force, float dt, flo
 
 std::size_t PhysicsWorld::freeFlightCount() const { return impl_->freeBodies.size(); }
 
-void PhysicsWorld::setFreeFlight(RigidBody& b, bool free) {
+void PhysicsWorld::setFreeFlight(RigidBody& b, bool free, bool leaving) {
     if (b.freeFlight_ == free) return;
     b.freeFlight_ = free;
-    b.body_->SetEnabled(!free);  // out of (or back into) the broad phase; contacts come back at the step
+    // Out of (or back into) the broad phase; contacts come back at the step. A body leaving the world
+    // does not go back in first.
+    if (!leaving) b.body_->SetEnabled(!free);
     auto& list = impl_->freeBodies;
     if (free) {
         list.push_back(b.body_);
@@ -90,7 +92,7 @@ void PhysicsWorld::planFreeFlight(float dt) {
             }
             const b2Body* carrier = c->fixture_->GetBody();
             b2AABB box = shapeBox(c->fixture_);
-            if (carrier->GetType() == b2_dynamicBody)
+            if (carrier->GetType() != b2_staticBody)  // bodies move too: grown by their own reach
                 box = grown(box, kStepsToLeave * dt * speedBound(carrier, gravity, b2Vec2_zero, dt, kStepsToLeave));
             r.shapes.emplace_back(box, carrier);
         }

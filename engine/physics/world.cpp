@@ -306,7 +306,7 @@ void PhysicsWorld::addBody(RigidBody& b) {
 
 void PhysicsWorld::removeBody(RigidBody& b) {
     if (b.world_ != this) return;
-    if (b.freeFlight_) setFreeFlight(b, false);
+    if (b.freeFlight_) setFreeFlight(b, false, true);
     Object& o = b.object();
     b.velocity_ = fromB2(b.body_->GetLinearVelocity());
     b.angularVelocity_ = b.body_->GetAngularVelocity() * kRadToDeg;
