@@ -49,21 +49,44 @@ Anchor& WorldImpl::anchorFor(Object& frame) {
         slot = std::make_unique<Anchor>();
         slot->frame = &frame;
         slot->life = frame.lifeline();
-        b2BodyDef def;
-        def.type = b2_staticBody;
-        const Transform& t = frame.transform();
-        def.position = toB2(t.position());
-        def.angle = t.rotation() * kDegToRad;
-        slot->body = world.CreateBody(&def);
-        slot->version = t.version();
+        slot->version = frame.transform().version();
         anchorList.push_back(slot.get());
     }
     return *slot;
 }
 
-void WorldImpl::releaseAnchor(Anchor& a) {
+b2Body* WorldImpl::carrierForNewFixture(Anchor& a) {
+    ++a.fixtures;
+    for (auto it = a.carriers.rbegin(); it != a.carriers.rend(); ++it) {
+        if (it->fixtures < Anchor::kFixturesPerBody) {
+            ++it->fixtures;
+            return it->body;
+        }
+    }
+    // A new body, placed as the others are (or where the frame is, for the first one).
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    if (a.carriers.empty()) {
+        const Transform& t = a.frame->transform();
+        def.position = toB2(t.position());
+        def.angle = t.rotation() * kDegToRad;
+        a.version = t.version();
+    } else {
+        def.position = a.carriers.front().body->GetPosition();
+        def.angle = a.carriers.front().body->GetAngle();
+    }
+    a.carriers.push_back({world.CreateBody(&def), 1});
+    return a.carriers.back().body;
+}
+
+void WorldImpl::releaseAnchor(Anchor& a, b2Body* carrier) {
+    auto it = std::find_if(a.carriers.begin(), a.carriers.end(),
+                           [carrier](const Anchor::Carrier& c) { return c.body == carrier; });
+    if (it != a.carriers.end() && --it->fixtures == 0) {
+        world.DestroyBody(it->body);
+        a.carriers.erase(it);
+    }
     if (--a.fixtures > 0) return;
-    world.DestroyBody(a.body);
     std::erase(anchorList, &a);
     anchors.erase(a.frame);  // frees `a`
 }
@@ -166,7 +189,7 @@ void PhysicsWorld::removeCollider(Collider& c) {
         c.fixture_ = nullptr;
         if (c.anchor_) {
             c.anchor_->shapesChanged = true;
-            impl_->releaseAnchor(*c.anchor_);
+            impl_->releaseAnchor(*c.anchor_, carrier);
         } else if (c.body_) {
             c.body_->applyMass();
         }
@@ -198,11 +221,12 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
     const Collider* wasRebuilding = impl_->rebuilding;
     impl_->rebuilding = &c;
     if (c.fixture_) {
-        c.fixture_->GetBody()->DestroyFixture(c.fixture_);
+        b2Body* oldCarrier = c.fixture_->GetBody();
+        oldCarrier->DestroyFixture(c.fixture_);
         c.fixture_ = nullptr;
         if (c.anchor_) {
             c.anchor_->shapesChanged = true;
-            impl_->releaseAnchor(*c.anchor_);
+            impl_->releaseAnchor(*c.anchor_, oldCarrier);
         }
         c.anchor_ = nullptr;
         RigidBody* oldBody = c.body_;
@@ -220,10 +244,9 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
         c.body_ = rb;
     } else {
         Anchor& a = impl_->anchorFor(frameOf(o));
-        ++a.fixtures;
         a.shapesChanged = true;
         c.anchor_ = &a;
-        carrier = a.body;
+        carrier = impl_->carrierForNewFixture(a);
     }
     c.shapeKey_ = shapeKeyOf(c, rb != nullptr);
     watch_[c.index_].version = o.transform().version();
@@ -388,7 +411,8 @@ void PhysicsWorld::sync(bool full, float stepDt) {
         }
         const Transform& t = a->frame->transform();
         a->version = t.version();
-        a->body->SetTransform(toB2(t.position()), t.rotation() * kDegToRad);
+        for (const Anchor::Carrier& carrier : a->carriers)
+            carrier.body->SetTransform(toB2(t.position()), t.rotation() * kDegToRad);
     }
     placedAt_ = allPlaced ? Transform::changeCount() : kNeverPlaced;
 }
@@ -425,17 +449,19 @@ bool PhysicsWorld::outOfReach(Anchor& a, float dt) {
         a.shapesChanged = false;
         a.layers = 0;
         bool any = false;
-        for (b2Fixture* f = a.body->GetFixtureList(); f; f = f->GetNext()) {
-            b2AABB box;
-            f->GetShape()->ComputeAABB(&box, b2Transform(b2Vec2_zero, b2Rot(0.f)), 0);
-            a.localBounds = any ? b2AABB{b2Min(a.localBounds.lowerBound, box.lowerBound),
-                                         b2Max(a.localBounds.upperBound, box.upperBound)}
-                                : box;
-            any = true;
-            a.layers |= Layers::bit(reinterpret_cast<Collider*>(f->GetUserData().pointer)->syncedLayer_);
+        for (const Anchor::Carrier& carrier : a.carriers) {
+            for (b2Fixture* f = carrier.body->GetFixtureList(); f; f = f->GetNext()) {
+                b2AABB box;
+                f->GetShape()->ComputeAABB(&box, b2Transform(b2Vec2_zero, b2Rot(0.f)), 0);
+                a.localBounds = any ? b2AABB{b2Min(a.localBounds.lowerBound, box.lowerBound),
+                                             b2Max(a.localBounds.upperBound, box.upperBound)}
+                                    : box;
+                any = true;
+                a.layers |= Layers::bit(reinterpret_cast<Collider*>(f->GetUserData().pointer)->syncedLayer_);
+            }
         }
     }
-    if (a.layers == 0) return true;  // nothing to touch
+    if (a.layers == 0 || a.carriers.empty()) return true;  // nothing to touch
     uint32_t touching = 0;
     for (int l = 0; l < Layers::kCount; ++l) {
         if (a.layers & Layers::bit(l)) touching |= matrix_[static_cast<std::size_t>(l)];
@@ -443,7 +469,7 @@ bool PhysicsWorld::outOfReach(Anchor& a, float dt) {
     const Transform& t = a.frame->transform();
     // Box2D's broad phase keeps a still body's boxes up to 0.5 beyond its shapes (margin and slack).
     constexpr float kBroadPhaseSlack = 0.5f;
-    b2AABB region = placed(a.localBounds, a.body->GetTransform());
+    b2AABB region = placed(a.localBounds, a.carriers.front().body->GetTransform());
     region.Combine(placed(a.localBounds, b2Transform(toB2(t.position()), b2Rot(t.rotation() * kDegToRad))));
     region = grown(region, kBroadPhaseSlack);
     const float gravity = gravity_.length();

@@ -19,14 +19,21 @@ inline Collider* colliderOf(const b2Fixture* f) {
     return reinterpret_cast<Collider*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
 }
 
-// A static Box2D body that carries the fixtures of the body-less colliders of one frame object: the
-// collider objects' parent, or the collider object itself for a root. Moving the frame moves the one body;
-// only a collider that moves against its frame needs its fixture rebuilt.
+// Static Box2D bodies that carry the fixtures of the body-less colliders of one frame object: the
+// collider objects' parent, or the collider object itself for a root. Moving the frame moves its bodies;
+// only a collider that moves against its frame needs its fixture rebuilt. The fixtures are spread over
+// bodies of at most kFixturesPerBody each, all placed alike: Box2D finds a fixture to remove by walking
+// its body's list, which for a field of hundreds of bubbles on one body made every removal long.
 struct Anchor {
+    static constexpr int kFixturesPerBody = 64;
+    struct Carrier {
+        b2Body* body;
+        int fixtures;
+    };
     Object* frame = nullptr;
     std::shared_ptr<detail::Life> life;  // the frame's, to never read a destroyed frame
-    b2Body* body = nullptr;
-    uint64_t version = 0;  // the frame's transform version the body was placed for
+    std::vector<Carrier> carriers;
+    uint64_t version = 0;  // the frame's transform version the bodies were placed for
     int fixtures = 0;
     // The fixtures' bounds in the body's own frame and their layers, refreshed when a fixture comes, goes
     // or changes layer (see PhysicsWorld::outOfReach).
@@ -85,7 +92,10 @@ struct WorldImpl : public b2ContactListener, public b2ContactFilter {
     static ContactSnapshot snapshot(b2Contact* contact);
 
     Anchor& anchorFor(Object& frame);
-    void releaseAnchor(Anchor& a);
+    // A body of the anchor with room for one more fixture (counted for it).
+    b2Body* carrierForNewFixture(Anchor& a);
+    // One fixture of `carrier` is gone; the body goes with its last, the anchor with its last body.
+    void releaseAnchor(Anchor& a, b2Body* carrier);
 
     PhysicsWorld& owner;
     b2World world;

@@ -285,3 +285,45 @@ TEST_F(Joining, CollidersAreFoundWhereTheirObjectsAreWhenFirstAskedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A container with more colliders than one Box2D body carries (they are spread over several): moving it,
+// removing colliders from the middle and adding new ones keeps every one of them where its object is.
+TEST_F(Joining, ALargeContainerKeepsEveryColliderInPlace) {
+    Object& field = engine.createObject("field");
+    std::vector<Object*> cells;
+    for (int i = 0; i < 200; ++i)
+        cells.push_back(&box("c" + std::to_string(i), {static_cast<float>(i % 20), static_cast<float>(i / 20)},
+                             {0.5f, 0.5f}, Layers::kBall, &field));
+    auto expectAll = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (Object* c : cells) {
+            Collider* hit = world.overlapPoint(c->transform().position());
+            ASSERT_NE(hit, nullptr) << c->name();
+            EXPECT_EQ(&hit->object(), c);
+        }
+    };
+    expectAll("built");
+    field.transform().setPosition({-5.f, 3.f});
+    field.transform().setRotation(30.f);
+    frames(3);
+    expectAll("moved and turned");
+    std::vector<Vec2> gone;
+    for (std::size_t i = 0; i < cells.size(); i += 3) {
+        gone.push_back(cells[i]->transform().position());
+        engine.destroy(*cells[i]);
+    }
+    std::erase_if(cells, [](Object* c) { return c->isDestroyed(); });
+    for (int i = 0; i < 10; ++i)
+        cells.push_back(&box("n" + std::to_string(i), {static_cast<float>(i), -2.f}, {0.5f, 0.5f}, Layers::kBall,
+                             &field));
+    frames(1);
+    field.transform().translate({1.f, 1.f});
+    frames(2);
+    expectAll("thinned, grown and moved again");
+    for (Vec2 p : gone) EXPECT_EQ(world.overlapPoint(p + Vec2{1.f, 1.f}), nullptr);
+    EXPECT_EQ(world.colliderCount(), cells.size());
+}
+
+}  // namespace
