@@ -500,7 +500,7 @@ void SceneRenderer::drawUi(const Rect& viewport) {
             x = std::round(x);
             y = std::round(y);
             auto drawSlot = [&](const AtlasSlot& slot, float at_x, float at_y, Color c) {
-                int tw = TextAtlas::kPageSize, th = TextAtlas::kPageSize;
+                int tw = TextAtlas::kPageWidth, th = TextAtlas::kPageHeight;
                 if (slot.page < 0) SDL_QueryTexture(slot.texture, nullptr, nullptr, &tw, &th);
                 const float sw = static_cast<float>(slot.w), sh = static_cast<float>(slot.h);
                 drawPart(slot.texture, tw, th, {static_cast<float>(slot.x), static_cast<float>(slot.y), sw, sh},

@@ -23,7 +23,7 @@ int TextAtlas::pageCount() const {
 
 int TextAtlas::newPage() {
     Page page;
-    page.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
+    page.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kPageWidth, kPageHeight);
     if (!page.texture) return -1;
     SDL_SetTextureBlendMode(page.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(page.texture, SDL_ScaleModeLinear);
@@ -37,7 +37,7 @@ int TextAtlas::newPage() {
     Shelf first;
     first.y = 0;
     first.h = kFirstShelf;
-    first.free.push_back({kFirstShelf, kPageSize - kFirstShelf});
+    first.free.push_back({kFirstShelf, kPageWidth - kFirstShelf});
     page.shelves.push_back(first);
     page.top = kFirstShelf;
     auto slot = std::find_if(pages_.begin(), pages_.end(), [](const Page& p) { return !p.texture; });
@@ -62,7 +62,7 @@ bool TextAtlas::takeSpan(Shelf& shelf, int w, int& x) {
 AtlasSlot TextAtlas::place(SDL_Surface* s) {
     if (!s || s->w <= 0 || s->h <= 0) return {};
     const int w = s->w + 2 * kPadding, h = s->h + 2 * kPadding;
-    if (w > kPageSize || h > kPageSize) {
+    if (w > kPageWidth || h > kPageHeight) {
         // Too large to share a page: a texture of its own.
         SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
         SDL_Texture* t = rgba ? SDL_CreateTextureFromSurface(renderer_, rgba) : nullptr;
@@ -88,12 +88,12 @@ AtlasSlot TextAtlas::place(SDL_Surface* s) {
             }
         }
         if (pageIndex < 0) {
-            const int shelfH = std::min(kPageSize, (h + 3) / 4 * 4);
-            if (p.top + shelfH <= kPageSize) {
+            const int shelfH = std::min(kPageHeight, (h + 3) / 4 * 4);
+            if (p.top + shelfH <= kPageHeight) {
                 Shelf sh;
                 sh.y = p.top;
                 sh.h = shelfH;
-                sh.free.push_back({0, kPageSize});
+                sh.free.push_back({0, kPageWidth});
                 p.top += shelfH;
                 p.shelves.push_back(sh);
                 takeSpan(p.shelves.back(), w, x);
@@ -118,8 +118,8 @@ AtlasSlot TextAtlas::place(SDL_Surface* s) {
         Page& p = pages_[static_cast<std::size_t>(pageIndex)];
         Shelf sh;
         sh.y = p.top;
-        sh.h = std::min(kPageSize - p.top, (h + 3) / 4 * 4);
-        sh.free.push_back({0, kPageSize});
+        sh.h = std::min(kPageHeight - p.top, (h + 3) / 4 * 4);
+        sh.free.push_back({0, kPageWidth});
         p.top += sh.h;
         p.shelves.push_back(sh);
         if (sh.h < h || !takeSpan(p.shelves.back(), w, x)) return {};
@@ -189,8 +189,8 @@ TextAtlas::White TextAtlas::white(int page) {
         if (page < 0) return {};
     }
     // The middle of the block: the four texels around it are all white.
-    constexpr float c = static_cast<float>(kPadding + kWhite / 2) / kPageSize;
-    return {pages_[static_cast<std::size_t>(page)].texture, c, c};
+    constexpr float c = static_cast<float>(kPadding + kWhite / 2);
+    return {pages_[static_cast<std::size_t>(page)].texture, c / kPageWidth, c / kPageHeight};
 }
 
 }  // namespace wb::detail

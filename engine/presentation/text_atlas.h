@@ -24,7 +24,9 @@ struct AtlasSlot {
 
 class TextAtlas {
 public:
-    static constexpr int kPageSize = 1024;
+    // A page is as wide as a long line of text at 1080 x 1920; the pages' memory grows with the texts.
+    static constexpr int kPageWidth = 1024;
+    static constexpr int kPageHeight = 512;
     static constexpr int kPadding = 1;  // transparent pixels kept around every slot
 
     explicit TextAtlas(SDL_Renderer* renderer) : renderer_(renderer) {}
