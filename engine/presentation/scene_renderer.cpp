@@ -139,6 +139,7 @@ bool SceneRenderer::placeInAtlas(Tex& t, const std::string& name, int bucket) {
     p.used[static_cast<std::size_t>(cell)] = true;
     ++p.live;
     t.texture = p.texture;
+    t.texW = t.texH = kAtlasColumns * cellPx;
     t.page = pageIndex;
     t.cell = cell;
     t.x = dst.x + 1;
@@ -208,6 +209,7 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     if (t.texture) {
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+        SDL_QueryTexture(t.texture, nullptr, nullptr, &t.texW, &t.texH);
     }
     auto& stored = sizes[bucket] = t;
     return stored.texture ? &stored : nullptr;
@@ -320,8 +322,7 @@ void SceneRenderer::batchQuad(const Tex& tex, Vec2 centre, float w, float h, flo
         flushBatch();
         batchTexture_ = tex.texture;
     }
-    int tw = 1, th = 1;
-    SDL_QueryTexture(tex.texture, nullptr, nullptr, &tw, &th);
+    const float tw = static_cast<float>(std::max(1, tex.texW)), th = static_cast<float>(std::max(1, tex.texH));
     float u0 = static_cast<float>(tex.x) / tw, u1 = static_cast<float>(tex.x + tex.width) / tw;
     float v0 = static_cast<float>(tex.y) / th, v1 = static_cast<float>(tex.y + tex.height) / th;
     if (flipX) std::swap(u0, u1);
@@ -340,6 +341,33 @@ void SceneRenderer::batchQuad(const Tex& tex, Vec2 centre, float w, float h, flo
     batchVertices_.push_back(corner(hw, hh, u1, v1));
     batchVertices_.push_back(corner(-hw, hh, u0, v1));
     for (int i : {0, 1, 2, 0, 2, 3}) batchIndices_.push_back(base + i);
+}
+
+void SceneRenderer::batchRect(SDL_Texture* texture, float u0, float v0, float u1, float v1, const Rect& dst,
+                              Color c) {
+    if (texture != batchTexture_) {
+        flushBatch();
+        batchTexture_ = texture;
+    }
+    SDL_Color col = sdlColor(c);
+    int base = static_cast<int>(batchVertices_.size());
+    batchVertices_.push_back({{dst.x, dst.y}, col, {u0, v0}});
+    batchVertices_.push_back({{dst.x + dst.w, dst.y}, col, {u1, v0}});
+    batchVertices_.push_back({{dst.x + dst.w, dst.y + dst.h}, col, {u1, v1}});
+    batchVertices_.push_back({{dst.x, dst.y + dst.h}, col, {u0, v1}});
+    for (int i : {0, 1, 2, 0, 2, 3}) batchIndices_.push_back(base + i);
+}
+
+void SceneRenderer::drawPart(SDL_Texture* texture, int texW, int texH, const Rect& src, const Rect& dst, Color c) {
+    if (batching_) {
+        const float tw = static_cast<float>(std::max(1, texW)), th = static_cast<float>(std::max(1, texH));
+        batchRect(texture, src.x / tw, src.y / th, (src.x + src.w) / tw, (src.y + src.h) / th, dst, c);
+        return;
+    }
+    setTint(texture, c);
+    SDL_Rect s{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.w), static_cast<int>(src.h)};
+    SDL_FRect d{dst.x, dst.y, dst.w, dst.h};
+    SDL_RenderCopyF(renderer_, texture, &s, &d);
 }
 
 void SceneRenderer::flushBatch() {
@@ -401,6 +429,7 @@ void SceneRenderer::drawUi(const Rect& viewport) {
         if (clip.w <= 0.f || clip.h <= 0.f || !overlaps(v.screen, clip)) return;
         SDL_Rect sc = toSdl(clip);
         if (sc.x != current.x || sc.y != current.y || sc.w != current.w || sc.h != current.h) {
+            flushBatch();  // what is queued was cut by the clip rectangle before
             SDL_RenderSetClipRect(renderer_, &sc);
             current = sc;
         }
@@ -431,12 +460,20 @@ void SceneRenderer::drawUi(const Rect& viewport) {
             }
             if (img->fillMethod() == FillMethod::radial && amount < 1.f) {
                 const Tex* t = tex ? tex : art("@rect", 8.f);
+                flushBatch();
                 if (t) drawRadial(renderer_, t->texture, SDL_Rect{t->x, t->y, t->width, t->height}, r, color, amount);
                 return;
             }
+            const Rect d{dst.x, dst.y, dst.w, dst.h};
             if (tex) {
-                setTint(tex->texture, color);
-                SDL_RenderCopyF(renderer_, tex->texture, &src, &dst);
+                drawPart(tex->texture, tex->texW, tex->texH,
+                         {static_cast<float>(src.x), static_cast<float>(src.y), static_cast<float>(src.w),
+                          static_cast<float>(src.h)},
+                         d, color);
+            } else if (TextAtlas::White white = text_.atlas().white(); batching_ && white.texture) {
+                // A plain rectangle samples the white block of a text page: it joins the batch of the
+                // texts and images around it.
+                batchRect(white.texture, white.u, white.v, white.u, white.v, d, color);
             } else {
                 SDL_SetRenderDrawColor(renderer_, byte(color.r), byte(color.g), byte(color.b), byte(color.a));
                 SDL_RenderFillRectF(renderer_, &dst);
@@ -462,20 +499,22 @@ void SceneRenderer::drawUi(const Rect& viewport) {
             }
             x = std::round(x);
             y = std::round(y);
-            if (tp->outline) {
+            auto drawSlot = [&](const AtlasSlot& slot, float at_x, float at_y, Color c) {
+                int tw = TextAtlas::kPageWidth, th = TextAtlas::kPageHeight;
+                if (slot.page < 0) SDL_QueryTexture(slot.texture, nullptr, nullptr, &tw, &th);
+                const float sw = static_cast<float>(slot.w), sh = static_cast<float>(slot.h);
+                drawPart(slot.texture, tw, th, {static_cast<float>(slot.x), static_cast<float>(slot.y), sw, sh},
+                         {at_x, at_y, sw, sh}, c);
+            };
+            if (tp->outline.texture) {
                 Color oc = txt->outlineColor();
                 oc.a *= color.a;
-                int ow = 0, oh = 0;
-                SDL_QueryTexture(tp->outline, nullptr, nullptr, &ow, &oh);
-                setTint(tp->outline, oc);
-                SDL_FRect od{x - tp->outlinePx, y - tp->outlinePx, static_cast<float>(ow), static_cast<float>(oh)};
-                SDL_RenderCopyF(renderer_, tp->outline, nullptr, &od);
+                drawSlot(tp->outline, x - static_cast<float>(tp->outlinePx), y - static_cast<float>(tp->outlinePx), oc);
             }
-            setTint(tp->fill, color);
-            SDL_FRect dst{x, y, w, h};
-            SDL_RenderCopyF(renderer_, tp->fill, nullptr, &dst);
+            drawSlot(tp->fill, x, y, color);
         }
     });
+    flushBatch();
 }
 
 void SceneRenderer::evict() {

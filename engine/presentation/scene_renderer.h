@@ -36,6 +36,7 @@ private:
         SDL_Texture* texture = nullptr;  // its own texture, or the atlas page it lives in
         int width = 0, height = 0;       // of the art's pixels
         int x = 0, y = 0;                // where those pixels start in `texture`
+        int texW = 0, texH = 0;          // of `texture`
         int page = -1, cell = -1;        // atlas page and cell (-1: a texture of its own)
         uint64_t lastUsed = 0;
     };
@@ -56,6 +57,11 @@ private:
     void drawUi(const Rect& viewport);
     // Queues one textured quad (centre, size, clockwise screen angle in degrees, flips) into the batch.
     void batchQuad(const Tex& tex, Vec2 centre, float w, float h, float angleDeg, bool flipX, bool flipY, Color c);
+    // Queues an upright quad covering `dst` (screen pixels) with the texture coordinates [u0, u1] x [v0, v1].
+    void batchRect(SDL_Texture* texture, float u0, float v0, float u1, float v1, const Rect& dst, Color c);
+    // Draws the texture part `src` (texture pixels) over `dst`: batched, or one copy on renderers that
+    // do not batch.
+    void drawPart(SDL_Texture* texture, int texW, int texH, const Rect& src, const Rect& dst, Color c);
     void flushBatch();
     void evict();
 

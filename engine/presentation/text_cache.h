@@ -1,10 +1,14 @@
 #pragma once
-// Text textures for interface texts: one entry per text component, made again only when what shapes the
-// pixels changes (text, pixel size, boldness, outline, wrap width, alignment). The pixels are white;
-// colours are applied when drawing, so colour changes and fades cost nothing here.
+// Text pixels for interface texts: one entry per text component, made again only when what shapes the
+// pixels changes (text, pixel size, boldness, outline, wrap width, alignment). The pixels are white and live
+// in the shared pages of a TextAtlas; colours are applied when drawing, so colour changes and fades cost
+// nothing here. A text that fits on one line is kept as wide as its letters, not as wide as its box.
 #include <map>
+#include <cstdint>
 #include <string>
 #include <tuple>
+
+#include "engine/presentation/text_atlas.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -17,9 +21,9 @@ class UiText;
 namespace wb::detail {
 
 struct TextPixels {
-    SDL_Texture* fill = nullptr;
-    SDL_Texture* outline = nullptr;  // larger by `outlinePx` on every side
-    int width = 0, height = 0;       // of the fill texture
+    AtlasSlot fill;
+    AtlasSlot outline;          // larger by `outlinePx` on every side; no texture: no outline
+    int width = 0, height = 0;  // of the fill pixels
     int outlinePx = 0;
 };
 
@@ -35,6 +39,8 @@ public:
     // Frees entries not used since `frame - keepFrames`.
     void evict(uint64_t frame, uint64_t keepFrames);
     std::size_t rebuilds() const { return rebuilds_; }
+    std::size_t openFonts() const { return fonts_.size(); }
+    TextAtlas& atlas() { return atlas_; }
 
 private:
     struct Entry {
@@ -44,11 +50,21 @@ private:
         TextPixels pixels;
         uint64_t lastUsed = 0;
     };
+    struct Font {
+        TTF_Font* font = nullptr;
+        uint64_t lastUsed = 0;
+    };
     TTF_Font* font(bool bold, int px, int outline);
+    // Closes the least recently used fonts beyond kMaxFonts (a popup growing into view asks for a new
+    // pixel size every frame; each open font holds its face and its glyph cache).
+    void closeOldFonts();
     void release(Entry& e);
 
-    SDL_Renderer* renderer_;
-    std::map<std::tuple<bool, int, int>, TTF_Font*> fonts_;
+    static constexpr std::size_t kMaxFonts = 6;
+
+    TextAtlas atlas_;
+    std::map<std::tuple<bool, int, int>, Font> fonts_;
+    uint64_t fontClock_ = 0;
     std::map<const UiText*, Entry> entries_;
     bool fontMissingReported_ = false;
     std::size_t rebuilds_ = 0;

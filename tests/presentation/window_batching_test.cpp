@@ -18,8 +18,9 @@ using namespace wb;
 
 namespace {
 
-// Several art names of one size (one atlas page), turned, flipped, tinted and faded, over a background, and
-// an interface bar cut by a horizontal fill (its source rectangle lies inside an atlas page).
+// Several art names of one size (one atlas page), turned, flipped, tinted and faded, over a background, an
+// interface bar cut by a horizontal fill (its source rectangle lies inside an atlas page), and plain panels
+// between outlined texts of every alignment (texts and plain rectangles share one batch in the window).
 void buildScene(Engine& e) {
     auto& cam = e.createObject("Camera").addComponent<Camera>();
     cam.orthographicSize = 5.f;
@@ -46,6 +47,23 @@ void buildScene(Engine& e) {
     auto& img = bar.addComponent<UiImage>("halves");
     img.setFillMethod(FillMethod::horizontal);
     img.setFillAmount(0.6f);
+    const TextAlign aligns[] = {TextAlign::left, TextAlign::center, TextAlign::right};
+    for (int i = 0; i < 3; ++i) {
+        Object& panel = e.createObject("Panel", &canvas);
+        auto& prt = panel.addComponent<RectTransform>();
+        prt.setPosition({0.f, 500.f - i * 260.f});
+        prt.setSize({900.f, 200.f});
+        panel.addComponent<UiImage>().setColor(Color::rgb(40, 60, static_cast<uint8_t>(120 + 50 * i), 220));
+        Object& label = e.createObject("Label", &panel);
+        auto& lrt = label.addComponent<RectTransform>();
+        lrt.setSize({900.f, 200.f});
+        auto& t = label.addComponent<UiText>(i == 1 ? "Wide MM" : "MW");
+        t.setFontSize(150.f);
+        t.setBold(true);
+        t.setAlign(aligns[i]);
+        t.setColor(Color::rgb(250, 230, 40));
+        t.setOutline(12.f, Color::rgb(90, 10, 10));
+    }
 }
 
 Image draw(bool windowed) {

@@ -1,0 +1,69 @@
+#pragma once
+// Shared texture pages for the pixels of interface texts, so that a whole interface of labels is drawn from
+// one texture in one geometry batch instead of one draw (and one texture switch) per text. Space is handed
+// out in shelves (rows of one height) and given back when a text changes or goes; a page whose texts are all
+// gone is freed. Every page also holds a small white block: plain filled rectangles sample it, so that they
+// join the same batch as the texts around them.
+//
+// Pages are RGBA32 textures of the renderer that owns the atlas; memory is only touched for the rows that
+// receive pixels, so a mostly empty page costs little.
+#include <cstdint>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace wb::detail {
+
+struct AtlasSlot {
+    SDL_Texture* texture = nullptr;  // the page (or the slot's own texture); nullptr: no slot
+    int page = -1;                   // -1: a texture of its own, for pixels larger than a page
+    int x = 0, y = 0, w = 0, h = 0;  // the pixels placed, in the page (the padding around them excluded)
+};
+
+class TextAtlas {
+public:
+    // A page is as wide as a long line of text at 1080 x 1920; the pages' memory grows with the texts.
+    static constexpr int kPageWidth = 1024;
+    static constexpr int kPageHeight = 512;
+    static constexpr int kPadding = 1;  // transparent pixels kept around every slot
+
+    explicit TextAtlas(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~TextAtlas();
+    TextAtlas(const TextAtlas&) = delete;
+    TextAtlas& operator=(const TextAtlas&) = delete;
+
+    // Copies `s` (any pixel format) into a free place of a page; pixels larger than a page get a texture of
+    // their own. An empty slot when no texture can be made.
+    AtlasSlot place(SDL_Surface* s);
+    void release(AtlasSlot& slot);
+    // A page's texture and the texture coordinates of the centre of its white block; makes a page if there
+    // is none yet. `page` < 0 or a freed page: the first live page.
+    struct White {
+        SDL_Texture* texture = nullptr;
+        float u = 0.f, v = 0.f;
+    };
+    White white(int page = -1);
+    int pageCount() const;
+
+private:
+    struct Shelf {
+        int y = 0, h = 0;
+        std::vector<std::pair<int, int>> free;  // free spans [x, x + w), sorted by x
+        int used = 0;                           // slots living in the shelf
+    };
+    struct Page {
+        SDL_Texture* texture = nullptr;
+        std::vector<Shelf> shelves;
+        int top = 0;  // first row below the last shelf
+        int live = 0;
+    };
+    int newPage();
+    bool takeSpan(Shelf& shelf, int w, int& x);
+
+    SDL_Renderer* renderer_;
+    std::vector<Page> pages_;
+};
+
+}  // namespace wb::detail

@@ -1,0 +1,169 @@
+// Packing of text pixels into shared pages: places never overlap, keep their pixels and padding, come back
+// when released, and pixels too large for a page still get a texture. Uses a software renderer on a
+// surface, so no window is needed.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/presentation/text_atlas.h"
+
+using wb::detail::AtlasSlot;
+using wb::detail::TextAtlas;
+
+namespace {
+
+class TextAtlasTest : public ::testing::Test {
+protected:
+    TextAtlasTest() {
+        target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+        renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+    }
+    ~TextAtlasTest() override {
+        atlas.reset();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (target) SDL_FreeSurface(target);
+    }
+    void SetUp() override {
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        atlas = std::make_unique<TextAtlas>(renderer);
+    }
+    // A w x h surface of one opaque colour, in the pixel format SDL_ttf hands out.
+    static SDL_Surface* solid(int w, int h, uint32_t argb) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(s, nullptr, argb);
+        return s;
+    }
+    // The page's pixels as RGBA bytes, read back by drawing the page over the whole target.
+    std::vector<uint8_t> readPage(SDL_Texture* page) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(page, nullptr, nullptr, &w, &h);
+        SDL_Surface* view = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+        std::vector<uint8_t> out(static_cast<std::size_t>(w) * h * 4);
+        if (!view) return out;
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetTextureBlendMode(page, SDL_BLENDMODE_NONE);
+        // Draw the page in 8 x 8 tiles into the small target and read each tile back.
+        for (int ty = 0; ty < h; ty += 8) {
+            for (int tx = 0; tx < w; tx += 8) {
+                SDL_Rect src{tx, ty, 8, 8};
+                SDL_RenderCopy(renderer, page, &src, nullptr);
+                SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, view->pixels, view->pitch);
+                for (int y = 0; y < 8 && ty + y < h; ++y) {
+                    for (int x = 0; x < 8 && tx + x < w; ++x) {
+                        const uint8_t* p = static_cast<const uint8_t*>(view->pixels) + y * view->pitch + x * 4;
+                        std::copy(p, p + 4, out.begin() + ((static_cast<std::size_t>(ty + y) * w + tx + x) * 4));
+                    }
+                }
+            }
+        }
+        SDL_FreeSurface(view);
+        SDL_SetTextureBlendMode(page, SDL_BLENDMODE_BLEND);
+        return out;
+    }
+
+    SDL_Surface* target = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<TextAtlas> atlas;
+};
+
+bool overlap(const AtlasSlot& a, const AtlasSlot& b, int pad) {
+    return a.texture == b.texture && a.x - pad < b.x + b.w + pad && b.x - pad < a.x + a.w + pad &&
+           a.y - pad < b.y + b.h + pad && b.y - pad < a.y + a.h + pad;
+}
+
+TEST_F(TextAtlasTest, PlacesOfManySizesStayApartAndInsideTheirPage) {
+    std::vector<AtlasSlot> slots;
+    // Labels of many widths and heights, enough to need more than one shelf and more than one page.
+    for (int i = 0; i < 120; ++i) {
+        SDL_Surface* s = solid(20 + (i * 37) % 600, 18 + (i * 13) % 90, 0xffffffffu);
+        slots.push_back(atlas->place(s));
+        SDL_FreeSurface(s);
+        ASSERT_NE(slots.back().texture, nullptr) << "slot " << i;
+    }
+    EXPECT_GT(atlas->pageCount(), 1);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const AtlasSlot& a = slots[i];
+        EXPECT_GE(a.x, TextAtlas::kPadding);
+        EXPECT_GE(a.y, TextAtlas::kPadding);
+        EXPECT_LE(a.x + a.w + TextAtlas::kPadding, TextAtlas::kPageWidth);
+        EXPECT_LE(a.y + a.h + TextAtlas::kPadding, TextAtlas::kPageHeight);
+        // The white block's place is never handed out.
+        EXPECT_FALSE(a.page == 0 && a.x < 6 && a.y < 6) << "slot " << i;
+        for (std::size_t j = i + 1; j < slots.size(); ++j) {
+            // Not even the transparent padding of two slots shares a pixel.
+            EXPECT_FALSE(overlap(a, slots[j], TextAtlas::kPadding)) << "slots " << i << " and " << j;
+        }
+    }
+    for (auto& s : slots) atlas->release(s);
+    EXPECT_EQ(atlas->pageCount(), 1) << "emptied pages are freed, the first is kept for the white block";
+}
+
+TEST_F(TextAtlasTest, PixelsArrivePaddedAndTheWhiteBlockIsWhite) {
+    SDL_Surface* red = solid(10, 6, 0xffff0000u);
+    AtlasSlot a = atlas->place(red);
+    SDL_FreeSurface(red);
+    ASSERT_NE(a.texture, nullptr);
+    std::vector<uint8_t> px = readPage(a.texture);
+    auto at = [&](int x, int y) { return px.data() + (static_cast<std::size_t>(y) * TextAtlas::kPageWidth + x) * 4; };
+    for (int y = a.y - 1; y <= a.y + a.h; ++y) {
+        for (int x = a.x - 1; x <= a.x + a.w; ++x) {
+            const uint8_t* p = at(x, y);
+            bool inside = x >= a.x && x < a.x + a.w && y >= a.y && y < a.y + a.h;
+            if (inside) {
+                EXPECT_TRUE(p[0] == 255 && p[1] == 0 && p[2] == 0 && p[3] == 255) << x << "," << y;
+            } else {
+                EXPECT_EQ(p[3], 0) << "padding at " << x << "," << y;
+            }
+        }
+    }
+    TextAtlas::White w = atlas->white(a.page);
+    EXPECT_EQ(w.texture, a.texture);
+    int wx = static_cast<int>(w.u * TextAtlas::kPageWidth), wy = static_cast<int>(w.v * TextAtlas::kPageHeight);
+    // The four texels around the sampled point are white, so filtering gives white.
+    for (int y = wy - 1; y <= wy; ++y) {
+        for (int x = wx - 1; x <= wx; ++x) {
+            const uint8_t* p = at(x, y);
+            EXPECT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 255) << x << "," << y;
+        }
+    }
+    atlas->release(a);
+    EXPECT_EQ(a.texture, nullptr);
+}
+
+TEST_F(TextAtlasTest, ReleasedSpaceIsReusedAndOversizedPixelsGetTheirOwnTexture) {
+    std::vector<AtlasSlot> first;
+    for (int i = 0; i < 40; ++i) {
+        SDL_Surface* s = solid(90, 40, 0xffffffffu);
+        first.push_back(atlas->place(s));
+        SDL_FreeSurface(s);
+    }
+    AtlasSlot freed = first[17];
+    atlas->release(first[17]);
+    // A text changing every frame (a score) takes the place its old pixels left, not new space.
+    for (int round = 0; round < 50; ++round) {
+        SDL_Surface* s = solid(90, 40, 0xffffffffu);
+        AtlasSlot again = atlas->place(s);
+        SDL_FreeSurface(s);
+        EXPECT_EQ(again.page, freed.page);
+        EXPECT_EQ(again.x, freed.x);
+        EXPECT_EQ(again.y, freed.y);
+        atlas->release(again);
+    }
+    EXPECT_EQ(atlas->pageCount(), 1);
+
+    SDL_Surface* huge = solid(TextAtlas::kPageWidth + 10, 30, 0xffffffffu);
+    AtlasSlot own = atlas->place(huge);
+    SDL_FreeSurface(huge);
+    ASSERT_NE(own.texture, nullptr);
+    EXPECT_EQ(own.page, -1);
+    int w = 0, h = 0;
+    SDL_QueryTexture(own.texture, nullptr, nullptr, &w, &h);
+    EXPECT_EQ(w, TextAtlas::kPageWidth + 10);
+    EXPECT_EQ(h, 30);
+    atlas->release(own);
+    for (auto& s : first) atlas->release(s);
+}
+
+}  // namespace
