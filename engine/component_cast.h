@@ -28,7 +28,8 @@ inline constexpr std::size_t kCastSlots = 64;
 inline constexpr std::size_t kCastProbes = 8;
 
 inline std::size_t castSlot(const std::type_info* type) {
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(type) >> 4) * 0x9E3779B97F4A7C15ull >> 58);
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(type) >> 4) * 0x9E3779B97F4A7C15ull >>
+                                    58);
 }
 
 }  // namespace detail
@@ -55,8 +56,7 @@ T* componentCast(C* c) {
                 T* t = dynamic_cast<T*>(c);
                 e.type = type;
                 e.isT = t != nullptr;
-                if (t)
-                    e.offset = reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c);
+                if (t) e.offset = reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c);
                 return t;
             }
         }

@@ -318,8 +318,8 @@ private:
 
     // Takes over changes: with `full` (the step) also layer changes and destroyed colliders whose transform
     // did not change; queries skip those by themselves and need only the moved ones. Just before a step
-    // of `stepDt` seconds, a moved frame of body-less colliders that no body can touch in the step stays where
-    // it was in Box2D until a query or a later step needs it (see outOfReach).
+    // of `stepDt` seconds, a moved frame of body-less colliders that no body can touch in the step stays
+    // where it was in Box2D until a query or a later step needs it (see outOfReach).
     void sync(bool full, float stepDt = 0.f);
     bool outOfReach(physics_detail::Anchor& a, float dt);
     void planFreeFlight(float dt);

@@ -53,7 +53,9 @@ float speedBound(const b2Body* body, b2Vec2 gravity, b2Vec2 force, float dt, flo
 
 }  // namespace
 
-std::size_t PhysicsWorld::freeFlightCount() const { return impl_->freeBodies.size(); }
+std::size_t PhysicsWorld::freeFlightCount() const {
+    return impl_->freeBodies.size();
+}
 
 void PhysicsWorld::setFreeFlight(RigidBody& b, bool free, bool leaving) {
     if (b.freeFlight_ == free) return;
@@ -93,7 +95,8 @@ void PhysicsWorld::planFreeFlight(float dt) {
             const b2Body* carrier = c->fixture_->GetBody();
             b2AABB box = shapeBox(c->fixture_);
             if (carrier->GetType() != b2_staticBody)  // bodies move too: grown by their own reach
-                box = grown(box, kStepsToLeave * dt * speedBound(carrier, gravity, b2Vec2_zero, dt, kStepsToLeave));
+                box = grown(
+                    box, kStepsToLeave * dt * speedBound(carrier, gravity, b2Vec2_zero, dt, kStepsToLeave));
             r.shapes.emplace_back(box, carrier);
         }
         byMask.push_back(std::move(r));
@@ -102,8 +105,8 @@ void PhysicsWorld::planFreeFlight(float dt) {
 
     for (RigidBody* rb : bodies_) {
         b2Body* body = rb->body_;
-        bool free = body->GetType() == b2_dynamicBody && !body->IsBullet() && body->GetJointList() == nullptr &&
-                    (rb->freeFlight_ || body->GetContactList() == nullptr);
+        bool free = body->GetType() == b2_dynamicBody && !body->IsBullet() &&
+                    body->GetJointList() == nullptr && (rb->freeFlight_ || body->GetContactList() == nullptr);
         if (free) {
             uint32_t mask = 0;
             bool any = false;
@@ -121,11 +124,13 @@ void PhysicsWorld::planFreeFlight(float dt) {
             if (any) {
                 const Reachable& near = reachableFor(mask);
                 const float steps = rb->freeFlight_ ? kStepsToStay : kStepsToLeave;
-                reach = grown(reach, steps * dt * speedBound(body, gravity, toB2(rb->pendingForce_), dt, steps) +
-                                         kMargin);
+                reach =
+                    grown(reach, steps * dt * speedBound(body, gravity, toB2(rb->pendingForce_), dt, steps) +
+                                     kMargin);
                 free = !near.tooMany;
                 for (std::size_t i = 0; free && i < near.shapes.size(); ++i) {
-                    if (near.shapes[i].second != body && b2TestOverlap(reach, near.shapes[i].first)) free = false;
+                    if (near.shapes[i].second != body && b2TestOverlap(reach, near.shapes[i].first))
+                        free = false;
                 }
             }
         }

@@ -181,8 +181,8 @@ struct RayCollector : b2RayCastCallback {
 
 namespace {
 // Every hit of the ray, unordered; with `firstOnly` Box2D may leave out hits beyond the nearest one.
-void castRay(physics_detail::WorldImpl& world, bool startInside, Vec2 origin, Vec2 dir, float maxDistance, uint32_t mask,
-             bool triggers, bool firstOnly, std::vector<RaycastHit>& hits) {
+void castRay(physics_detail::WorldImpl& world, bool startInside, Vec2 origin, Vec2 dir, float maxDistance,
+             uint32_t mask, bool triggers, bool firstOnly, std::vector<RaycastHit>& hits) {
     if (startInside) {
         b2Vec2 p = toB2(origin);
         queryAabb(world, p, p, [&](b2Fixture* f) {
@@ -206,7 +206,8 @@ void castRay(physics_detail::WorldImpl& world, bool startInside, Vec2 origin, Ve
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
             b2RayCastInput in{from, to, 1.f};
             b2RayCastOutput out;
-            if (f->RayCast(&out, in, 0)) rc.ReportFixture(f, from + out.fraction * (to - from), out.normal, out.fraction);
+            if (f->RayCast(&out, in, 0))
+                rc.ReportFixture(f, from + out.fraction * (to - from), out.normal, out.fraction);
         }
     }
 }
@@ -307,8 +308,8 @@ namespace {
 // The sweep is cut into pieces along the direction, each searched through its bounding box in turn, so a
 // long cast does not gather the whole field at once. A shape first found in a later piece cannot be hit
 // before the start of that piece, so a first hit within the pieces searched so far is final.
-void castCircle(physics_detail::WorldImpl& world, bool startInside, Vec2 origin, float radius, Vec2 dir, float maxDistance,
-                uint32_t mask, bool triggers, bool firstOnly, std::vector<RaycastHit>& hits) {
+void castCircle(physics_detail::WorldImpl& world, bool startInside, Vec2 origin, float radius, Vec2 dir,
+                float maxDistance, uint32_t mask, bool triggers, bool firstOnly, std::vector<RaycastHit>& hits) {
     b2Vec2 p = toB2(origin), d = toB2(dir);
     float total = std::max(maxDistance, 0.f);
     float piece = std::max({4.f * radius, 2.f, total / 64.f});
