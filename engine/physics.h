@@ -348,6 +348,7 @@ private:
     // builds one fixture, on the container's carrier, instead of two).
     std::vector<Collider*> pending_;
     void buildPending();
+    void dropPending(Collider& c);
     std::array<uint32_t, Layers::kCount> matrix_;
     Vec2 gravity_{0.f, -9.81f};
     bool stepping_ = false;

@@ -9,11 +9,8 @@ namespace wb {
 
 namespace {
 const std::string kUntagged = "Untagged";
-}  // namespace
-
-namespace {
 Engine* gCurrent = nullptr;
-}
+}  // namespace
 
 Engine::Engine() : previous_(gCurrent) { gCurrent = this; }
 

@@ -16,7 +16,10 @@
 namespace wb {
 
 using physics_detail::colliderOf;
+using physics_detail::grown;
+using physics_detail::shapeBox;
 using physics_detail::toB2;
+using physics_detail::WorldImpl;
 
 namespace {
 
@@ -30,28 +33,15 @@ constexpr float kMargin = 0.25f;
 // it saves.
 constexpr std::size_t kMostShapes = 32;
 
-b2AABB grown(b2AABB box, float by) {
-    box.lowerBound -= b2Vec2(by, by);
-    box.upperBound += b2Vec2(by, by);
-    return box;
-}
+}  // namespace
 
-b2AABB shapeBox(const b2Fixture* f) {
-    b2AABB box;
-    f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), 0);
-    return box;
-}
-
-// An upper bound of the body's speed over the next `steps` steps, from its velocity, the force pending for
-// the next step and gravity.
-float speedBound(const b2Body* body, b2Vec2 gravity, b2Vec2 force, float dt, float steps) {
+float physics_detail::WorldImpl::speedBound(const RigidBody& rb, b2Vec2 gravity, float dt, float steps) {
+    const b2Body* body = rb.body_;
     const float mass = body->GetMass();
-    const b2Vec2 kick = mass > 0.f ? (dt / mass) * force : b2Vec2_zero;
+    const b2Vec2 kick = mass > 0.f ? (dt / mass) * toB2(rb.pendingForce_) : b2Vec2_zero;
     const float fall = gravity.Length() * std::fabs(body->GetGravityScale()) * dt * steps;
     return body->GetLinearVelocity().Length() + kick.Length() + fall;
 }
-
-}  // namespace
 
 std::size_t PhysicsWorld::freeFlightCount() const {
     return impl_->freeBodies.size();
@@ -94,9 +84,9 @@ void PhysicsWorld::planFreeFlight(float dt) {
             }
             const b2Body* carrier = c->fixture_->GetBody();
             b2AABB box = shapeBox(c->fixture_);
-            if (carrier->GetType() != b2_staticBody)  // bodies move too: grown by their own reach
+            if (c->body_)  // bodies move too: grown by their own reach
                 box = grown(
-                    box, kStepsToLeave * dt * speedBound(carrier, gravity, b2Vec2_zero, dt, kStepsToLeave));
+                    box, kStepsToLeave * dt * WorldImpl::speedBound(*c->body_, gravity, dt, kStepsToLeave));
             r.shapes.emplace_back(box, carrier);
         }
         byMask.push_back(std::move(r));
@@ -124,9 +114,7 @@ void PhysicsWorld::planFreeFlight(float dt) {
             if (any) {
                 const Reachable& near = reachableFor(mask);
                 const float steps = rb->freeFlight_ ? kStepsToStay : kStepsToLeave;
-                reach =
-                    grown(reach, steps * dt * speedBound(body, gravity, toB2(rb->pendingForce_), dt, steps) +
-                                     kMargin);
+                reach = grown(reach, steps * dt * WorldImpl::speedBound(*rb, gravity, dt, steps) + kMargin);
                 free = !near.tooMany;
                 for (std::size_t i = 0; free && i < near.shapes.size(); ++i) {
                     if (near.shapes[i].second != body && b2TestOverlap(reach, near.shapes[i].first))

@@ -150,9 +150,7 @@ void queryAabb(physics_detail::WorldImpl& w, b2Vec2 lo, b2Vec2 hi, F f) {
     w.world.QueryAABB(&q, box);
     for (b2Body* body : w.freeBodies) {
         for (b2Fixture* fx = body->GetFixtureList(); fx; fx = fx->GetNext()) {
-            b2AABB shape;
-            fx->GetShape()->ComputeAABB(&shape, body->GetTransform(), 0);
-            if (b2TestOverlap(shape, box)) q.fn(fx);
+            if (b2TestOverlap(physics_detail::shapeBox(fx), box)) q.fn(fx);
         }
     }
 }

@@ -9,6 +9,8 @@ namespace wb {
 
 using physics_detail::Anchor;
 using physics_detail::fromB2;
+using physics_detail::grown;
+using physics_detail::shapeBox;
 using physics_detail::toB2;
 using physics_detail::WorldImpl;
 
@@ -177,12 +179,15 @@ void PhysicsWorld::buildPending() {
     }
 }
 
+void PhysicsWorld::dropPending(Collider& c) {
+    if (!c.pending_) return;
+    c.pending_ = false;
+    std::erase(pending_, &c);  // empty while buildPending runs
+}
+
 void PhysicsWorld::removeCollider(Collider& c) {
     if (c.world_ != this) return;
-    if (c.pending_) {
-        c.pending_ = false;
-        std::erase(pending_, &c);
-    }
+    dropPending(c);
     if (c.fixture_) {
         b2Body* carrier = c.fixture_->GetBody();
         carrier->DestroyFixture(c.fixture_);
@@ -210,14 +215,7 @@ void PhysicsWorld::removeCollider(Collider& c) {
 // one (no exit and enter for a mere change of shape), see the contact listener.
 void PhysicsWorld::rebuildFixture(Collider& c) {
     WB_ASSERT(!stepping_, "colliders change outside the physics step");
-    if (c.pending_) {
-        c.pending_ = false;
-        if (!pending_.empty() && pending_.back() == &c) {
-            pending_.pop_back();
-        } else {
-            std::erase(pending_, &c);
-        }
-    }
+    dropPending(c);
     const Collider* wasRebuilding = impl_->rebuilding;
     impl_->rebuilding = &c;
     if (c.fixture_) {
@@ -431,12 +429,6 @@ b2AABB placed(const b2AABB& local, const b2Transform& xf) {
     return out;
 }
 
-b2AABB grown(b2AABB box, float by) {
-    box.lowerBound -= b2Vec2(by, by);
-    box.upperBound += b2Vec2(by, by);
-    return box;
-}
-
 }  // namespace
 
 // Moving a frame with hundreds of body-less colliders (the field of a bubble game scrolling) re-files every
@@ -472,24 +464,18 @@ bool PhysicsWorld::outOfReach(Anchor& a, float dt) {
     b2AABB region = placed(a.localBounds, a.carriers.front().body->GetTransform());
     region.Combine(placed(a.localBounds, b2Transform(toB2(t.position()), b2Rot(t.rotation() * kDegToRad))));
     region = grown(region, kBroadPhaseSlack);
-    const float gravity = gravity_.length();
+    const b2Vec2 gravity = toB2(gravity_);
     for (RigidBody* rb : bodies_) {
         b2Body* body = rb->body_;
         if (body->GetType() != b2_dynamicBody) continue;
         // How far the body's boxes can reach by the end of the step: its travel, Box2D's fourfold look-ahead
         // along it, and the margin.
-        const float speed = body->GetLinearVelocity().Length() + gravity * std::fabs(rb->gravityScale()) * dt;
-        const float reach = 5.f * speed * dt + 0.2f;
+        const float reach = 5.f * WorldImpl::speedBound(*rb, gravity, dt, 1.f) * dt + 0.2f;
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
             const auto* c = reinterpret_cast<const Collider*>(f->GetUserData().pointer);
             if (!(touching & Layers::bit(c->syncedLayer_))) continue;
             // Box2D's box of the shape, or the shape's own for a body in free flight (out of the tree).
-            b2AABB box;
-            if (body->IsEnabled()) {
-                box = f->GetAABB(0);
-            } else {
-                f->GetShape()->ComputeAABB(&box, body->GetTransform(), 0);
-            }
+            const b2AABB box = body->IsEnabled() ? f->GetAABB(0) : shapeBox(f);
             if (b2TestOverlap(region, grown(box, reach))) return false;
         }
     }

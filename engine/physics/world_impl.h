@@ -19,6 +19,19 @@ inline Collider* colliderOf(const b2Fixture* f) {
     return reinterpret_cast<Collider*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
 }
 
+// The exact box of a fixture's shape where its body is now (also for a body out of the broad phase).
+inline b2AABB shapeBox(const b2Fixture* f) {
+    b2AABB box;
+    f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), 0);
+    return box;
+}
+
+inline b2AABB grown(b2AABB box, float by) {
+    box.lowerBound -= b2Vec2(by, by);
+    box.upperBound += b2Vec2(by, by);
+    return box;
+}
+
 // Static Box2D bodies that carry the fixtures of the body-less colliders of one frame object: the
 // collider objects' parent, or the collider object itself for a root. Moving the frame moves its bodies;
 // only a collider that moves against its frame needs its fixture rebuilt. The fixtures are spread over
@@ -90,6 +103,10 @@ struct WorldImpl : public b2ContactListener, public b2ContactFilter {
 
     static PairKey keyOf(const Collider& a, const Collider& b);
     static ContactSnapshot snapshot(b2Contact* contact);
+
+    // An upper bound of a body's speed over the next `steps` steps of `dt`: its velocity, the velocity the
+    // force pending for the next step adds, and gravity.
+    static float speedBound(const RigidBody& rb, b2Vec2 gravity, float dt, float steps);
 
     Anchor& anchorFor(Object& frame);
     // A body of the anchor with room for one more fixture (counted for it).
