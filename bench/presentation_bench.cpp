@@ -1,8 +1,10 @@
 // One drawn frame of 800 sprites and 60 interface elements at 1080 x 1920 pixels, in a real window
 // (run under Xvfb: xvfb-run -a -s "-screen 0 1280x2048x24" build/rel/bench/presentation_bench).
-// The sprites are tiled over the screen (overdraw about 1). The scene changes every iteration, so every frame is really drawn. Without a display it falls back to
-// the headless offscreen renderer and says so in the label.
+// The sprites are tiled over the screen (overdraw about 1). The scene changes every iteration, so every frame
+// is really drawn. Without a display it falls back to the headless offscreen renderer and says so in the
+// label.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <string>
@@ -70,18 +72,33 @@ void BM_DrawFrame(benchmark::State& state) {
     e.frame(1.f / 60.f);  // textures made
     wb::Object* cam = &wb::Camera::main()->object();
     float wobble = 0.f;
+    auto processCpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+               (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    };
+    const double cpuBefore = processCpu();
     for (auto _ : state) {
         wobble = -wobble + 0.001f;
         cam->transform().setPosition({wobble, 0.f});
         e.frame(1.f / 60.f);
         benchmark::DoNotOptimize((*g)->drewLastFrame());
     }
+    // CPU of every thread (the software GL's drawing threads too), per frame.
+    state.counters["all_threads_cpu_ms"] =
+        benchmark::Counter((processCpu() - cpuBefore) / static_cast<double>(state.iterations()));
     wb::Vec2 s = (*g)->screenSize();
-    state.SetLabel(std::string(windowed ? (o.forceSoftware ? "software window " : "window ") : "headless ") + std::to_string(static_cast<int>(s.x)) + "x" +
-                   std::to_string(static_cast<int>(s.y)));
+    state.SetLabel(std::string(windowed ? (o.forceSoftware ? "software window " : "window ") : "headless ") +
+                   std::to_string(static_cast<int>(s.x)) + "x" + std::to_string(static_cast<int>(s.y)));
 }
 // Argument 0: the accelerated renderer when there is one; 1: SDL's software renderer.
-BENCHMARK(BM_DrawFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DrawFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -19,7 +19,9 @@ namespace wb::detail {
 
 namespace {
 
-uint8_t byte(float v) { return static_cast<uint8_t>(std::lround(clamp01(v) * 255.f)); }
+uint8_t byte(float v) {
+    return static_cast<uint8_t>(std::lround(clamp01(v) * 255.f));
+}
 
 void setTint(SDL_Texture* t, Color c) {
     SDL_SetTextureColorMod(t, byte(c.r), byte(c.g), byte(c.b));
@@ -47,23 +49,26 @@ constexpr uint64_t kKeepTextureFrames = 600;  // drawn frames an unused texture 
 constexpr int kAtlasMaxBucket = 137;          // art up to this bucket shares atlas pages
 constexpr int kAtlasColumns = 4;              // a page is kAtlasColumns x kAtlasColumns cells
 
-SDL_Color sdlColor(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
+SDL_Color sdlColor(Color c) {
+    return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+}
 
 // `s` (RGBA32) with a one-pixel border that repeats its edge pixels, as a new surface.
 SDL_Surface* withEdgeBorder(SDL_Surface* s) {
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, s->w + 2, s->h + 2, 32, SDL_PIXELFORMAT_RGBA32);
     if (!out) return nullptr;
     for (int y = 0; y < out->h; ++y) {
-        const auto* src = static_cast<const uint32_t*>(s->pixels) + std::clamp(y - 1, 0, s->h - 1) * (s->pitch / 4);
+        const auto* src =
+            static_cast<const uint32_t*>(s->pixels) + std::clamp(y - 1, 0, s->h - 1) * (s->pitch / 4);
         auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
         for (int x = 0; x < out->w; ++x) dst[x] = src[std::clamp(x - 1, 0, s->w - 1)];
     }
     return out;
 }
-constexpr int kLargeArt = 1024;                // above this bucket, sizes go in kLargeStep steps
+constexpr int kLargeArt = 1024;  // above this bucket, sizes go in kLargeStep steps
 constexpr int kLargeStep = 64;
 constexpr long kHalfResolutionArea = 1'000'000;  // pixels; larger art is rasterised at half size
-constexpr int kStripRows = 256;               // rows per strip when large art is uploaded in strips
+constexpr int kStripRows = 256;                  // rows per strip when large art is uploaded in strips
 
 }  // namespace
 
@@ -151,7 +156,8 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     int bucket = sizeBucket(pixels);
     // Screen-sized art (backgrounds, walls) in steps of kLargeStep pixels instead of 25 %: a 1920-pixel
     // background is not made 2017 pixels tall.
-    if (bucket > kLargeArt) bucket = std::max(kLargeArt, kLargeStep * static_cast<int>(std::ceil(pixels / kLargeStep)));
+    if (bucket > kLargeArt)
+        bucket = std::max(kLargeArt, kLargeStep * static_cast<int>(std::ceil(pixels / kLargeStep)));
     auto& sizes = textures_[name];
     if (auto it = sizes.find(bucket); it != sizes.end()) {
         it->second.lastUsed = frame_;
@@ -161,7 +167,7 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     // after kKeepTextureFrames, so that resizing never stacks up screen-sized textures.
     for (auto it = sizes.begin(); it != sizes.end();) {
         const Tex& old = it->second;
-        if (old.lastUsed < frame_ && static_cast<long>(old.width) * old.height > kStripRows * kStripRows) {
+        if (old.lastUsed<frame_&& static_cast<long>(old.width) * old.height> kStripRows * kStripRows) {
             releaseTex(it->second);
             it = sizes.erase(it);
         } else {
@@ -238,6 +244,8 @@ void SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RenderSetClipRect(renderer_, &vp);
+    batchBounds_ = {static_cast<float>(vp.x), static_cast<float>(vp.y), static_cast<float>(vp.w),
+                    static_cast<float>(vp.h)};
     if (cam) drawWorld(viewport);
     drawUi(viewport);
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -258,7 +266,8 @@ void SceneRenderer::drawWorld(const Rect& viewport) {
     for (auto& t : reg.particles) {
         ParticleSystem* p = t.item;
         if (&p->object().engine() != engine || !p->isActiveAndEnabled() || p->particles().empty()) continue;
-        items.push_back({wb::sortingLayerIndex(p->sortingLayer), p->orderInLayer, p->creationSerial(), nullptr, p});
+        items.push_back(
+            {wb::sortingLayerIndex(p->sortingLayer), p->orderInLayer, p->creationSerial(), nullptr, p});
     }
     std::sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) {
         if (a.layer != b.layer) return a.layer < b.layer;
@@ -316,13 +325,14 @@ void SceneRenderer::drawWorld(const Rect& viewport) {
     flushBatch();
 }
 
-void SceneRenderer::batchQuad(const Tex& tex, Vec2 centre, float w, float h, float angleDeg, bool flipX, bool flipY,
-                              Color c) {
+void SceneRenderer::batchQuad(const Tex& tex, Vec2 centre, float w, float h, float angleDeg, bool flipX,
+                              bool flipY, Color c) {
     if (tex.texture != batchTexture_) {
         flushBatch();
         batchTexture_ = tex.texture;
     }
-    const float tw = static_cast<float>(std::max(1, tex.texW)), th = static_cast<float>(std::max(1, tex.texH));
+    const float tw = static_cast<float>(std::max(1, tex.texW)),
+                th = static_cast<float>(std::max(1, tex.texH));
     float u0 = static_cast<float>(tex.x) / tw, u1 = static_cast<float>(tex.x + tex.width) / tw;
     float v0 = static_cast<float>(tex.y) / th, v1 = static_cast<float>(tex.y + tex.height) / th;
     if (flipX) std::swap(u0, u1);
@@ -335,12 +345,8 @@ void SceneRenderer::batchQuad(const Tex& tex, Vec2 centre, float w, float h, flo
         return SDL_Vertex{{centre.x + dx * cs - dy * sn, centre.y + dx * sn + dy * cs}, col, {u, v}};
     };
     const float hw = w * 0.5f, hh = h * 0.5f;
-    int base = static_cast<int>(batchVertices_.size());
-    batchVertices_.push_back(corner(-hw, -hh, u0, v0));
-    batchVertices_.push_back(corner(hw, -hh, u1, v0));
-    batchVertices_.push_back(corner(hw, hh, u1, v1));
-    batchVertices_.push_back(corner(-hw, hh, u0, v1));
-    for (int i : {0, 1, 2, 0, 2, 3}) batchIndices_.push_back(base + i);
+    batchPolygon(
+        {corner(-hw, -hh, u0, v0), corner(hw, -hh, u1, v0), corner(hw, hh, u1, v1), corner(-hw, hh, u0, v1)});
 }
 
 void SceneRenderer::batchRect(SDL_Texture* texture, float u0, float v0, float u1, float v1, const Rect& dst,
@@ -350,30 +356,96 @@ void SceneRenderer::batchRect(SDL_Texture* texture, float u0, float v0, float u1
         batchTexture_ = texture;
     }
     SDL_Color col = sdlColor(c);
-    int base = static_cast<int>(batchVertices_.size());
-    batchVertices_.push_back({{dst.x, dst.y}, col, {u0, v0}});
-    batchVertices_.push_back({{dst.x + dst.w, dst.y}, col, {u1, v0}});
-    batchVertices_.push_back({{dst.x + dst.w, dst.y + dst.h}, col, {u1, v1}});
-    batchVertices_.push_back({{dst.x, dst.y + dst.h}, col, {u0, v1}});
-    for (int i : {0, 1, 2, 0, 2, 3}) batchIndices_.push_back(base + i);
+    batchPolygon({SDL_Vertex{{dst.x, dst.y}, col, {u0, v0}},
+                  SDL_Vertex{{dst.x + dst.w, dst.y}, col, {u1, v0}},
+                  SDL_Vertex{{dst.x + dst.w, dst.y + dst.h}, col, {u1, v1}},
+                  SDL_Vertex{{dst.x, dst.y + dst.h}, col, {u0, v1}}});
 }
 
-void SceneRenderer::drawPart(SDL_Texture* texture, int texW, int texH, const Rect& src, const Rect& dst, Color c) {
+namespace {
+
+// One Sutherland-Hodgman pass: the part of the convex polygon `in` on the inside of one edge of the
+// clip rectangle, `inside(v)` >= 0 there. Texture coordinates are interpolated along the cut edges, which
+// is exact for the affine mapping of a sprite's quad.
+template <typename Distance>
+int clipPolygon(const SDL_Vertex* in, int n, SDL_Vertex* out, Distance inside) {
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        const SDL_Vertex& a = in[i];
+        const SDL_Vertex& b = in[(i + 1) % n];
+        float da = inside(a), db = inside(b);
+        if (da >= 0.f) out[m++] = a;
+        if ((da >= 0.f) != (db >= 0.f)) {
+            float t = da / (da - db);
+            SDL_Vertex v = a;
+            v.position = {a.position.x + (b.position.x - a.position.x) * t,
+                          a.position.y + (b.position.y - a.position.y) * t};
+            v.tex_coord = {a.tex_coord.x + (b.tex_coord.x - a.tex_coord.x) * t,
+                           a.tex_coord.y + (b.tex_coord.y - a.tex_coord.y) * t};
+            out[m++] = v;
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
+void SceneRenderer::batchPolygon(const std::array<SDL_Vertex, 4>& quad) {
+    const Rect& r = batchBounds_;
+    const float x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+    float minX = quad[0].position.x, maxX = minX, minY = quad[0].position.y, maxY = minY;
+    for (const SDL_Vertex& v : quad) {
+        minX = std::min(minX, v.position.x);
+        maxX = std::max(maxX, v.position.x);
+        minY = std::min(minY, v.position.y);
+        maxY = std::max(maxY, v.position.y);
+    }
+    if (maxX <= x0 || minX >= x1 || maxY <= y0 || minY >= y1) return;  // nothing of it would be drawn
+    const bool inside = minX >= x0 && maxX <= x1 && minY >= y0 && maxY <= y1;
+    const int base = static_cast<int>(batchVertices_.size());
+    if (inside) {
+        batchVertices_.insert(batchVertices_.end(), quad.begin(), quad.end());
+        for (int i : {0, 1, 2, 0, 2, 3}) batchIndices_.push_back(base + i);
+        return;
+    }
+    // A quad reaching out of the clip rectangle is cut to it here: the software GL sends a whole batch
+    // through its slow clipping pipeline when one vertex lies outside the viewport, which cost a frame
+    // with a few sprites at the edge of the screen about a millisecond. Each pass adds at most one vertex.
+    std::array<SDL_Vertex, 8> a{}, b{};
+    std::copy(quad.begin(), quad.end(), a.begin());
+    int n = 4;
+    n = clipPolygon(a.data(), n, b.data(), [x0](const SDL_Vertex& v) { return v.position.x - x0; });
+    n = clipPolygon(b.data(), n, a.data(), [x1](const SDL_Vertex& v) { return x1 - v.position.x; });
+    n = clipPolygon(a.data(), n, b.data(), [y0](const SDL_Vertex& v) { return v.position.y - y0; });
+    n = clipPolygon(b.data(), n, a.data(), [y1](const SDL_Vertex& v) { return y1 - v.position.y; });
+    if (n < 3) return;
+    batchVertices_.insert(batchVertices_.end(), a.begin(), a.begin() + n);
+    for (int i = 1; i + 1 < n; ++i) {
+        batchIndices_.push_back(base);
+        batchIndices_.push_back(base + i);
+        batchIndices_.push_back(base + i + 1);
+    }
+}
+
+void SceneRenderer::drawPart(SDL_Texture* texture, int texW, int texH, const Rect& src, const Rect& dst,
+                             Color c) {
     if (batching_) {
         const float tw = static_cast<float>(std::max(1, texW)), th = static_cast<float>(std::max(1, texH));
         batchRect(texture, src.x / tw, src.y / th, (src.x + src.w) / tw, (src.y + src.h) / th, dst, c);
         return;
     }
     setTint(texture, c);
-    SDL_Rect s{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.w), static_cast<int>(src.h)};
+    SDL_Rect s{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.w),
+               static_cast<int>(src.h)};
     SDL_FRect d{dst.x, dst.y, dst.w, dst.h};
     SDL_RenderCopyF(renderer_, texture, &s, &d);
 }
 
 void SceneRenderer::flushBatch() {
     if (!batchVertices_.empty()) {
-        SDL_RenderGeometry(renderer_, batchTexture_, batchVertices_.data(), static_cast<int>(batchVertices_.size()),
-                           batchIndices_.data(), static_cast<int>(batchIndices_.size()));
+        SDL_RenderGeometry(renderer_, batchTexture_, batchVertices_.data(),
+                           static_cast<int>(batchVertices_.size()), batchIndices_.data(),
+                           static_cast<int>(batchIndices_.size()));
     }
     batchVertices_.clear();
     batchIndices_.clear();
@@ -401,7 +473,8 @@ void drawRadial(SDL_Renderer* renderer, SDL_Texture* tex, const SDL_Rect& src, c
     std::vector<float> angles{0.f};
     // The corners' angles, so that the fan follows the rectangle's outline exactly.
     float hw = r.w * 0.5f, hh = r.h * 0.5f;
-    for (float a : {std::atan2(hw, hh), kPi - std::atan2(hw, hh), kPi + std::atan2(hw, hh), 2 * kPi - std::atan2(hw, hh)}) {
+    for (float a : {std::atan2(hw, hh), kPi - std::atan2(hw, hh), kPi + std::atan2(hw, hh),
+                    2 * kPi - std::atan2(hw, hh)}) {
         if (a < end) angles.push_back(a);
     }
     angles.push_back(end);
@@ -431,6 +504,8 @@ void SceneRenderer::drawUi(const Rect& viewport) {
         if (sc.x != current.x || sc.y != current.y || sc.w != current.w || sc.h != current.h) {
             flushBatch();  // what is queued was cut by the clip rectangle before
             SDL_RenderSetClipRect(renderer_, &sc);
+            batchBounds_ = {static_cast<float>(sc.x), static_cast<float>(sc.y), static_cast<float>(sc.w),
+                            static_cast<float>(sc.h)};
             current = sc;
         }
         Color color = v.graphic->drawColor();
@@ -461,7 +536,9 @@ void SceneRenderer::drawUi(const Rect& viewport) {
             if (img->fillMethod() == FillMethod::radial && amount < 1.f) {
                 const Tex* t = tex ? tex : art("@rect", 8.f);
                 flushBatch();
-                if (t) drawRadial(renderer_, t->texture, SDL_Rect{t->x, t->y, t->width, t->height}, r, color, amount);
+                if (t)
+                    drawRadial(renderer_, t->texture, SDL_Rect{t->x, t->y, t->width, t->height}, r, color,
+                               amount);
                 return;
             }
             const Rect d{dst.x, dst.y, dst.w, dst.h};
@@ -481,21 +558,33 @@ void SceneRenderer::drawUi(const Rect& viewport) {
         } else if (auto* txt = dynamic_cast<UiText*>(v.graphic)) {
             ++stats_.uiElements;
             int px = static_cast<int>(std::lround(txt->fontSize() * v.scale));
-            int outline = txt->outlineWidth() > 0.f ? std::max(1, static_cast<int>(std::lround(txt->outlineWidth() * v.scale))) : 0;
+            int outline = txt->outlineWidth() > 0.f
+                              ? std::max(1, static_cast<int>(std::lround(txt->outlineWidth() * v.scale)))
+                              : 0;
             int wrap = txt->wrap ? std::max(1, static_cast<int>(r.w)) : 0;
             const TextPixels* tp = text_.get(*txt, px, outline, wrap, frame_);
             if (!tp) return;
             float w = static_cast<float>(tp->width), h = static_cast<float>(tp->height);
             float x = r.x, y = r.y;
             switch (txt->align()) {
-                case TextAlign::left: break;
-                case TextAlign::center: x = r.x + (r.w - w) * 0.5f; break;
-                case TextAlign::right: x = r.x + r.w - w; break;
+                case TextAlign::left:
+                    break;
+                case TextAlign::center:
+                    x = r.x + (r.w - w) * 0.5f;
+                    break;
+                case TextAlign::right:
+                    x = r.x + r.w - w;
+                    break;
             }
             switch (txt->verticalAlign()) {
-                case TextVAlign::top: break;
-                case TextVAlign::middle: y = r.y + (r.h - h) * 0.5f; break;
-                case TextVAlign::bottom: y = r.y + r.h - h; break;
+                case TextVAlign::top:
+                    break;
+                case TextVAlign::middle:
+                    y = r.y + (r.h - h) * 0.5f;
+                    break;
+                case TextVAlign::bottom:
+                    y = r.y + r.h - h;
+                    break;
             }
             x = std::round(x);
             y = std::round(y);
@@ -503,13 +592,15 @@ void SceneRenderer::drawUi(const Rect& viewport) {
                 int tw = TextAtlas::kPageWidth, th = TextAtlas::kPageHeight;
                 if (slot.page < 0) SDL_QueryTexture(slot.texture, nullptr, nullptr, &tw, &th);
                 const float sw = static_cast<float>(slot.w), sh = static_cast<float>(slot.h);
-                drawPart(slot.texture, tw, th, {static_cast<float>(slot.x), static_cast<float>(slot.y), sw, sh},
+                drawPart(slot.texture, tw, th,
+                         {static_cast<float>(slot.x), static_cast<float>(slot.y), sw, sh},
                          {at_x, at_y, sw, sh}, c);
             };
             if (tp->outline.texture) {
                 Color oc = txt->outlineColor();
                 oc.a *= color.a;
-                drawSlot(tp->outline, x - static_cast<float>(tp->outlinePx), y - static_cast<float>(tp->outlinePx), oc);
+                drawSlot(tp->outline, x - static_cast<float>(tp->outlinePx),
+                         y - static_cast<float>(tp->outlinePx), oc);
             }
             drawSlot(tp->fill, x, y, color);
         }

@@ -2,6 +2,7 @@
 // Draws one frame of the current engine's scene with an SDL renderer: the letterbox, the camera's
 // background, world sprites and particles sorted by layer, order and creation, then the interface.
 // Owns the textures made from art and texts for that renderer.
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,12 +57,15 @@ private:
     void drawWorld(const Rect& viewport);
     void drawUi(const Rect& viewport);
     // Queues one textured quad (centre, size, clockwise screen angle in degrees, flips) into the batch.
-    void batchQuad(const Tex& tex, Vec2 centre, float w, float h, float angleDeg, bool flipX, bool flipY, Color c);
+    void batchQuad(const Tex& tex, Vec2 centre, float w, float h, float angleDeg, bool flipX, bool flipY,
+                   Color c);
     // Queues an upright quad covering `dst` (screen pixels) with the texture coordinates [u0, u1] x [v0, v1].
     void batchRect(SDL_Texture* texture, float u0, float v0, float u1, float v1, const Rect& dst, Color c);
     // Draws the texture part `src` (texture pixels) over `dst`: batched, or one copy on renderers that
     // do not batch.
     void drawPart(SDL_Texture* texture, int texW, int texH, const Rect& src, const Rect& dst, Color c);
+    // Queues a quad (corners in order round it), cut to `batchBounds_`; one wholly outside is left out.
+    void batchPolygon(const std::array<SDL_Vertex, 4>& quad);
     void flushBatch();
     void evict();
 
@@ -72,6 +76,7 @@ private:
     std::vector<SDL_Vertex> batchVertices_;
     std::vector<int> batchIndices_;
     SDL_Texture* batchTexture_ = nullptr;
+    Rect batchBounds_;  // the clip rectangle in force (screen pixels): nothing queued reaches out of it
     TextCache text_;
     uint64_t frame_ = 0;
     DrawStats stats_;

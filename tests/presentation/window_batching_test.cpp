@@ -18,7 +18,8 @@ using namespace wb;
 
 namespace {
 
-// Several art names of one size (one atlas page), turned, flipped, tinted and faded, over a background, an
+// Several art names of one size (one atlas page), turned, flipped, tinted and faded, some reaching out of the
+// screen, over a background, an
 // interface bar cut by a horizontal fill (its source rectangle lies inside an atlas page), and plain panels
 // between outlined texts of every alignment (texts and plain rectangles share one batch in the window).
 void buildScene(Engine& e) {
@@ -37,6 +38,22 @@ void buildScene(Engine& e) {
         s.setFlipY(i % 7 == 2);
         s.setOrderInLayer(i % 3);
         if (i % 5 == 4) s.setColor({1.f, 0.6f, 0.2f, 0.6f});
+    }
+    // Sprites reaching out of the screen over an edge or a corner: the window cuts their quads to the
+    // screen, and what is left must show the same part of the art.
+    struct Edge {
+        Vec2 at;
+        float turn;
+        bool flipX;
+    };
+    for (const Edge& edge : {Edge{{-2.9f, -0.2f}, 0.f, false}, Edge{{2.7f, -1.6f}, 90.f, false},
+                             Edge{{0.6f, 4.85f}, 0.f, true}, Edge{{2.6f, -4.75f}, 180.f, false}}) {
+        Object& o = e.createObject("Edge");
+        o.transform().setPosition(edge.at);
+        o.transform().setRotation(edge.turn);
+        auto& s = o.addComponent<SpriteRenderer>("halves");
+        s.setSize({1.1f, 1.1f});
+        s.setFlipX(edge.flipX);
     }
     Object& canvas = e.createObject("Canvas");
     canvas.addComponent<Canvas>();
@@ -64,6 +81,14 @@ void buildScene(Engine& e) {
         t.setColor(Color::rgb(250, 230, 40));
         t.setOutline(12.f, Color::rgb(90, 10, 10));
     }
+    // A text running out of the screen on the right.
+    Object& over = e.createObject("Over", &canvas);
+    auto& ort = over.addComponent<RectTransform>();
+    ort.setPosition({420.f, -420.f});
+    ort.setSize({600.f, 200.f});
+    auto& ot = over.addComponent<UiText>("WMW");
+    ot.setFontSize(150.f);
+    ot.setColor(Color::rgb(40, 230, 250));
 }
 
 Image draw(bool windowed) {
