@@ -29,12 +29,12 @@ class SceneRenderer;
 }  // namespace detail
 
 struct GraphicsOptions {
-    int width = 540;   // window size in window points (windowed) or surface pixels (headless)
+    int width = 540;  // window size in window points (windowed) or surface pixels (headless)
     int height = 960;
     std::string title = "Wumbleton";
     bool vsync = true;
     bool fullscreen = false;
-    bool forceSoftware = false;  // windowed: use SDL's software renderer even when a GPU one exists
+    bool forceSoftware = false;       // windowed: use SDL's software renderer even when a GPU one exists
     bool drawHeadlessFrames = false;  // headless: draw every changed frame offscreen too (tests, recordings)
 };
 
@@ -66,8 +66,9 @@ public:
     Color clearColor = Color::rgb(28, 36, 72);  // used when there is no camera
 
     // ---- the frame (EngineModule)
-    void sampleInput(Input& input) override;  // window events -> input; close -> engine quit; F11 -> full screen
-    void draw() override;                     // redraws when the scene changed since the last drawn frame
+    void sampleInput(
+        Input& input) override;  // window events -> input; close -> engine quit; F11 -> full screen
+    void draw() override;        // redraws when the scene changed since the last drawn frame
 
     // Draws the current scene now and returns its pixels, exactly what the window shows.
     Image capture();
@@ -85,6 +86,11 @@ public:
     bool fullscreen() const;
 
     uint64_t framesDrawn() const { return framesDrawn_; }
+    // Geometry batches the last drawn frame went out in (each one a texture switch); 0 on renderers that
+    // draw every element on its own.
+    int batchesLastFrame() const;
+    // Pictures made so far: art rasterised at one more size, or a text rendered (again).
+    std::size_t picturesMade() const;
 
 private:
     void render();
@@ -119,7 +125,8 @@ Result<Graphics*> makeHeadlessGraphics(Engine& engine, const GraphicsOptions& op
 void requestRedraw();
 
 // ---- sorting layers of sprites and particles, drawn in this order (the interface is drawn above them all)
-// Defaults: "Background", "Default", "Field", "Balls", "Effects", "Foreground". Unknown names draw as "Default".
+// Defaults: "Background", "Default", "Field", "Balls", "Effects", "Foreground". Unknown names draw as
+// "Default".
 void setSortingLayers(std::vector<std::string> names);
 int sortingLayerIndex(std::string_view name);
 

@@ -32,9 +32,15 @@ Graphics::~Graphics() {
     backend_.reset();
 }
 
-bool Graphics::headless() const { return backend_->headless(); }
-Vec2 Graphics::screenSize() const { return backend_->drawableSize(); }
-float Graphics::pixelScale() const { return backend_->pixelScale(); }
+bool Graphics::headless() const {
+    return backend_->headless();
+}
+Vec2 Graphics::screenSize() const {
+    return backend_->drawableSize();
+}
+float Graphics::pixelScale() const {
+    return backend_->pixelScale();
+}
 
 Rect Graphics::viewport() const {
     Vec2 s = screenSize();
@@ -84,14 +90,25 @@ bool Graphics::sceneChanged() {
         changed = true;
     }
     Rect vp = viewport();
-    if (vp.x != lastViewport_.x || vp.y != lastViewport_.y || vp.w != lastViewport_.w || vp.h != lastViewport_.h) {
+    if (vp.x != lastViewport_.x || vp.y != lastViewport_.y || vp.w != lastViewport_.w ||
+        vp.h != lastViewport_.h) {
         lastViewport_ = vp;
         changed = true;
     }
     return changed;
 }
 
-void Graphics::render() { renderer_->render(viewport(), screenSize(), letterboxColor, clearColor); }
+void Graphics::render() {
+    renderer_->render(viewport(), screenSize(), letterboxColor, clearColor);
+}
+
+int Graphics::batchesLastFrame() const {
+    return renderer_->stats().batches;
+}
+
+std::size_t Graphics::picturesMade() const {
+    return renderer_->picturesMade();
+}
 
 void Graphics::draw() {
     drewLastFrame_ = false;
@@ -120,7 +137,8 @@ Image Graphics::capture() {
     img.width = static_cast<int>(s.x);
     img.height = static_cast<int>(s.y);
     img.rgba.resize(static_cast<std::size_t>(img.width) * img.height * 4);
-    if (SDL_RenderReadPixels(backend_->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), img.width * 4) != 0) {
+    if (SDL_RenderReadPixels(backend_->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(),
+                             img.width * 4) != 0) {
         logError(str("the drawn frame could not be read back: ", SDL_GetError()));
         return {};
     }
@@ -134,22 +152,27 @@ Image Graphics::capture() {
 Result<void> Graphics::saveScreenshot(const std::filesystem::path& file) {
     Image img = capture();
     if (img.empty()) return Error{"nothing was drawn"};
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.data(), img.width, img.height, 32, img.width * 4,
-                                                        SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.data(), img.width, img.height, 32,
+                                                        img.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return Error{str("no surface for the screenshot: ", SDL_GetError())};
     int rc = IMG_SavePNG(s, file.string().c_str());
     SDL_FreeSurface(s);
-    if (rc != 0) return Error{str("the screenshot could not be written to ", file.string(), ": ", IMG_GetError())};
+    if (rc != 0)
+        return Error{str("the screenshot could not be written to ", file.string(), ": ", IMG_GetError())};
     return Ok{};
 }
 
-void Graphics::waitForEvents(double seconds) { backend_->waitForEvents(seconds); }
+void Graphics::waitForEvents(double seconds) {
+    backend_->waitForEvents(seconds);
+}
 
 void Graphics::toggleFullscreen() {
     backend_->toggleFullscreen();
     forceRedraw_ = true;
 }
 
-bool Graphics::fullscreen() const { return backend_->fullscreen(); }
+bool Graphics::fullscreen() const {
+    return backend_->fullscreen();
+}
 
 }  // namespace wb

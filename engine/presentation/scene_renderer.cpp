@@ -47,24 +47,11 @@ struct WorldItem {
 
 constexpr uint64_t kKeepTextureFrames = 600;  // drawn frames an unused texture survives
 constexpr int kAtlasMaxBucket = 137;          // art up to this bucket shares atlas pages
-constexpr int kAtlasColumns = 4;              // a page is kAtlasColumns x kAtlasColumns cells
 
 SDL_Color sdlColor(Color c) {
     return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
 }
 
-// `s` (RGBA32) with a one-pixel border that repeats its edge pixels, as a new surface.
-SDL_Surface* withEdgeBorder(SDL_Surface* s) {
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, s->w + 2, s->h + 2, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!out) return nullptr;
-    for (int y = 0; y < out->h; ++y) {
-        const auto* src =
-            static_cast<const uint32_t*>(s->pixels) + std::clamp(y - 1, 0, s->h - 1) * (s->pitch / 4);
-        auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
-        for (int x = 0; x < out->w; ++x) dst[x] = src[std::clamp(x - 1, 0, s->w - 1)];
-    }
-    return out;
-}
 constexpr int kLargeArt = 1024;  // above this bucket, sizes go in kLargeStep steps
 constexpr int kLargeStep = 64;
 constexpr long kHalfResolutionArea = 1'000'000;  // pixels; larger art is rasterised at half size
@@ -83,72 +70,33 @@ SceneRenderer::~SceneRenderer() {
     for (auto& [name, sizes] : textures_) {
         for (auto& [b, t] : sizes) releaseTex(t);
     }
-    for (auto& p : pages_) {
-        if (p.texture) SDL_DestroyTexture(p.texture);
-    }
 }
 
 void SceneRenderer::releaseTex(Tex& t) {
-    if (t.page < 0) {
-        if (t.texture) SDL_DestroyTexture(t.texture);
-    } else {
-        AtlasPage& p = pages_[static_cast<std::size_t>(t.page)];
-        p.used[static_cast<std::size_t>(t.cell)] = false;
-        if (--p.live == 0) {
-            SDL_DestroyTexture(p.texture);
-            p = AtlasPage{};  // the slot is reused by the next page made
-        }
+    if (t.slot.texture) {
+        text_.atlas().release(t.slot);
+    } else if (t.texture) {
+        SDL_DestroyTexture(t.texture);
     }
     t.texture = nullptr;
-    t.page = t.cell = -1;
 }
 
-bool SceneRenderer::placeInAtlas(Tex& t, const std::string& name, int bucket) {
-    const int cellPx = bucket + 2;
-    int pageIndex = -1, cell = -1;
-    for (std::size_t i = 0; i < pages_.size() && pageIndex < 0; ++i) {
-        AtlasPage& p = pages_[i];
-        if (!p.texture || p.bucket != bucket) continue;
-        for (std::size_t c = 0; c < p.used.size(); ++c) {
-            if (!p.used[c]) {
-                pageIndex = static_cast<int>(i);
-                cell = static_cast<int>(c);
-                break;
-            }
-        }
-    }
-    if (pageIndex < 0) {
-        AtlasPage page;
-        page.bucket = bucket;
-        page.used.assign(kAtlasColumns * kAtlasColumns, false);
-        page.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                         kAtlasColumns * cellPx, kAtlasColumns * cellPx);
-        if (!page.texture) return false;
-        SDL_SetTextureBlendMode(page.texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(page.texture, SDL_ScaleModeLinear);
-        auto free = std::find_if(pages_.begin(), pages_.end(), [](const AtlasPage& p) { return !p.texture; });
-        if (free == pages_.end()) free = pages_.insert(pages_.end(), AtlasPage{});
-        *free = std::move(page);
-        pageIndex = static_cast<int>(free - pages_.begin());
-        cell = 0;
-    }
+bool SceneRenderer::placeInAtlas(Tex& t, const std::string& name) {
     SDL_Surface* s = ArtLibrary::instance().rasterize(name, t.width, t.height);
-    SDL_Surface* bordered = s ? withEdgeBorder(s) : nullptr;
-    if (s) SDL_FreeSurface(s);
-    if (!bordered) return false;
-    AtlasPage& p = pages_[static_cast<std::size_t>(pageIndex)];
-    SDL_Rect dst{(cell % kAtlasColumns) * cellPx, (cell / kAtlasColumns) * cellPx, bordered->w, bordered->h};
-    int rc = SDL_UpdateTexture(p.texture, &dst, bordered->pixels, bordered->pitch);
-    SDL_FreeSurface(bordered);
-    if (rc != 0) return false;
-    p.used[static_cast<std::size_t>(cell)] = true;
-    ++p.live;
-    t.texture = p.texture;
-    t.texW = t.texH = kAtlasColumns * cellPx;
-    t.page = pageIndex;
-    t.cell = cell;
-    t.x = dst.x + 1;
-    t.y = dst.y + 1;
+    if (!s) return false;
+    AtlasSlot slot = text_.atlas().place(s, TextAtlas::Border::edge);
+    SDL_FreeSurface(s);
+    if (!slot.texture) return false;
+    if (slot.page < 0) {
+        text_.atlas().release(slot);  // larger than a page: the art gets a texture of its own instead
+        return false;
+    }
+    t.slot = slot;
+    t.texture = slot.texture;
+    t.texW = TextAtlas::kPageWidth;
+    t.texH = TextAtlas::kPageHeight;
+    t.x = slot.x;
+    t.y = slot.y;
     return true;
 }
 
@@ -188,7 +136,7 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     t.width = w;
     t.height = h;
     t.lastUsed = frame_;
-    if (batching_ && bucket <= kAtlasMaxBucket && placeInAtlas(t, name, bucket)) {
+    if (batching_ && bucket <= kAtlasMaxBucket && placeInAtlas(t, name)) {
         ++stats_.texturesMade;
         return &(sizes[bucket] = t);
     }
@@ -443,6 +391,7 @@ void SceneRenderer::drawPart(SDL_Texture* texture, int texW, int texH, const Rec
 
 void SceneRenderer::flushBatch() {
     if (!batchVertices_.empty()) {
+        ++stats_.batches;
         SDL_RenderGeometry(renderer_, batchTexture_, batchVertices_.data(),
                            static_cast<int>(batchVertices_.size()), batchIndices_.data(),
                            static_cast<int>(batchIndices_.size()));
@@ -511,9 +460,17 @@ void SceneRenderer::drawUi(const Rect& viewport) {
         Color color = v.graphic->drawColor();
         if (color.a <= 0.f) return;
         SDL_FRect r{v.screen.x, v.screen.y, v.screen.w, v.screen.h};
+        // An element scaled by its own scale (a popup growing into view and bouncing, a pressed button) is
+        // drawn from the pixels of a steady size, scaled: otherwise every frame of the animation would make
+        // its art and texts at one more size, several megabytes for a popup. Below full size that is the full
+        // size; above it, up to a quarter larger is stretched (a bounce), beyond that quarter steps are made.
+        const float own = std::max(v.ownScale, 0.01f);
+        const float steady = own <= 1.25f ? 1.f : std::ceil(own * 4.f - 1e-3f) / 4.f;
+        const float fromSteady = own / steady;
         if (auto* img = dynamic_cast<UiImage*>(v.graphic)) {
             ++stats_.uiElements;
-            const Tex* tex = img->sprite().empty() ? nullptr : art(img->sprite(), std::max(r.w, r.h));
+            const Tex* tex =
+                img->sprite().empty() ? nullptr : art(img->sprite(), std::max(r.w, r.h) / fromSteady);
             if (tex && img->preserveAspect) {
                 float a = static_cast<float>(tex->width) / static_cast<float>(tex->height);
                 float w = std::min(r.w, r.h * a), h = w / a;
@@ -557,14 +514,16 @@ void SceneRenderer::drawUi(const Rect& viewport) {
             }
         } else if (auto* txt = dynamic_cast<UiText*>(v.graphic)) {
             ++stats_.uiElements;
-            int px = static_cast<int>(std::lround(txt->fontSize() * v.scale));
+            const float pxPerRef = v.scale / fromSteady;
+            int px = static_cast<int>(std::lround(txt->fontSize() * pxPerRef));
             int outline = txt->outlineWidth() > 0.f
-                              ? std::max(1, static_cast<int>(std::lround(txt->outlineWidth() * v.scale)))
+                              ? std::max(1, static_cast<int>(std::lround(txt->outlineWidth() * pxPerRef)))
                               : 0;
-            int wrap = txt->wrap ? std::max(1, static_cast<int>(r.w)) : 0;
+            int wrap = txt->wrap ? std::max(1, static_cast<int>(r.w / fromSteady)) : 0;
             const TextPixels* tp = text_.get(*txt, px, outline, wrap, frame_);
             if (!tp) return;
-            float w = static_cast<float>(tp->width), h = static_cast<float>(tp->height);
+            float w = static_cast<float>(tp->width) * fromSteady,
+                  h = static_cast<float>(tp->height) * fromSteady;
             float x = r.x, y = r.y;
             switch (txt->align()) {
                 case TextAlign::left:
@@ -594,13 +553,13 @@ void SceneRenderer::drawUi(const Rect& viewport) {
                 const float sw = static_cast<float>(slot.w), sh = static_cast<float>(slot.h);
                 drawPart(slot.texture, tw, th,
                          {static_cast<float>(slot.x), static_cast<float>(slot.y), sw, sh},
-                         {at_x, at_y, sw, sh}, c);
+                         {at_x, at_y, sw * fromSteady, sh * fromSteady}, c);
             };
             if (tp->outline.texture) {
                 Color oc = txt->outlineColor();
                 oc.a *= color.a;
-                drawSlot(tp->outline, x - static_cast<float>(tp->outlinePx),
-                         y - static_cast<float>(tp->outlinePx), oc);
+                const float o = static_cast<float>(tp->outlinePx) * fromSteady;
+                drawSlot(tp->outline, x - o, y - o, oc);
             }
             drawSlot(tp->fill, x, y, color);
         }

@@ -18,7 +18,7 @@ struct SDL_Vertex;
 namespace wb::detail {
 
 struct DrawStats {
-    int sprites = 0, particles = 0, uiElements = 0, texturesMade = 0;
+    int sprites = 0, particles = 0, uiElements = 0, texturesMade = 0, batches = 0;
 };
 
 class SceneRenderer {
@@ -30,29 +30,26 @@ public:
 
     void render(const Rect& viewport, Vec2 screenSize, Color letterbox, Color noCameraColor);
     const DrawStats& stats() const { return stats_; }
+    // Pictures made so far: art rasterised at a size, and texts rendered.
+    std::size_t picturesMade() const {
+        return static_cast<std::size_t>(stats_.texturesMade) + text_.rebuilds();
+    }
     SDL_Renderer* sdl() const { return renderer_; }
 
 private:
     struct Tex {
-        SDL_Texture* texture = nullptr;  // its own texture, or the atlas page it lives in
+        SDL_Texture* texture = nullptr;  // its own texture, or the shared page it lives in
         int width = 0, height = 0;       // of the art's pixels
         int x = 0, y = 0;                // where those pixels start in `texture`
         int texW = 0, texH = 0;          // of `texture`
-        int page = -1, cell = -1;        // atlas page and cell (-1: a texture of its own)
+        AtlasSlot slot;                  // its place in a shared page (no texture: a texture of its own)
         uint64_t lastUsed = 0;
-    };
-    // Small art of one size bucket shares atlas pages, so that a field of different sprites is drawn with
-    // a few geometry batches instead of one draw per sprite. Every cell has a one-pixel border copied from
-    // the art's edge, so that filtering never reaches into the neighbouring cell.
-    struct AtlasPage {
-        SDL_Texture* texture = nullptr;
-        int bucket = 0;
-        std::vector<bool> used;  // per cell
-        int live = 0;
     };
     // The art at a size bucket for `pixels` on its longer side.
     const Tex* art(const std::string& name, float pixels);
-    bool placeInAtlas(Tex& t, const std::string& name, int bucket);
+    // Small art shares the pages of the texts (with a border copied from its edge), so that a field of
+    // sprites of any sizes and the interface over it are drawn with a few geometry batches.
+    bool placeInAtlas(Tex& t, const std::string& name);
     void releaseTex(Tex& t);
     void drawWorld(const Rect& viewport);
     void drawUi(const Rect& viewport);
@@ -72,7 +69,6 @@ private:
     SDL_Renderer* renderer_;
     bool batching_ = false;  // accelerated renderers: sprites go out as batched geometry from atlas pages
     std::map<std::string, std::map<int, Tex>, std::less<>> textures_;
-    std::vector<AtlasPage> pages_;
     std::vector<SDL_Vertex> batchVertices_;
     std::vector<int> batchIndices_;
     SDL_Texture* batchTexture_ = nullptr;

@@ -7,8 +7,27 @@
 namespace wb::detail {
 
 namespace {
-constexpr int kWhite = 4;                            // side of the white block, pixels
+constexpr int kWhite = 4;                                      // side of the white block, pixels
 constexpr int kFirstShelf = kWhite + 2 * TextAtlas::kPadding;  // the shelf that starts with the white block
+
+// Fills the kPadding-wide border of `s` (RGBA32) with copies of the pixels just inside it.
+void repeatEdges(SDL_Surface* s) {
+    const int p = TextAtlas::kPadding, w = s->w, h = s->h;
+    auto row = [s](int y) {
+        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+    };
+    for (int y = p; y < h - p; ++y) {
+        uint32_t* r = row(y);
+        for (int x = 0; x < p; ++x) {
+            r[x] = r[p];
+            r[w - 1 - x] = r[w - 1 - p];
+        }
+    }
+    for (int y = 0; y < p; ++y) {
+        std::copy_n(row(p), w, row(y));
+        std::copy_n(row(h - 1 - p), w, row(h - 1 - y));
+    }
+}
 }  // namespace
 
 TextAtlas::~TextAtlas() {
@@ -18,12 +37,14 @@ TextAtlas::~TextAtlas() {
 }
 
 int TextAtlas::pageCount() const {
-    return static_cast<int>(std::count_if(pages_.begin(), pages_.end(), [](const Page& p) { return p.texture; }));
+    return static_cast<int>(
+        std::count_if(pages_.begin(), pages_.end(), [](const Page& p) { return p.texture; }));
 }
 
 int TextAtlas::newPage() {
     Page page;
-    page.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kPageWidth, kPageHeight);
+    page.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kPageWidth,
+                                     kPageHeight);
     if (!page.texture) return -1;
     SDL_SetTextureBlendMode(page.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(page.texture, SDL_ScaleModeLinear);
@@ -59,7 +80,7 @@ bool TextAtlas::takeSpan(Shelf& shelf, int w, int& x) {
     return false;
 }
 
-AtlasSlot TextAtlas::place(SDL_Surface* s) {
+AtlasSlot TextAtlas::place(SDL_Surface* s, Border border) {
     if (!s || s->w <= 0 || s->h <= 0) return {};
     const int w = s->w + 2 * kPadding, h = s->h + 2 * kPadding;
     if (w > kPageWidth || h > kPageHeight) {
@@ -128,7 +149,7 @@ AtlasSlot TextAtlas::place(SDL_Surface* s) {
     Page& p = pages_[static_cast<std::size_t>(pageIndex)];
     Shelf& sh = p.shelves[static_cast<std::size_t>(shelfIndex)];
     AtlasSlot slot{p.texture, pageIndex, x + kPadding, sh.y + kPadding, s->w, s->h};
-    // The pixels with a transparent border, so that filtering never reads a neighbour's pixels.
+    // The pixels with a border, so that filtering never reads a neighbour's pixels.
     SDL_Surface* padded = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     bool ok = padded != nullptr;
     if (ok) {
@@ -136,6 +157,7 @@ AtlasSlot TextAtlas::place(SDL_Surface* s) {
         SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
         SDL_Rect inner{kPadding, kPadding, s->w, s->h};
         ok = SDL_BlitSurface(s, nullptr, padded, &inner) == 0;
+        if (ok && border == Border::edge) repeatEdges(padded);
         SDL_Rect dst{x, sh.y, w, h};
         ok = ok && SDL_UpdateTexture(p.texture, &dst, padded->pixels, padded->pitch) == 0;
         SDL_FreeSurface(padded);
@@ -180,7 +202,8 @@ void TextAtlas::release(AtlasSlot& slot) {
 }
 
 TextAtlas::White TextAtlas::white(int page) {
-    if (page < 0 || page >= static_cast<int>(pages_.size()) || !pages_[static_cast<std::size_t>(page)].texture) {
+    if (page < 0 || page >= static_cast<int>(pages_.size()) ||
+        !pages_[static_cast<std::size_t>(page)].texture) {
         page = -1;
         for (std::size_t i = 0; i < pages_.size() && page < 0; ++i) {
             if (pages_[i].texture) page = static_cast<int>(i);

@@ -1,9 +1,11 @@
 #pragma once
-// Shared texture pages for the pixels of interface texts, so that a whole interface of labels is drawn from
-// one texture in one geometry batch instead of one draw (and one texture switch) per text. Space is handed
-// out in shelves (rows of one height) and given back when a text changes or goes; a page whose texts are all
-// gone is freed. Every page also holds a small white block: plain filled rectangles sample it, so that they
-// join the same batch as the texts around them.
+// Shared texture pages for the pixels of texts and of small art, so that a whole field of sprites and an
+// interface of labels are drawn from one texture in a few geometry batches instead of one draw (and one
+// texture switch) per sprite or text. (On a software GL every texture switch also stores a copy of the
+// whole shader state, about 33 KB, in the frame's command memory.) Space is handed out in shelves (rows of
+// one height) and given back when a text changes or art goes; a page whose pieces are all gone is freed.
+// Every page also holds a small white block: plain filled rectangles sample it, so that they join the same
+// batch as the texts around them.
 //
 // Pages are RGBA32 textures of the renderer that owns the atlas; memory is only touched for the rows that
 // receive pixels, so a mostly empty page costs little.
@@ -34,9 +36,13 @@ public:
     TextAtlas(const TextAtlas&) = delete;
     TextAtlas& operator=(const TextAtlas&) = delete;
 
+    // What surrounds a piece in its page: transparent pixels (texts, and art that fades out at its edges),
+    // or copies of the piece's own edge pixels (art that is opaque up to its edge keeps a sharp edge when
+    // it is filtered).
+    enum class Border { transparent, edge };
     // Copies `s` (any pixel format) into a free place of a page; pixels larger than a page get a texture of
     // their own. An empty slot when no texture can be made.
-    AtlasSlot place(SDL_Surface* s);
+    AtlasSlot place(SDL_Surface* s, Border border = Border::transparent);
     void release(AtlasSlot& slot);
     // A page's texture and the texture coordinates of the centre of its white block; makes a page if there
     // is none yet. `page` < 0 or a freed page: the first live page.

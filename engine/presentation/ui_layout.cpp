@@ -13,9 +13,13 @@ namespace wb {
 
 // ---- Canvas
 
-float Canvas::scale() const { return currentViewport().h / kReferenceResolution.y; }
+float Canvas::scale() const {
+    return currentViewport().h / kReferenceResolution.y;
+}
 
-void Canvas::awake() { serial_ = detail::nextSerial(); }
+void Canvas::awake() {
+    serial_ = detail::nextSerial();
+}
 
 void Canvas::onEnable() {
     auto& list = detail::registry().canvases;
@@ -110,11 +114,14 @@ Rect toScreen(const Rect& r, const Rect& viewport) {
 Rect RectTransform::rect() const {
     Rect r;
     Vec2 s;
-    if (!layoutOf(object(), r, s)) return rectIn({0.f, 0.f, kReferenceResolution.x, kReferenceResolution.y}, {1, 1});
+    if (!layoutOf(object(), r, s))
+        return rectIn({0.f, 0.f, kReferenceResolution.x, kReferenceResolution.y}, {1, 1});
     return r;
 }
 
-Rect RectTransform::screenRect() const { return toScreen(rect(), currentViewport()); }
+Rect RectTransform::screenRect() const {
+    return toScreen(rect(), currentViewport());
+}
 
 // ---- graphics
 
@@ -131,7 +138,8 @@ void UiGraphic::setVisible(bool v) {
 }
 
 Color UiGraphic::drawColor() const {
-    return {color_.r * widgetTint_.r, color_.g * widgetTint_.g, color_.b * widgetTint_.b, color_.a * widgetTint_.a};
+    return {color_.r * widgetTint_.r, color_.g * widgetTint_.g, color_.b * widgetTint_.b,
+            color_.a * widgetTint_.a};
 }
 
 void UiGraphic::setWidgetTint(Color tint) {
@@ -140,8 +148,12 @@ void UiGraphic::setWidgetTint(Color tint) {
     detail::markChanged();
 }
 
-void UiGraphic::onEnable() { detail::track(detail::registry().graphics, this); }
-void UiGraphic::onDisable() { detail::untrack(detail::registry().graphics, this); }
+void UiGraphic::onEnable() {
+    detail::track(detail::registry().graphics, this);
+}
+void UiGraphic::onDisable() {
+    detail::untrack(detail::registry().graphics, this);
+}
 
 void UiImage::setSprite(std::string name) {
     if (name == sprite_) return;
@@ -218,7 +230,7 @@ void walk(Object& o, const Rect& parent, Vec2 scale, const Rect& clip, const Rec
     for (const auto& c : o.components()) {
         auto* g = dynamic_cast<UiGraphic*>(c.get());
         if (!g || !g->isActiveAndEnabled() || !g->visible() || g->isDestroyed()) continue;
-        fn(UiVisit{g, screen, clip, pxPerRef * std::fabs(s.y)});
+        fn(UiVisit{g, screen, clip, pxPerRef * std::fabs(s.y), std::min(std::fabs(s.x), std::fabs(s.y))});
     }
     Rect childClip = rt && rt->clipChildren ? intersect(clip, screen) : clip;
     for (Object* child : o.children()) {
@@ -258,8 +270,12 @@ UiGraphic* raycastUi(Vec2 p) {
     return hit;
 }
 
-bool isPointerOverUi(Vec2 screenPos) { return raycastUi(screenPos) != nullptr; }
+bool isPointerOverUi(Vec2 screenPos) {
+    return raycastUi(screenPos) != nullptr;
+}
 
-bool pointerOverUi() { return Engine::hasCurrent() && isPointerOverUi(Engine::current().input().pointerPosition()); }
+bool pointerOverUi() {
+    return Engine::hasCurrent() && isPointerOverUi(Engine::current().input().pointerPosition());
+}
 
 }  // namespace wb

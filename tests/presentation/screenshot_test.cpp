@@ -45,9 +45,11 @@ TEST_F(ScreenshotTest, OverlappingSpritesFollowLayerThenOrderThenCreation) {
         const char* why;
     };
     const Case cases[] = {
-        {"solid_red", "Effects", 0, "solid_blue", "Background", 5, kRed, "a higher layer wins over any order"},
+        {"solid_red", "Effects", 0, "solid_blue", "Background", 5, kRed,
+         "a higher layer wins over any order"},
         {"solid_red", "Default", 3, "solid_blue", "Default", -2, kRed, "same layer: the higher order wins"},
-        {"solid_red", "Default", 0, "solid_blue", "Default", 0, kBlue, "same layer and order: created later wins"},
+        {"solid_red", "Default", 0, "solid_blue", "Default", 0, kBlue,
+         "same layer and order: created later wins"},
         {"solid_green", "Field", 1, "solid_red", "Default", 9, kGreen, "Field lies above Default"},
     };
     float y = 3.f;
@@ -102,9 +104,10 @@ TEST_F(ScreenshotTest, TintFlipRotationAndScaleShapeTheDrawnSprite) {
     EXPECT_TRUE(near(at(img, cam, {-1.5f, 0.6f}), kBlue));
     EXPECT_TRUE(near(at(img, cam, {-1.5f, -0.6f}), kRed));
     EXPECT_TRUE(near(at(img, cam, {1.5f, 0.6f}), kBlue));
-    EXPECT_TRUE(near(at(img, cam, {0.f, 3.f}), Color{0.f, 0.f, 0.5f, 1.f}, 0.08f)) << describe(at(img, cam, {0.f, 3.f}));
-    EXPECT_TRUE(near(at(img, cam, {0.8f, -3.f}), kGreen));   // inside the doubled width
-    EXPECT_TRUE(near(at(img, cam, {0.f, -3.8f}), kBlack));   // height unchanged
+    EXPECT_TRUE(near(at(img, cam, {0.f, 3.f}), Color{0.f, 0.f, 0.5f, 1.f}, 0.08f))
+        << describe(at(img, cam, {0.f, 3.f}));
+    EXPECT_TRUE(near(at(img, cam, {0.8f, -3.f}), kGreen));  // inside the doubled width
+    EXPECT_TRUE(near(at(img, cam, {0.f, -3.8f}), kBlack));  // height unchanged
 }
 
 TEST_F(ScreenshotTest, SvgWithoutViewBoxAndBrokenArtStillDraw) {
@@ -116,7 +119,8 @@ TEST_F(ScreenshotTest, SvgWithoutViewBoxAndBrokenArtStillDraw) {
     frames();
     Image img = graphics->capture();
     // The whole box is yellow: the drawing was scaled to the asked size, not cropped.
-    EXPECT_TRUE(near(at(img, cam, {-1.5f + 0.9f, -0.9f}), Color{1, 1, 0, 1})) << describe(at(img, cam, {-0.6f, -0.9f}));
+    EXPECT_TRUE(near(at(img, cam, {-1.5f + 0.9f, -0.9f}), Color{1, 1, 0, 1}))
+        << describe(at(img, cam, {-0.6f, -0.9f}));
     // Broken and missing art draw a circle in the tint, and say so once.
     EXPECT_GT(at(img, cam, {1.5f, 0.f}).r, 0.5f);
     EXPECT_GT(at(img, cam, {0.f, -3.f}).g, 0.5f);
@@ -167,7 +171,47 @@ TEST_F(ScreenshotTest, ImageAndTextAreDrawnInTheInterface) {
     text.setText("");
     frames();
     img = graphics->capture();
-    EXPECT_TRUE(near(img.pixel(static_cast<int>(tr.x + tr.w / 2), static_cast<int>(tr.y + tr.h / 2)), kBlack));
+    EXPECT_TRUE(
+        near(img.pixel(static_cast<int>(tr.x + tr.w / 2), static_cast<int>(tr.y + tr.h / 2)), kBlack));
+}
+
+// A popup growing into view (and bouncing past its size) is drawn from the pixels of its full size, scaled,
+// instead of making its art and texts again at every size of the animation.
+TEST_F(ScreenshotTest, AScaledPopupIsDrawnFromItsFullSizePixels) {
+    addCamera();
+    Object& canvas = engine.createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    Object& popup = engine.createObject("Popup", &canvas);
+    auto& prt = popup.addComponent<RectTransform>();
+    prt.setSize({800.f, 800.f});
+    popup.addComponent<UiImage>("halves");
+    Object& label = engine.createObject("Label", &popup);
+    label.addComponent<RectTransform>().setSize({800.f, 200.f});
+    label.addComponent<UiText>("Hello").setFontSize(90.f);
+    popup.transform().setLocalScale({0.05f, 0.05f});
+    frames();
+    const std::size_t made = graphics->picturesMade();
+    for (float s : {0.1f, 0.25f, 0.4f, 0.55f, 0.7f, 0.85f, 1.f, 1.1f, 1.2f, 1.1f, 1.f}) {
+        popup.transform().setLocalScale({s, s});
+        frames();
+    }
+    EXPECT_EQ(graphics->picturesMade(), made) << "nothing new was made while the popup grew";
+
+    // Half size: the art's red and blue halves fill the half-size square, nothing is drawn outside it.
+    popup.transform().setLocalScale({0.5f, 0.5f});
+    frames();
+    Image shot = graphics->capture();
+    Rect r = prt.screenRect();
+    ASSERT_NEAR(r.w, 0.5f * 800.f * graphics->viewport().h / 1920.f, 1.f);
+    const int cx = static_cast<int>(r.x + r.w / 2);
+    EXPECT_TRUE(near(shot.pixel(static_cast<int>(r.x + 3), static_cast<int>(r.y + r.h * 0.2f)), kRed));
+    EXPECT_TRUE(near(shot.pixel(cx, static_cast<int>(r.y + r.h * 0.8f)), kBlue));
+    EXPECT_TRUE(near(shot.pixel(static_cast<int>(r.x - 3), static_cast<int>(r.y + r.h * 0.2f)), kBlack));
+    EXPECT_TRUE(near(shot.pixel(cx, static_cast<int>(r.y + r.h + 3)), kBlack));
+    // Far beyond a bounce the art is made at a larger size, so that it stays sharp.
+    popup.transform().setLocalScale({1.6f, 1.6f});
+    frames();
+    EXPECT_GT(graphics->picturesMade(), made);
 }
 
 TEST_F(ScreenshotTest, HorizontalFillDrawsOnlyTheFilledPart) {
@@ -214,10 +258,10 @@ TEST(ViewportTest, GameKeepsItsNineBySixteenFramingAtAnySize) {
         Rect expected;
     };
     const Case cases[] = {
-        {540, 960, {0, 0, 540, 960}},       // exact
-        {1000, 960, {230, 0, 540, 960}},    // wide window: bars left and right
-        {540, 1200, {0, 120, 540, 960}},    // tall window: bars above and below
-        {301, 400, {38, 0, 225, 400}},      // odd sizes round down to whole pixels
+        {540, 960, {0, 0, 540, 960}},     // exact
+        {1000, 960, {230, 0, 540, 960}},  // wide window: bars left and right
+        {540, 1200, {0, 120, 540, 960}},  // tall window: bars above and below
+        {301, 400, {38, 0, 225, 400}},    // odd sizes round down to whole pixels
     };
     for (const Case& c : cases) {
         Engine e;

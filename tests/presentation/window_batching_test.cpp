@@ -147,3 +147,54 @@ TEST(WindowBatchingTest, BatchedWindowFrameMatchesTheSoftwareFrame) {
 }
 
 }  // namespace
+
+// Art of every size (bubbles popping in and out are drawn at many sizes) shares the pages of the texts: a
+// field whose neighbouring sprites alternate between sizes and colours, under an interface of texts and
+// plain panels, goes out in one batch for the world and one for the interface. With one page per size it
+// took a texture switch for almost every sprite.
+TEST(WindowBatchingTest, SpritesOfManySizesAndTheInterfaceShareOnePage) {
+    clearArtDirectories();
+    addArtDirectory(wbtest::kFixtures);
+    int batches = -1;
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan::ScopedDisabler driverAllocations;
+#endif
+        Engine e;
+        GraphicsOptions o;
+        o.width = 270;
+        o.height = 480;
+        o.vsync = false;
+        auto g = makeWindowGraphics(e, o);
+        if (g.ok()) {
+            auto& cam = e.createObject("Camera").addComponent<Camera>();
+            cam.orthographicSize = 5.f;
+            const char* names[] = {"solid_red", "halves", "solid_green", "solid_blue"};
+            const float sizes[] = {0.3f, 0.55f, 0.8f};
+            for (int i = 0; i < 24; ++i) {
+                Object& o2 = e.createObject("Sprite");
+                o2.transform().setPosition({-2.f + (i % 6) * 0.8f, 3.f - (i / 6) * 1.2f});
+                auto& s = o2.addComponent<SpriteRenderer>(names[i % 4]);
+                s.setSize({sizes[i % 3], sizes[i % 3]});
+            }
+            Object& canvas = e.createObject("Canvas");
+            canvas.addComponent<Canvas>();
+            for (int i = 0; i < 4; ++i) {
+                Object& panel = e.createObject("Panel", &canvas);
+                auto& rt = panel.addComponent<RectTransform>();
+                rt.setPosition({0.f, -300.f - i * 150.f});
+                rt.setSize({600.f, 120.f});
+                panel.addComponent<UiImage>().setColor(Color::rgb(40, 60, 160, 220));
+                Object& label = e.createObject("Label", &panel);
+                label.addComponent<RectTransform>().setSize({600.f, 120.f});
+                label.addComponent<UiText>("Label " + std::to_string(i)).setOutline(4.f, Color::black());
+            }
+            e.frame(wbtest::kFrame);
+            if ((*g)->drewLastFrame()) batches = (*g)->batchesLastFrame();
+        }
+    }
+    clearArtDirectories();
+    if (batches < 0) GTEST_SKIP() << "no display for a window";
+    if (batches == 0) GTEST_SKIP() << "the window's renderer does not batch";
+    EXPECT_LE(batches, 2);
+}
