@@ -107,21 +107,35 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     if (bucket > kLargeArt)
         bucket = std::max(kLargeArt, kLargeStep * static_cast<int>(std::ceil(pixels / kLargeStep)));
     auto& sizes = textures_[name];
+    auto large = [](const Tex& t) { return static_cast<long>(t.width) * t.height > kStripRows * kStripRows; };
+    // Large art sizes it had before and no longer uses (a resized window, a popup of another size) go at
+    // once, not after kKeepTextureFrames, so that screen-sized textures never stack up.
+    auto dropUnusedLarge = [&](int keep) {
+        for (auto it = sizes.begin(); it != sizes.end();) {
+            if (it->first != keep && it->second.lastUsed < frame_ && large(it->second)) {
+                releaseTex(it->second);
+                it = sizes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    // Large art (popup panels) is drawn from a larger size already made when that is at most half as
+    // large again: two popups of different sizes, one closing as the other opens, share one texture.
+    auto shared = sizes.end();
+    for (auto it = sizes.upper_bound(bucket); it != sizes.end() && it->first * 2 <= bucket * 3; ++it) {
+        if (it->second.texture && large(it->second)) shared = it;
+    }
+    if (shared != sizes.end()) {
+        shared->second.lastUsed = frame_;
+        dropUnusedLarge(shared->first);
+        return &shared->second;
+    }
     if (auto it = sizes.find(bucket); it != sizes.end()) {
         it->second.lastUsed = frame_;
         return it->second.texture ? &it->second : nullptr;
     }
-    // Large art keeps only the size in use: the sizes it had before (a resized window) go at once, not
-    // after kKeepTextureFrames, so that resizing never stacks up screen-sized textures.
-    for (auto it = sizes.begin(); it != sizes.end();) {
-        const Tex& old = it->second;
-        if (old.lastUsed<frame_&& static_cast<long>(old.width) * old.height> kStripRows * kStripRows) {
-            releaseTex(it->second);
-            it = sizes.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    dropUnusedLarge(bucket);
     ArtLibrary& lib = ArtLibrary::instance();
     float a = lib.aspect(name);
     int w = a >= 1.f ? bucket : std::max(1, static_cast<int>(std::lround(bucket * a)));

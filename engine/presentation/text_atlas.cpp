@@ -83,8 +83,9 @@ bool TextAtlas::takeSpan(Shelf& shelf, int w, int& x) {
 AtlasSlot TextAtlas::place(SDL_Surface* s, Border border) {
     if (!s || s->w <= 0 || s->h <= 0) return {};
     const int w = s->w + 2 * kPadding, h = s->h + 2 * kPadding;
-    if (w > kPageWidth || h > kPageHeight) {
-        // Too large to share a page: a texture of its own.
+    if (w > kPageWidth || h > kTallestShared) {
+        // Too large to share a page well: a texture of its own, of just its size (a page's memory is all
+        // taken at once, and a tall piece would leave most of a new page empty).
         SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
         SDL_Texture* t = rgba ? SDL_CreateTextureFromSurface(renderer_, rgba) : nullptr;
         if (rgba) SDL_FreeSurface(rgba);
@@ -131,6 +132,31 @@ AtlasSlot TextAtlas::place(SDL_Surface* s, Border border) {
                     break;
                 }
             }
+        }
+    }
+    // Else room in any shelf tall enough, the lowest first: rows left empty above a short piece cost less
+    // than a new page, whose memory is all taken at once.
+    if (pageIndex < 0) {
+        int bestPage = -1, bestShelf = -1, bestH = kPageHeight + 1;
+        for (std::size_t pi = 0; pi < pages_.size(); ++pi) {
+            const Page& p = pages_[pi];
+            if (!p.texture) continue;
+            for (std::size_t si = 0; si < p.shelves.size(); ++si) {
+                const Shelf& sh = p.shelves[si];
+                if (sh.h < h || sh.h >= bestH) continue;
+                if (std::none_of(sh.free.begin(), sh.free.end(),
+                                 [w](const auto& span) { return span.second >= w; }))
+                    continue;
+                bestPage = static_cast<int>(pi);
+                bestShelf = static_cast<int>(si);
+                bestH = sh.h;
+            }
+        }
+        if (bestPage >= 0 &&
+            takeSpan(pages_[static_cast<std::size_t>(bestPage)].shelves[static_cast<std::size_t>(bestShelf)],
+                     w, x)) {
+            pageIndex = bestPage;
+            shelfIndex = bestShelf;
         }
     }
     if (pageIndex < 0) {

@@ -30,6 +30,9 @@ public:
     static constexpr int kPageWidth = 1024;
     static constexpr int kPageHeight = 512;
     static constexpr int kPadding = 1;  // transparent pixels kept around every slot
+    // Pieces taller than this (with their padding), such as a paragraph of several lines, get a texture of
+    // their own; small art (up to about 140 pixels) and single lines of text share pages.
+    static constexpr int kTallestShared = 160;
 
     explicit TextAtlas(SDL_Renderer* renderer) : renderer_(renderer) {}
     ~TextAtlas();

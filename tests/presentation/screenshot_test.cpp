@@ -214,6 +214,42 @@ TEST_F(ScreenshotTest, AScaledPopupIsDrawnFromItsFullSizePixels) {
     EXPECT_GT(graphics->picturesMade(), made);
 }
 
+class LargeArtTest : public wbtest::PresentationTest {
+protected:
+    LargeArtTest() : PresentationTest(540, 960) {}
+    RectTransform& panel(Object& canvas, Vec2 size) {
+        Object& o = engine.createObject("Panel", &canvas);
+        auto& rt = o.addComponent<RectTransform>();
+        rt.setSize(size);
+        o.addComponent<UiImage>("halves");
+        return rt;
+    }
+};
+
+// Two popups of nearly the same size (one closing as the other opens) draw from one texture of the larger
+// size; a much smaller one gets its own, so that it is not drawn from pixels more than half as large again.
+TEST_F(LargeArtTest, PanelsOfNearSizesShareOneTexture) {
+    addCamera();
+    Object& canvas = engine.createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    // The first one dimmed, so that the second one's pixels can be told from it.
+    panel(canvas, {1000.f, 1600.f}).object().getComponent<UiImage>()->setColor(Color::rgb(128, 128, 128));
+    frames();
+    const std::size_t made = graphics->picturesMade();
+    RectTransform& near = panel(canvas, {800.f, 1300.f});
+    frames();
+    EXPECT_EQ(graphics->picturesMade(), made);
+    Image shot = graphics->capture();
+    Rect r = near.screenRect();
+    EXPECT_TRUE(
+        wbtest::near(shot.pixel(static_cast<int>(r.x + 4), static_cast<int>(r.y + r.h * 0.25f)), kRed));
+    EXPECT_TRUE(
+        wbtest::near(shot.pixel(static_cast<int>(r.x + 4), static_cast<int>(r.y + r.h * 0.75f)), kBlue));
+    panel(canvas, {500.f, 800.f});
+    frames();
+    EXPECT_EQ(graphics->picturesMade(), made + 1);
+}
+
 TEST_F(ScreenshotTest, HorizontalFillDrawsOnlyTheFilledPart) {
     addCamera();
     Object& canvas = engine.createObject("Canvas");

@@ -1,13 +1,14 @@
-// Packing of text pixels into shared pages: places never overlap, keep their pixels and padding, come back
-// when released, and pixels too large for a page still get a texture. Uses a software renderer on a
+// Packing of text and art pixels into shared pages: places never overlap, keep their pixels and border, come
+// back when released, fill the page before a new one is made, and pixels too large to share a page still
+// get a texture. Uses a software renderer on a
 // surface, so no window is needed.
+#include "engine/presentation/text_atlas.h"
+
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
-
-#include "engine/presentation/text_atlas.h"
 
 using wb::detail::AtlasSlot;
 using wb::detail::TextAtlas;
@@ -52,8 +53,10 @@ protected:
                 SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, view->pixels, view->pitch);
                 for (int y = 0; y < 8 && ty + y < h; ++y) {
                     for (int x = 0; x < 8 && tx + x < w; ++x) {
-                        const uint8_t* p = static_cast<const uint8_t*>(view->pixels) + y * view->pitch + x * 4;
-                        std::copy(p, p + 4, out.begin() + ((static_cast<std::size_t>(ty + y) * w + tx + x) * 4));
+                        const uint8_t* p =
+                            static_cast<const uint8_t*>(view->pixels) + y * view->pitch + x * 4;
+                        std::copy(p, p + 4,
+                                  out.begin() + ((static_cast<std::size_t>(ty + y) * w + tx + x) * 4));
                     }
                 }
             }
@@ -106,7 +109,9 @@ TEST_F(TextAtlasTest, PixelsArrivePaddedAndTheWhiteBlockIsWhite) {
     SDL_FreeSurface(red);
     ASSERT_NE(a.texture, nullptr);
     std::vector<uint8_t> px = readPage(a.texture);
-    auto at = [&](int x, int y) { return px.data() + (static_cast<std::size_t>(y) * TextAtlas::kPageWidth + x) * 4; };
+    auto at = [&](int x, int y) {
+        return px.data() + (static_cast<std::size_t>(y) * TextAtlas::kPageWidth + x) * 4;
+    };
     for (int y = a.y - 1; y <= a.y + a.h; ++y) {
         for (int x = a.x - 1; x <= a.x + a.w; ++x) {
             const uint8_t* p = at(x, y);
@@ -120,7 +125,8 @@ TEST_F(TextAtlasTest, PixelsArrivePaddedAndTheWhiteBlockIsWhite) {
     }
     TextAtlas::White w = atlas->white(a.page);
     EXPECT_EQ(w.texture, a.texture);
-    int wx = static_cast<int>(w.u * TextAtlas::kPageWidth), wy = static_cast<int>(w.v * TextAtlas::kPageHeight);
+    int wx = static_cast<int>(w.u * TextAtlas::kPageWidth),
+        wy = static_cast<int>(w.v * TextAtlas::kPageHeight);
     // The four texels around the sampled point are white, so filtering gives white.
     for (int y = wy - 1; y <= wy; ++y) {
         for (int x = wx - 1; x <= wx; ++x) {
@@ -153,17 +159,76 @@ TEST_F(TextAtlasTest, ReleasedSpaceIsReusedAndOversizedPixelsGetTheirOwnTexture)
     }
     EXPECT_EQ(atlas->pageCount(), 1);
 
-    SDL_Surface* huge = solid(TextAtlas::kPageWidth + 10, 30, 0xffffffffu);
-    AtlasSlot own = atlas->place(huge);
-    SDL_FreeSurface(huge);
-    ASSERT_NE(own.texture, nullptr);
-    EXPECT_EQ(own.page, -1);
-    int w = 0, h = 0;
-    SDL_QueryTexture(own.texture, nullptr, nullptr, &w, &h);
-    EXPECT_EQ(w, TextAtlas::kPageWidth + 10);
-    EXPECT_EQ(h, 30);
-    atlas->release(own);
+    // Wider than a page, or taller than a shared piece may be (a paragraph): a texture of just its size.
+    struct Case {
+        int w, h;
+        bool own;
+    };
+    const int tallest = TextAtlas::kTallestShared - 2 * TextAtlas::kPadding;
+    for (const Case& c : {Case{TextAtlas::kPageWidth + 10, 30, true}, Case{300, tallest + 1, true},
+                          Case{300, tallest, false}}) {
+        SDL_Surface* big = solid(c.w, c.h, 0xffffffffu);
+        AtlasSlot slot = atlas->place(big);
+        SDL_FreeSurface(big);
+        ASSERT_NE(slot.texture, nullptr) << c.w << "x" << c.h;
+        EXPECT_EQ(slot.page < 0, c.own) << c.w << "x" << c.h;
+        if (c.own) {
+            int w = 0, h = 0;
+            SDL_QueryTexture(slot.texture, nullptr, nullptr, &w, &h);
+            EXPECT_EQ(w, c.w);
+            EXPECT_EQ(h, c.h);
+        }
+        atlas->release(slot);
+    }
     for (auto& s : first) atlas->release(s);
+}
+
+TEST_F(TextAtlasTest, APieceGoesIntoATallerShelfBeforeANewPageIsMade) {
+    // Shelves down to the bottom of the first page: one 152 rows tall and half empty, four full ones.
+    std::vector<AtlasSlot> slots;
+    auto put = [&](int w, int h) {
+        SDL_Surface* s = solid(w, h, 0xffffffffu);
+        slots.push_back(atlas->place(s));
+        SDL_FreeSurface(s);
+        return slots.back();
+    };
+    const AtlasSlot tall = put(500, 150);
+    for (int i = 0; i < 4; ++i) put(1000, 80);
+    put(1000, 10);
+    ASSERT_EQ(atlas->pageCount(), 1);
+    // No shelf of about its height has room and no new shelf fits below the others: the half-empty tall
+    // shelf takes it, and no second page (all of whose memory is taken at once) is made.
+    const AtlasSlot small = put(200, 40);
+    EXPECT_EQ(atlas->pageCount(), 1);
+    EXPECT_EQ(small.page, tall.page);
+    EXPECT_EQ(small.y, tall.y);
+    EXPECT_FALSE(overlap(small, tall, TextAtlas::kPadding));
+    for (auto& s : slots) atlas->release(s);
+}
+
+TEST_F(TextAtlasTest, ArtIsBorderedWithCopiesOfItsEdge) {
+    // Red on the left half, blue on the right: the border repeats the pixel next to it, corners included.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 6, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Rect left{0, 0, 4, 6}, right{4, 0, 4, 6};
+    SDL_FillRect(s, &left, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+    SDL_FillRect(s, &right, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+    AtlasSlot a = atlas->place(s, TextAtlas::Border::edge);
+    SDL_FreeSurface(s);
+    ASSERT_NE(a.texture, nullptr);
+    std::vector<uint8_t> px = readPage(a.texture);
+    auto at = [&](int x, int y) {
+        return px.data() + (static_cast<std::size_t>(y) * TextAtlas::kPageWidth + x) * 4;
+    };
+    for (int y = a.y - 1; y <= a.y + a.h; ++y) {
+        for (int x = a.x - 1; x <= a.x + a.w; ++x) {
+            const bool redSide = x < a.x + 4;
+            const uint8_t* p = at(x, y);
+            EXPECT_EQ(p[0], redSide ? 255 : 0) << x << "," << y;
+            EXPECT_EQ(p[2], redSide ? 0 : 255) << x << "," << y;
+            EXPECT_EQ(p[3], 255) << x << "," << y;
+        }
+    }
+    atlas->release(a);
 }
 
 }  // namespace
