@@ -73,6 +73,7 @@ SceneRenderer::~SceneRenderer() {
 }
 
 void SceneRenderer::releaseTex(Tex& t) {
+    if (t.texture && t.texture == batchTexture_) flushBatch();  // queued quads still sample it
     if (t.slot.texture) {
         text_.atlas().release(t.slot);
     } else if (t.texture) {
@@ -110,9 +111,12 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     auto large = [](const Tex& t) { return static_cast<long>(t.width) * t.height > kStripRows * kStripRows; };
     // Large art sizes it had before and no longer uses (a resized window, a popup of another size) go at
     // once, not after kKeepTextureFrames, so that screen-sized textures never stack up.
+    // A size that `keep` would now serve goes even if it was drawn this frame (its quads are sent first),
+    // so that a popup opening over a closing one never holds both panels.
     auto dropUnusedLarge = [&](int keep) {
         for (auto it = sizes.begin(); it != sizes.end();) {
-            if (it->first != keep && it->second.lastUsed < frame_ && large(it->second)) {
+            const bool served = it->first < keep && keep * 2 <= it->first * 3;
+            if (it->first != keep && (it->second.lastUsed < frame_ || served) && large(it->second)) {
                 releaseTex(it->second);
                 it = sizes.erase(it);
             } else {
