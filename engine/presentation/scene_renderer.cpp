@@ -542,29 +542,13 @@ void SceneRenderer::drawUi(const Rect& viewport) {
             if (!tp) return;
             float w = static_cast<float>(tp->width) * fromSteady,
                   h = static_cast<float>(tp->height) * fromSteady;
-            float x = r.x, y = r.y;
-            switch (txt->align()) {
-                case TextAlign::left:
-                    break;
-                case TextAlign::center:
-                    x = r.x + (r.w - w) * 0.5f;
-                    break;
-                case TextAlign::right:
-                    x = r.x + r.w - w;
-                    break;
-            }
-            switch (txt->verticalAlign()) {
-                case TextVAlign::top:
-                    break;
-                case TextVAlign::middle:
-                    y = r.y + (r.h - h) * 0.5f;
-                    break;
-                case TextVAlign::bottom:
-                    y = r.y + r.h - h;
-                    break;
-            }
-            x = std::round(x);
-            y = std::round(y);
+            // The text's share of the free space left of it and above it.
+            const float ax =
+                txt->align() == TextAlign::left ? 0.f : (txt->align() == TextAlign::center ? 0.5f : 1.f);
+            const float ay = txt->verticalAlign() == TextVAlign::top
+                                 ? 0.f
+                                 : (txt->verticalAlign() == TextVAlign::middle ? 0.5f : 1.f);
+            const float x = std::round(r.x + (r.w - w) * ax), y = std::round(r.y + (r.h - h) * ay);
             auto drawSlot = [&](const AtlasSlot& slot, float at_x, float at_y, Color c) {
                 int tw = TextAtlas::kPageWidth, th = TextAtlas::kPageHeight;
                 if (slot.page < 0) SDL_QueryTexture(slot.texture, nullptr, nullptr, &tw, &th);

@@ -66,6 +66,11 @@ protected:
         return out;
     }
 
+    // The RGBA bytes of the page pixel (x, y) in what readPage returned.
+    static const uint8_t* texel(const std::vector<uint8_t>& page, int x, int y) {
+        return page.data() + (static_cast<std::size_t>(y) * TextAtlas::kPageWidth + x) * 4;
+    }
+
     SDL_Surface* target = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<TextAtlas> atlas;
@@ -109,9 +114,7 @@ TEST_F(TextAtlasTest, PixelsArrivePaddedAndTheWhiteBlockIsWhite) {
     SDL_FreeSurface(red);
     ASSERT_NE(a.texture, nullptr);
     std::vector<uint8_t> px = readPage(a.texture);
-    auto at = [&](int x, int y) {
-        return px.data() + (static_cast<std::size_t>(y) * TextAtlas::kPageWidth + x) * 4;
-    };
+    auto at = [&](int x, int y) { return texel(px, x, y); };
     for (int y = a.y - 1; y <= a.y + a.h; ++y) {
         for (int x = a.x - 1; x <= a.x + a.w; ++x) {
             const uint8_t* p = at(x, y);
@@ -216,9 +219,7 @@ TEST_F(TextAtlasTest, ArtIsBorderedWithCopiesOfItsEdge) {
     SDL_FreeSurface(s);
     ASSERT_NE(a.texture, nullptr);
     std::vector<uint8_t> px = readPage(a.texture);
-    auto at = [&](int x, int y) {
-        return px.data() + (static_cast<std::size_t>(y) * TextAtlas::kPageWidth + x) * 4;
-    };
+    auto at = [&](int x, int y) { return texel(px, x, y); };
     for (int y = a.y - 1; y <= a.y + a.h; ++y) {
         for (int x = a.x - 1; x <= a.x + a.w; ++x) {
             const bool redSide = x < a.x + 4;
