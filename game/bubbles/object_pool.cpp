@@ -17,16 +17,26 @@ void ObjectPoolingManager::awake() {
 void ObjectPoolingManager::start() {
     if (filled_) return;
     filled_ = true;
-    Engine& e = object().engine();
     for (const ObjectToPool& entry : objectToPools) {
         if (!entry.preFab) continue;
         auto& queue = objectPoolDic[entry.objectType];
-        for (int i = 0; i < entry.initialCount; ++i) {
-            Object& o = e.instantiate(*entry.preFab, {0.f, 0.f}, 0.f, &object());
-            o.setActive(false);
-            queue.emplace_back(&o);
-        }
+        for (int i = 0; i < entry.initialCount; ++i) queue.emplace_back(&makeAsleep(*entry.preFab));
     }
+}
+
+Object& ObjectPoolingManager::makeAsleep(const Object& prefab) {
+    // The copy is made under an inactive holder, so that it does not wake on the way: an active template
+    // would otherwise enable its copy at once, which plays a burst or shows a "0" label at the world's
+    // origin, and hands a burst back to the pool a second time later.
+    Engine& e = object().engine();
+    if (!asleep_) {
+        asleep_ = &e.createObject("Asleep", &object());
+        asleep_->setActive(false);
+    }
+    Object& o = e.instantiate(prefab, {0.f, 0.f}, 0.f, asleep_.get());
+    o.setActive(false);
+    o.setParent(&object(), false);
+    return o;
 }
 
 void ObjectPoolingManager::onDestroy() {
@@ -51,9 +61,7 @@ Object* ObjectPoolingManager::Get(ObjectPoolType type) {
     }
     for (const ObjectToPool& entry : objectToPools) {
         if (entry.objectType != type || !entry.preFab) continue;
-        Object& o = object().engine().instantiate(*entry.preFab, {0.f, 0.f}, 0.f, &object());
-        o.setActive(false);
-        return &o;
+        return &makeAsleep(*entry.preFab);
     }
     return nullptr;
 }

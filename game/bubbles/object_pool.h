@@ -47,7 +47,10 @@ public:
 
 private:
     Routine returnLater(ObjectPoolType type, Ref<Object> o, float delay);
+    // An inactive copy of `prefab` under the pool object, whose components have not woken.
+    Object& makeAsleep(const Object& prefab);
     bool filled_ = false;
+    Ref<Object> asleep_;  // inactive holder the copies are made under
 };
 
 // On the burst template: when activated it plays its particle burst (playEffect) and goes back to the
