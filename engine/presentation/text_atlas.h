@@ -26,8 +26,9 @@ struct AtlasSlot {
 
 class TextAtlas {
 public:
-    // A page is as wide as a long line of text at 1080 x 1920; the pages' memory grows with the texts.
-    static constexpr int kPageWidth = 1024;
+    // A page's memory is all taken when it is made (1 MB), so pages are small: a line of text or a piece
+    // of art wider than a page gets a texture of just its size; the pages' number grows with the pieces.
+    static constexpr int kPageWidth = 512;
     static constexpr int kPageHeight = 512;
     static constexpr int kPadding = 1;  // transparent pixels kept around every slot
     // Pieces taller than this (with their padding), such as a paragraph of several lines, get a texture of

@@ -85,7 +85,7 @@ TEST_F(TextAtlasTest, PlacesOfManySizesStayApartAndInsideTheirPage) {
     std::vector<AtlasSlot> slots;
     // Labels of many widths and heights, enough to need more than one shelf and more than one page.
     for (int i = 0; i < 120; ++i) {
-        SDL_Surface* s = solid(20 + (i * 37) % 600, 18 + (i * 13) % 90, 0xffffffffu);
+        SDL_Surface* s = solid(20 + (i * 37) % (TextAtlas::kPageWidth - 40), 18 + (i * 13) % 90, 0xffffffffu);
         slots.push_back(atlas->place(s));
         SDL_FreeSurface(s);
         ASSERT_NE(slots.back().texture, nullptr) << "slot " << i;
@@ -195,13 +195,14 @@ TEST_F(TextAtlasTest, APieceGoesIntoATallerShelfBeforeANewPageIsMade) {
         SDL_FreeSurface(s);
         return slots.back();
     };
-    const AtlasSlot tall = put(500, 150);
-    for (int i = 0; i < 4; ++i) put(1000, 80);
-    put(1000, 10);
+    const int full = TextAtlas::kPageWidth - 24;
+    const AtlasSlot tall = put(TextAtlas::kPageWidth / 2, 150);
+    for (int i = 0; i < 4; ++i) put(full, 80);
+    put(full, 10);
     ASSERT_EQ(atlas->pageCount(), 1);
     // No shelf of about its height has room and no new shelf fits below the others: the half-empty tall
     // shelf takes it, and no second page (all of whose memory is taken at once) is made.
-    const AtlasSlot small = put(200, 40);
+    const AtlasSlot small = put(TextAtlas::kPageWidth / 5, 40);
     EXPECT_EQ(atlas->pageCount(), 1);
     EXPECT_EQ(small.page, tall.page);
     EXPECT_EQ(small.y, tall.y);
