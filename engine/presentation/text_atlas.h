@@ -1,14 +1,15 @@
 #pragma once
 // Shared texture pages for the pixels of texts and of small art, so that a whole field of sprites and an
 // interface of labels are drawn from one texture in a few geometry batches instead of one draw (and one
-// texture switch) per sprite or text. (On a software GL every texture switch also stores a copy of the
-// whole shader state, about 33 KB, in the frame's command memory.) Space is handed out in shelves (rows of
-// one height) and given back when a text changes or art goes; a page whose pieces are all gone is freed.
+// texture switch) per sprite or text. (On a software GL every draw also stores a copy of the whole shader
+// state, about 33 KB, in the frame's command memory.) Space is handed out in shelves (rows of one height)
+// and given back when a text changes or art goes; a page whose pieces are all gone is freed.
 // Every page also holds a small white block: plain filled rectangles sample it, so that they join the same
 // batch as the texts around them.
 //
-// Pages are RGBA32 textures of the renderer that owns the atlas; memory is only touched for the rows that
-// receive pixels, so a mostly empty page costs little.
+// Pages are RGBA32 textures of the renderer that owns the atlas. A software GL takes a page's whole memory
+// when the page is made (measured: ten empty 1024 x 512 pages cost 20 MB), hence small pages, pieces
+// packed before a new page is made, and large pieces in textures of their own size.
 #include <cstdint>
 #include <vector>
 
