@@ -230,7 +230,7 @@ void walk(Object& o, const Rect& parent, Vec2 scale, const Rect& clip, const Rec
     for (const auto& c : o.components()) {
         auto* g = dynamic_cast<UiGraphic*>(c.get());
         if (!g || !g->isActiveAndEnabled() || !g->visible() || g->isDestroyed()) continue;
-        fn(UiVisit{g, screen, clip, pxPerRef * std::fabs(s.y), std::min(std::fabs(s.x), std::fabs(s.y))});
+        fn(UiVisit{g, screen, clip, pxPerRef * std::fabs(s.y), std::fabs(s.y)});
     }
     Rect childClip = rt && rt->clipChildren ? intersect(clip, screen) : clip;
     for (Object* child : o.children()) {

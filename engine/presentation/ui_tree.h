@@ -18,8 +18,8 @@ struct UiVisit {
     Rect screen;  // the element's rectangle, screen pixels, top-left corner
     Rect clip;    // visible part allowed by clipping ancestors (the whole viewport when none)
     float scale;  // screen pixels per reference pixel, element scale included
-    // The element's own scale with its ancestors' (not the canvas's), the smaller of its two axes: below 1
-    // while a popup grows into view or a button is pressed in.
+    // The element's own scale with its ancestors' (not the canvas's), on the axis `scale` is taken from:
+    // below 1 while a popup grows into view or a button is pressed in.
     float ownScale = 1.f;
 };
 

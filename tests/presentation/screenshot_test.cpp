@@ -187,7 +187,10 @@ TEST_F(ScreenshotTest, AScaledPopupIsDrawnFromItsFullSizePixels) {
     popup.addComponent<UiImage>("halves");
     Object& label = engine.createObject("Label", &popup);
     label.addComponent<RectTransform>().setSize({800.f, 200.f});
-    label.addComponent<UiText>("Hello").setFontSize(90.f);
+    auto& hello = label.addComponent<UiText>("Hello");
+    hello.setFontSize(90.f);
+    hello.setColor(kGreen);
+    hello.wrap = false;  // one line: a narrower box would wrap it anew
     popup.transform().setLocalScale({0.05f, 0.05f});
     frames();
     const std::size_t made = graphics->picturesMade();
@@ -208,6 +211,26 @@ TEST_F(ScreenshotTest, AScaledPopupIsDrawnFromItsFullSizePixels) {
     EXPECT_TRUE(near(shot.pixel(cx, static_cast<int>(r.y + r.h * 0.8f)), kBlue));
     EXPECT_TRUE(near(shot.pixel(static_cast<int>(r.x - 3), static_cast<int>(r.y + r.h * 0.2f)), kBlack));
     EXPECT_TRUE(near(shot.pixel(cx, static_cast<int>(r.y + r.h + 3)), kBlack));
+    // Squeezed sideways only, a text keeps its height and its pixels (it follows the vertical scale).
+    auto greenRows = [&] {
+        Image img = graphics->capture();
+        int rows = 0;
+        for (int y = 0; y < img.height; ++y) {
+            bool any = false;
+            for (int x = 0; x < img.width && !any; ++x) any = near(img.pixel(x, y), kGreen, 0.15f);
+            rows += any;
+        }
+        return rows;
+    };
+    popup.transform().setLocalScale({1.f, 1.f});
+    frames();
+    const int upright = greenRows();
+    const std::size_t beforeSqueeze = graphics->picturesMade();
+    popup.transform().setLocalScale({0.6f, 1.f});
+    frames();
+    EXPECT_GT(upright, 10);
+    EXPECT_NEAR(greenRows(), upright, 2);
+    EXPECT_EQ(graphics->picturesMade(), beforeSqueeze) << "the text's pixels stay those of its height";
     // Far beyond a bounce the art is made at a larger size, so that it stays sharp.
     popup.transform().setLocalScale({1.6f, 1.6f});
     frames();
