@@ -1,8 +1,8 @@
 // One drawn frame of 800 sprites and 60 interface elements at 1080 x 1920 pixels, in a real window
 // (run under Xvfb: xvfb-run -a -s "-screen 0 1280x2048x24" build/rel/bench/presentation_bench).
-// The sprites are tiled over the screen (overdraw about 1). The scene changes every iteration, so every frame
-// is really drawn. Without a display it falls back to the headless offscreen renderer and says so in the
-// label.
+// The sprites are tiled over the screen (overdraw about 1; 2 with the background of argument 2). The scene
+// changes every iteration, so every frame is really drawn. Without a display it falls back to the headless
+// offscreen renderer and says so in the label.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -17,9 +17,15 @@
 
 namespace {
 
-void buildScene(wb::Engine& e) {
+void buildScene(wb::Engine& e, bool background) {
     auto& cam = e.createObject("Camera").addComponent<wb::Camera>();
     cam.orthographicSize = 6.4f;
+    if (background && wb::hasArt("background")) {
+        // The game's picture behind the field, filling the view.
+        auto& bg = e.createObject("Background").addComponent<wb::SpriteRenderer>("background");
+        bg.setSize({7.2f, 12.8f});
+        bg.setOrderInLayer(-10);
+    }
     const char* colors[] = {"ball_blue", "ball_red", "ball_green", "ball_yellow"};
     const int sprites = std::getenv("WB_BENCH_SPRITES") ? std::atoi(std::getenv("WB_BENCH_SPRITES")) : 800;
     for (int i = 0; i < sprites; ++i) {
@@ -58,6 +64,7 @@ void BM_DrawFrame(benchmark::State& state) {
     o.height = 1920;
     o.vsync = false;  // measure drawing, not waiting for the display
     o.forceSoftware = state.range(0) == 1;
+    const bool background = state.range(0) == 2;
     auto g = wb::makeWindowGraphics(e, o);
     bool windowed = g.ok();
     if (!windowed) {
@@ -68,7 +75,7 @@ void BM_DrawFrame(benchmark::State& state) {
         state.SkipWithError(g.error().c_str());
         return;
     }
-    buildScene(e);
+    buildScene(e, background);
     e.frame(1.f / 60.f);  // textures made
     wb::Object* cam = &wb::Camera::main()->object();
     float wobble = 0.f;
@@ -90,12 +97,15 @@ void BM_DrawFrame(benchmark::State& state) {
         benchmark::Counter((processCpu() - cpuBefore) / static_cast<double>(state.iterations()));
     wb::Vec2 s = (*g)->screenSize();
     state.SetLabel(std::string(windowed ? (o.forceSoftware ? "software window " : "window ") : "headless ") +
-                   std::to_string(static_cast<int>(s.x)) + "x" + std::to_string(static_cast<int>(s.y)));
+                   (background ? "with background " : "") + std::to_string(static_cast<int>(s.x)) + "x" +
+                   std::to_string(static_cast<int>(s.y)));
 }
-// Argument 0: the accelerated renderer when there is one; 1: SDL's software renderer.
+// Argument 0: the accelerated renderer when there is one; 1: SDL's software renderer; 2: the accelerated
+// renderer with the game's full-screen background picture under the sprites.
 BENCHMARK(BM_DrawFrame)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -39,6 +39,23 @@ void buildScene(Engine& e) {
         s.setOrderInLayer(i % 3);
         if (i % 5 == 4) s.setColor({1.f, 0.6f, 0.2f, 0.6f});
     }
+    // Art too large to share a page, opaque to its edges: drawn as it is it replaces what lies under it
+    // (the window skips blending), faded it must still blend.
+    for (float alpha : {1.f, 0.5f}) {
+        Object& o = e.createObject("Large");
+        o.transform().setPosition({alpha < 1.f ? 1.2f : -1.2f, -2.6f});
+        auto& s = o.addComponent<SpriteRenderer>("halves");
+        s.setSize({3.2f, 3.2f});
+        s.setColor({1.f, 1.f, 1.f, alpha});
+        s.setOrderInLayer(alpha < 1.f ? 5 : -5);
+    }
+    // Large art with transparent parts shows what lies under them.
+    Object& ring = e.createObject("LargeRound");
+    ring.transform().setPosition({0.f, 1.2f});
+    auto& rs = ring.addComponent<SpriteRenderer>("@circle");
+    rs.setSize({3.f, 3.f});
+    rs.setColor(Color::rgb(240, 200, 40));
+    rs.setOrderInLayer(6);
     // Sprites reaching out of the screen over an edge or a corner: the window cuts their quads to the
     // screen, and what is left must show the same part of the art.
     struct Edge {
