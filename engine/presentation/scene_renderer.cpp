@@ -52,18 +52,6 @@ SDL_Color sdlColor(Color c) {
     return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
 }
 
-// Whether every pixel of `s` is fully opaque (RGBA32 surfaces; any other format counts as not opaque).
-bool allOpaque(const SDL_Surface* s) {
-    if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32) return false;
-    for (int y = 0; y < s->h; ++y) {
-        const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
-        for (int x = 0; x < s->w; ++x) {
-            if (row[x * 4 + 3] != 255) return false;
-        }
-    }
-    return true;
-}
-
 constexpr int kLargeArt = 1024;  // above this bucket, sizes go in kLargeStep steps
 constexpr int kLargeStep = 64;
 constexpr long kHalfResolutionArea = 1'000'000;  // pixels; larger art is rasterised at half size
@@ -174,11 +162,9 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
         // Large art (backgrounds, walls) is drawn and uploaded a strip at a time, so that the picture never
         // exists twice in memory (once rasterised, once in the texture).
         t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-        t.opaque = true;
         for (int y = 0; t.texture && y < h; y += kStripRows) {
             int rows = std::min(kStripRows, h - y);
             SDL_Surface* s = lib.rasterizeRows(name, w, h, y, rows);
-            t.opaque = t.opaque && allOpaque(s);
             SDL_Rect strip{0, y, w, rows};
             if (!s || SDL_UpdateTexture(t.texture, &strip, s->pixels, s->pitch) != 0) {
                 SDL_DestroyTexture(t.texture);
@@ -188,7 +174,6 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
         }
         ++stats_.texturesMade;
     } else if (SDL_Surface* s = lib.rasterize(name, w, h)) {
-        t.opaque = allOpaque(s);
         t.texture = SDL_CreateTextureFromSurface(renderer_, s);
         SDL_FreeSurface(s);
         ++stats_.texturesMade;
@@ -308,13 +293,9 @@ void SceneRenderer::drawWorld(const Rect& viewport) {
 
 void SceneRenderer::batchQuad(const Tex& tex, Vec2 centre, float w, float h, float angleDeg, bool flipX,
                               bool flipY, Color c) {
-    // Opaque art drawn untinted replaces what is under it: the software GL then skips reading and blending
-    // every pixel it covers (a full-screen background costs about a quarter of the frame when blended).
-    const bool replace = tex.opaque && c.a >= 1.f;
-    if (tex.texture != batchTexture_ || replace != batchReplaces_) {
+    if (tex.texture != batchTexture_) {
         flushBatch();
         batchTexture_ = tex.texture;
-        batchReplaces_ = replace;
     }
     const float tw = static_cast<float>(std::max(1, tex.texW)),
                 th = static_cast<float>(std::max(1, tex.texH));
@@ -336,7 +317,7 @@ void SceneRenderer::batchQuad(const Tex& tex, Vec2 centre, float w, float h, flo
 
 void SceneRenderer::batchRect(SDL_Texture* texture, float u0, float v0, float u1, float v1, const Rect& dst,
                               Color c) {
-    if (texture != batchTexture_ || batchReplaces_) {
+    if (texture != batchTexture_) {
         flushBatch();
         batchTexture_ = texture;
     }
@@ -429,13 +410,10 @@ void SceneRenderer::drawPart(SDL_Texture* texture, int texW, int texH, const Rec
 void SceneRenderer::flushBatch() {
     if (!batchVertices_.empty()) {
         ++stats_.batches;
-        if (batchReplaces_) SDL_SetTextureBlendMode(batchTexture_, SDL_BLENDMODE_NONE);
         SDL_RenderGeometry(renderer_, batchTexture_, batchVertices_.data(),
                            static_cast<int>(batchVertices_.size()), batchIndices_.data(),
                            static_cast<int>(batchIndices_.size()));
-        if (batchReplaces_) SDL_SetTextureBlendMode(batchTexture_, SDL_BLENDMODE_BLEND);
     }
-    batchReplaces_ = false;
     batchVertices_.clear();
     batchIndices_.clear();
     batchTexture_ = nullptr;

@@ -43,7 +43,6 @@ private:
         int x = 0, y = 0;                // where those pixels start in `texture`
         int texW = 0, texH = 0;          // of `texture`
         AtlasSlot slot;                  // its place in a shared page (no texture: a texture of its own)
-        bool opaque = false;             // a texture of its own whose every pixel is opaque
         uint64_t lastUsed = 0;
     };
     // The art at a size bucket for `pixels` on its longer side.
@@ -73,7 +72,6 @@ private:
     std::vector<SDL_Vertex> batchVertices_;
     std::vector<int> batchIndices_;
     SDL_Texture* batchTexture_ = nullptr;
-    bool batchReplaces_ = false;  // the batch is opaque art drawn without blending
     Rect batchBounds_;  // the clip rectangle in force (screen pixels): nothing queued reaches out of it
     TextCache text_;
     uint64_t frame_ = 0;

@@ -39,8 +39,7 @@ void buildScene(Engine& e) {
         s.setOrderInLayer(i % 3);
         if (i % 5 == 4) s.setColor({1.f, 0.6f, 0.2f, 0.6f});
     }
-    // Art too large to share a page, opaque to its edges: drawn as it is it replaces what lies under it
-    // (the window skips blending), faded it must still blend.
+    // Art too large to share a page (a texture of its own), drawn as it is and faded over other sprites.
     for (float alpha : {1.f, 0.5f}) {
         Object& o = e.createObject("Large");
         o.transform().setPosition({alpha < 1.f ? 1.2f : -1.2f, -2.6f});
