@@ -66,9 +66,9 @@ public:
     Color clearColor = Color::rgb(28, 36, 72);  // used when there is no camera
 
     // ---- the frame (EngineModule)
-    void sampleInput(
-        Input& input) override;  // window events -> input; close -> engine quit; F11 -> full screen
-    void draw() override;        // redraws when the scene changed since the last drawn frame
+    // Window events -> input; close -> engine quit; F11 -> full screen.
+    void sampleInput(Input& input) override;
+    void draw() override;  // redraws when the scene changed since the last drawn frame
 
     // Draws the current scene now and returns its pixels, exactly what the window shows.
     Image capture();

@@ -109,7 +109,8 @@ void Object::setParent(Object* parent, bool worldPositionStays) {
         // One entry, found and closed up (a whole-vector erase pass costs a drop of hundreds of bubbles
         // from the field's container a quadratic time).
         auto& siblings = parent_->children_;
-        siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+        if (auto it = std::find(siblings.begin(), siblings.end(), this); it != siblings.end())
+            siblings.erase(it);
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);

@@ -51,8 +51,7 @@ RigidBody* Collider::attachedRigidBody() const { return body_; }
 Rect Collider::bounds() const {
     if (fixture_ && !(anchor_ && anchor_->stale())) {
         // The fixture's exact bounds under its body's current transform.
-        b2AABB box;
-        fixture_->GetShape()->ComputeAABB(&box, fixture_->GetBody()->GetTransform(), 0);
+        const b2AABB box = physics_detail::shapeBox(fixture_);
         return {box.lowerBound.x, box.lowerBound.y, box.upperBound.x - box.lowerBound.x,
                 box.upperBound.y - box.lowerBound.y};
     }

@@ -319,9 +319,8 @@ void PhysicsWorld::addBody(RigidBody& b) {
     impl_->bodyOf[&o] = &b;
     b.applyMass();
     // The object's colliders move onto the body.
-    for (const auto& comp : o.components()) {
-        auto* c = componentCast<Collider>(comp.get());
-        if (c && !c->isDestroyed() && c->world_ == this) rebuildFixture(*c);
+    for (Collider* c : o.getComponents<Collider>()) {
+        if (c->world_ == this) rebuildFixture(*c);
     }
 }
 

@@ -34,6 +34,11 @@ SDL_Rect toSdl(const Rect& r) {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+Rect fromSdl(const SDL_Rect& r) {
+    return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
+            static_cast<float>(r.h)};
+}
+
 bool overlaps(const Rect& a, const Rect& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
@@ -210,8 +215,7 @@ void SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RenderSetClipRect(renderer_, &vp);
-    batchBounds_ = {static_cast<float>(vp.x), static_cast<float>(vp.y), static_cast<float>(vp.w),
-                    static_cast<float>(vp.h)};
+    batchBounds_ = fromSdl(vp);
     if (cam) drawWorld(viewport);
     drawUi(viewport);
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -293,10 +297,7 @@ void SceneRenderer::drawWorld(const Rect& viewport) {
 
 void SceneRenderer::batchQuad(const Tex& tex, Vec2 centre, float w, float h, float angleDeg, bool flipX,
                               bool flipY, Color c) {
-    if (tex.texture != batchTexture_) {
-        flushBatch();
-        batchTexture_ = tex.texture;
-    }
+    useBatchTexture(tex.texture);
     const float tw = static_cast<float>(std::max(1, tex.texW)),
                 th = static_cast<float>(std::max(1, tex.texH));
     float u0 = static_cast<float>(tex.x) / tw, u1 = static_cast<float>(tex.x + tex.width) / tw;
@@ -315,12 +316,15 @@ void SceneRenderer::batchQuad(const Tex& tex, Vec2 centre, float w, float h, flo
         {corner(-hw, -hh, u0, v0), corner(hw, -hh, u1, v0), corner(hw, hh, u1, v1), corner(-hw, hh, u0, v1)});
 }
 
+void SceneRenderer::useBatchTexture(SDL_Texture* texture) {
+    if (texture == batchTexture_) return;
+    flushBatch();
+    batchTexture_ = texture;
+}
+
 void SceneRenderer::batchRect(SDL_Texture* texture, float u0, float v0, float u1, float v1, const Rect& dst,
                               Color c) {
-    if (texture != batchTexture_) {
-        flushBatch();
-        batchTexture_ = texture;
-    }
+    useBatchTexture(texture);
     SDL_Color col = sdlColor(c);
     batchPolygon({SDL_Vertex{{dst.x, dst.y}, col, {u0, v0}},
                   SDL_Vertex{{dst.x + dst.w, dst.y}, col, {u1, v0}},
@@ -471,8 +475,7 @@ void SceneRenderer::drawUi(const Rect& viewport) {
         if (sc.x != current.x || sc.y != current.y || sc.w != current.w || sc.h != current.h) {
             flushBatch();  // what is queued was cut by the clip rectangle before
             SDL_RenderSetClipRect(renderer_, &sc);
-            batchBounds_ = {static_cast<float>(sc.x), static_cast<float>(sc.y), static_cast<float>(sc.w),
-                            static_cast<float>(sc.h)};
+            batchBounds_ = fromSdl(sc);
             current = sc;
         }
         Color color = v.graphic->drawColor();
@@ -522,7 +525,8 @@ void SceneRenderer::drawUi(const Rect& viewport) {
                          {static_cast<float>(src.x), static_cast<float>(src.y), static_cast<float>(src.w),
                           static_cast<float>(src.h)},
                          d, color);
-            } else if (TextAtlas::White white = text_.atlas().white(); batching_ && white.texture) {
+            } else if (TextAtlas::White white = batching_ ? text_.atlas().white() : TextAtlas::White{};
+                       white.texture) {
                 // A plain rectangle samples the white block of a text page: it joins the batch of the
                 // texts and images around it.
                 batchRect(white.texture, white.u, white.v, white.u, white.v, d, color);

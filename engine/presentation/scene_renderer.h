@@ -56,6 +56,8 @@ private:
     // Queues one textured quad (centre, size, clockwise screen angle in degrees, flips) into the batch.
     void batchQuad(const Tex& tex, Vec2 centre, float w, float h, float angleDeg, bool flipX, bool flipY,
                    Color c);
+    // Sends what is queued when `texture` is another than the batch's, and makes it the batch's.
+    void useBatchTexture(SDL_Texture* texture);
     // Queues an upright quad covering `dst` (screen pixels) with the texture coordinates [u0, u1] x [v0, v1].
     void batchRect(SDL_Texture* texture, float u0, float v0, float u1, float v1, const Rect& dst, Color c);
     // Draws the texture part `src` (texture pixels) over `dst`: batched, or one copy on renderers that

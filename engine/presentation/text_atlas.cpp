@@ -67,6 +67,18 @@ int TextAtlas::newPage() {
     return static_cast<int>(slot - pages_.begin());
 }
 
+int TextAtlas::addShelf(Page& p, int h) {
+    const int shelfH = std::min(kPageHeight - p.top, (h + 3) / 4 * 4);
+    if (shelfH < h) return -1;
+    Shelf sh;
+    sh.y = p.top;
+    sh.h = shelfH;
+    sh.free.push_back({0, kPageWidth});
+    p.top += shelfH;
+    p.shelves.push_back(sh);
+    return static_cast<int>(p.shelves.size()) - 1;
+}
+
 bool TextAtlas::takeSpan(Shelf& shelf, int w, int& x) {
     for (auto it = shelf.free.begin(); it != shelf.free.end(); ++it) {
         if (it->second < w) continue;
@@ -95,82 +107,45 @@ AtlasSlot TextAtlas::place(SDL_Surface* s, Border border) {
         return {t, -1, 0, 0, s->w, s->h};
     }
     int pageIndex = -1, shelfIndex = -1, x = 0;
-    // A shelf of about the right height with room; else a new shelf below the others; else an emptied
-    // shelf tall enough; else a new page.
+    // A shelf of about the right height with room; else a new shelf below the others; else room in any
+    // shelf tall enough, the lowest first (rows left empty above a short piece cost less than a new page,
+    // whose memory is all taken at once); else a new page.
     for (std::size_t pi = 0; pi < pages_.size() && pageIndex < 0; ++pi) {
         Page& p = pages_[pi];
         if (!p.texture) continue;
-        for (std::size_t si = 0; si < p.shelves.size(); ++si) {
+        for (std::size_t si = 0; si < p.shelves.size() && pageIndex < 0; ++si) {
             Shelf& sh = p.shelves[si];
-            if (sh.h < h || sh.h > h + h / 4 + 4) continue;
-            if (takeSpan(sh, w, x)) {
+            if (sh.h >= h && sh.h <= h + h / 4 + 4 && takeSpan(sh, w, x)) {
                 pageIndex = static_cast<int>(pi);
                 shelfIndex = static_cast<int>(si);
-                break;
             }
         }
-        if (pageIndex < 0) {
-            const int shelfH = std::min(kPageHeight, (h + 3) / 4 * 4);
-            if (p.top + shelfH <= kPageHeight) {
-                Shelf sh;
-                sh.y = p.top;
-                sh.h = shelfH;
-                sh.free.push_back({0, kPageWidth});
-                p.top += shelfH;
-                p.shelves.push_back(sh);
-                takeSpan(p.shelves.back(), w, x);
-                pageIndex = static_cast<int>(pi);
-                shelfIndex = static_cast<int>(p.shelves.size()) - 1;
-            }
-        }
-        if (pageIndex < 0) {
-            for (std::size_t si = 1; si < p.shelves.size(); ++si) {
-                Shelf& sh = p.shelves[si];
-                if (sh.used == 0 && sh.h >= h && takeSpan(sh, w, x)) {
-                    pageIndex = static_cast<int>(pi);
-                    shelfIndex = static_cast<int>(si);
-                    break;
-                }
-            }
-        }
+        if (pageIndex < 0 && (shelfIndex = addShelf(p, h)) >= 0 && takeSpan(p.shelves.back(), w, x))
+            pageIndex = static_cast<int>(pi);
     }
-    // Else room in any shelf tall enough, the lowest first: rows left empty above a short piece cost less
-    // than a new page, whose memory is all taken at once.
     if (pageIndex < 0) {
-        int bestPage = -1, bestShelf = -1, bestH = kPageHeight + 1;
+        Shelf* best = nullptr;
         for (std::size_t pi = 0; pi < pages_.size(); ++pi) {
-            const Page& p = pages_[pi];
-            if (!p.texture) continue;
-            for (std::size_t si = 0; si < p.shelves.size(); ++si) {
-                const Shelf& sh = p.shelves[si];
-                if (sh.h < h || sh.h >= bestH) continue;
-                if (std::none_of(sh.free.begin(), sh.free.end(),
+            if (!pages_[pi].texture) continue;
+            for (std::size_t si = 0; si < pages_[pi].shelves.size(); ++si) {
+                Shelf& sh = pages_[pi].shelves[si];
+                if (sh.h < h || (best && sh.h >= best->h) ||
+                    std::none_of(sh.free.begin(), sh.free.end(),
                                  [w](const auto& span) { return span.second >= w; }))
                     continue;
-                bestPage = static_cast<int>(pi);
-                bestShelf = static_cast<int>(si);
-                bestH = sh.h;
+                best = &sh;
+                pageIndex = static_cast<int>(pi);
+                shelfIndex = static_cast<int>(si);
             }
         }
-        if (bestPage >= 0 &&
-            takeSpan(pages_[static_cast<std::size_t>(bestPage)].shelves[static_cast<std::size_t>(bestShelf)],
-                     w, x)) {
-            pageIndex = bestPage;
-            shelfIndex = bestShelf;
-        }
+        if (best) takeSpan(*best, w, x);
     }
     if (pageIndex < 0) {
         pageIndex = newPage();
         if (pageIndex < 0) return {};
         Page& p = pages_[static_cast<std::size_t>(pageIndex)];
-        Shelf sh;
-        sh.y = p.top;
-        sh.h = std::min(kPageHeight - p.top, (h + 3) / 4 * 4);
-        sh.free.push_back({0, kPageWidth});
-        p.top += sh.h;
-        p.shelves.push_back(sh);
-        if (sh.h < h || !takeSpan(p.shelves.back(), w, x)) return {};
-        shelfIndex = static_cast<int>(p.shelves.size()) - 1;
+        shelfIndex = addShelf(p, h);
+        if (shelfIndex < 0 || !takeSpan(p.shelves.back(), w, x)) return {};
     }
     Page& p = pages_[static_cast<std::size_t>(pageIndex)];
     Shelf& sh = p.shelves[static_cast<std::size_t>(shelfIndex)];

@@ -71,6 +71,9 @@ private:
         int live = 0;
     };
     int newPage();
+    // A new shelf for pieces `h` rows tall (with padding) below the others of `p`: its index, or -1 when
+    // the page has no room left.
+    int addShelf(Page& p, int h);
     bool takeSpan(Shelf& shelf, int w, int& x);
 
     SDL_Renderer* renderer_;

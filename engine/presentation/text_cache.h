@@ -3,8 +3,8 @@
 // pixels changes (text, pixel size, boldness, outline, wrap width, alignment). The pixels are white and live
 // in the shared pages of a TextAtlas; colours are applied when drawing, so colour changes and fades cost
 // nothing here. A text that fits on one line is kept as wide as its letters, not as wide as its box.
-#include <map>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <tuple>
 
@@ -55,8 +55,8 @@ private:
         uint64_t lastUsed = 0;
     };
     TTF_Font* font(bool bold, int px, int outline);
-    // Closes the least recently used fonts beyond kMaxFonts (a popup growing into view asks for a new
-    // pixel size every frame; each open font holds its face and its glyph cache).
+    // Closes the least recently used fonts beyond kMaxFonts (texts of many pixel sizes, such as a label
+    // zooming far, would keep each size open; each open font holds its face and its glyph cache).
     void closeOldFonts();
     void release(Entry& e);
 
