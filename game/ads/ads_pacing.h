@@ -16,7 +16,7 @@ namespace wb {
 class RemoteSettings;
 
 class AdsPacing {
-  public:
+public:
     explicit AdsPacing(const RemoteSettings& remote) : remote_(&remote) {}
 
     // ResetInterstitialFlags: the wait time counts from `gameClock`, the level starts from 0.
@@ -32,7 +32,7 @@ class AdsPacing {
     double previousInterstitialShownTime() const { return previousInterstitialShownTime_; }
     int64_t interstitialHitCounter() const { return interstitialHitCounter_; }
 
-  private:
+private:
     const RemoteSettings* remote_;
     double previousInterstitialShownTime_ = 0.0;  // game clock of the last reset, seconds
     int64_t interstitialHitCounter_ = 0;          // level starts since the last reset

@@ -7,10 +7,14 @@ namespace wb {
 
 std::string_view ratingActionName(RatingAction action) {
     switch (action) {
-        case RatingAction::Refuse: return "refuse";
-        case RatingAction::Postpone: return "postpone";
-        case RatingAction::Feedback: return "feedback";
-        case RatingAction::Rate: return "rate";
+        case RatingAction::Refuse:
+            return "refuse";
+        case RatingAction::Postpone:
+            return "postpone";
+        case RatingAction::Feedback:
+            return "feedback";
+        case RatingAction::Rate:
+            return "rate";
     }
     return "postpone";
 }
@@ -33,8 +37,11 @@ void RatingManager::RatingCallback(RatingAction action) {
             if (hooks_.openUrl && !hooks_.supportAddress.empty())
                 hooks_.openUrl("mailto:" + hooks_.supportAddress);
             break;
-        case RatingAction::Postpone: break;
-        case RatingAction::Refuse: review_->disable(); break;
+        case RatingAction::Postpone:
+            break;
+        case RatingAction::Refuse:
+            review_->disable();
+            break;
     }
 }
 

@@ -30,7 +30,7 @@ struct RatingHooks {
 };
 
 class RatingManager {
-  public:
+public:
     RatingManager(StoreReview& review, RatingHooks hooks) : review_(&review), hooks_(std::move(hooks)) {}
 
     // A scene finished loading: on "map", shows the dialog when a rating may be requested now.
@@ -39,7 +39,7 @@ class RatingManager {
     // The dialog's answer handler.
     void RatingCallback(RatingAction action);
 
-  private:
+private:
     StoreReview* review_;
     RatingHooks hooks_;
 };

@@ -29,9 +29,13 @@ int64_t readSeconds(const SettingsStore& store, const char* key) {
 StoreReview::StoreReview(SettingsStore& store, StoreReviewConfig config, RealClock clock)
     : store_(&store), config_(config), clock_(std::move(clock)) {}
 
-int64_t StoreReview::now() const { return clock_ ? clock_() : systemClockSeconds(); }
+int64_t StoreReview::now() const {
+    return clock_ ? clock_() : systemClockSeconds();
+}
 
-bool StoreReview::disabled() const { return store_->getInt(kDisabled, 0) != 0; }
+bool StoreReview::disabled() const {
+    return store_->getInt(kDisabled, 0) != 0;
+}
 
 bool StoreReview::canRequestNow() {
     if (disabled()) return false;

@@ -24,7 +24,7 @@ struct StoreReviewConfig {
 };
 
 class StoreReview {
-  public:
+public:
     StoreReview(SettingsStore& store, StoreReviewConfig config = {}, RealClock clock = {});
 
     // A rating may be requested now. The first call ever starts the first-use delay.
@@ -37,7 +37,7 @@ class StoreReview {
 
     const StoreReviewConfig& config() const { return config_; }
 
-  private:
+private:
     int64_t now() const;
 
     SettingsStore* store_;

@@ -12,7 +12,7 @@ using wb::AdsPacing;
 using wb::RemoteSettings;
 
 class AdsPacingTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { RemoteSettings::Instance().reset(); }
     void TearDown() override { RemoteSettings::Instance().reset(); }
     RemoteSettings& remote = RemoteSettings::Instance();
@@ -23,8 +23,8 @@ TEST_F(AdsPacingTest, RuleByOpenLevelTimeAndStarts) {
         const char* what;
         int64_t threshold;  // interstitial_after_numberof_levels
         int64_t openLevel;
-        double elapsed;     // game-clock seconds since the reset
-        int starts;         // level scene loads since the reset
+        double elapsed;  // game-clock seconds since the reset
+        int starts;      // level scene loads since the reset
         bool expected;
     };
     const Case cases[] = {

@@ -9,7 +9,7 @@
 namespace wbtest {
 
 class TempDir {
-  public:
+public:
     explicit TempDir(const std::string& prefix = "wb_test_") {
         static int counter = 0;
         path_ = std::filesystem::temp_directory_path() /
@@ -25,7 +25,7 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

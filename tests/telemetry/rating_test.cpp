@@ -17,7 +17,7 @@ using wb::RatingAction;
 constexpr int64_t kDay = 24 * 3600;
 
 class RatingTest : public ::testing::Test {
-  protected:
+protected:
     // A store and a prompt as after a start of the game; call again to "restart".
     void start() {
         manager.reset();
@@ -30,7 +30,9 @@ class RatingTest : public ::testing::Test {
             ++dialogs;
             pendingAnswer = std::move(answer);
         };
-        hooks.reportRating = [this](std::string_view action) { log.push_back("event:" + std::string(action)); };
+        hooks.reportRating = [this](std::string_view action) {
+            log.push_back("event:" + std::string(action));
+        };
         hooks.openUrl = [this](const std::string& url) { log.push_back("open:" + url); };
         hooks.storeUrl = "https://example.invalid/store/wumbleton";
         hooks.supportAddress = "support@example.invalid";
@@ -48,7 +50,8 @@ class RatingTest : public ::testing::Test {
     }
 
     wbtest::TempDir dir;
-    wb::StoreReviewConfig config{.firstUseDelaySeconds = 2 * kDay, .minIntervalSeconds = kDay, .maxRequests = 3};
+    wb::StoreReviewConfig config{
+        .firstUseDelaySeconds = 2 * kDay, .minIntervalSeconds = kDay, .maxRequests = 3};
     int64_t clock = 1'800'000'000;
     std::unique_ptr<wb::SettingsStore> store;
     std::unique_ptr<wb::StoreReview> review;
