@@ -8,7 +8,7 @@ namespace wb {
 void AdsPacing::reset(double gameClock) {
     previousInterstitialShownTime_ = gameClock;
     interstitialHitCounter_ = 0;
-    logInfo(str("AdsEvents:: ResetInterstitialFlags ", previousInterstitialShownTime_, " ",
+    logDebug(str("AdsEvents:: ResetInterstitialFlags ", previousInterstitialShownTime_, " ",
                 interstitialHitCounter_));
 }
 

@@ -50,6 +50,7 @@ protected:
 
     // A start of the game: a fresh engine that opens the map with the kept advertising front.
     void startGame() {
+        engine.reset();  // the running engine goes first: only one is current at a time
         engine = std::make_unique<wb::Engine>();
         engine->setSettings(store.get());
         engine->registerScene("map", [this](wb::Engine& e) { buildScene(e, "map"); });

@@ -26,6 +26,7 @@ TEST_F(RewardsTest, EveryWayAVideoEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        engine.reset();  // the profile writes its fields back when it ends
         store->setInt(wb::keys::Gems, 20);
         store->save();
         startGame();
