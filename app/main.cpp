@@ -118,7 +118,7 @@ int run(const wb::app::Options& opts) {
     if (opts.dumpState) {
         nlohmann::json state = wb::dumpFieldState();
         state["state"] = wb::gameStateName(wb::GameEvent::currentStatus());
-        std::cout << state.dump() << "\n";
+        std::cout << state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }
     if (opts.screenshot) {
         auto saved = g.saveScreenshot(*opts.screenshot);
