@@ -266,8 +266,8 @@ private:
 // widgets take the focus only while screen navigation is on (off at first: the arrows then belong to the
 // scene, to aim or to scroll).
 //
-// The first arrow press shows the ring on the widget nearest the middle of the screen; a later one moves it
-// to the nearest widget that way. Once keys have been used, a popup that opens gets the ring at once; a
+// The first arrow press shows the ring on the largest widget (the first drawn of that size); a later one
+// moves it to the nearest widget that way. Once keys have been used, a popup that opens gets the ring at once; a
 // pointer press hides it. Keys the focus acts on are taken from the frame's input (Input::consumeKey).
 class UiFocus {
 public:

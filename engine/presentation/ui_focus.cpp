@@ -86,17 +86,12 @@ const Candidate* find(const std::vector<Candidate>& list, const UiSelectable* w)
     return nullptr;
 }
 
-// The widget nearest the middle of the screen.
+// Where the focus starts: the largest widget (a popup's main buttons are its largest), the first drawn
+// among those of about that size.
 const Candidate* first(const std::vector<Candidate>& list) {
-    const Vec2 mid = centre(currentViewport());
     const Candidate* best = nullptr;
-    float bestD = std::numeric_limits<float>::max();
     for (const Candidate& c : list) {
-        const float d = Vec2::distance(centre(c.rect), mid);
-        if (d < bestD - 0.5f) {
-            bestD = d;
-            best = &c;
-        }
+        if (!best || c.rect.w * c.rect.h > 1.05f * best->rect.w * best->rect.h) best = &c;
     }
     return best;
 }

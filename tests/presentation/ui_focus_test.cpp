@@ -88,8 +88,9 @@ TEST_F(FocusTest, ArrowsWalkThePopupAndReturnPressesTheFocusedWidget) {
         const char* focused;  // afterwards
     };
     const Step steps[] = {
-        {"down", "Retry"},     // the first press shows the ring nearest the middle, without moving
-        {"down", "Quit"},      {"down", "Quit"},  // nothing further down: it stays
+        {"down", "Resume"},    // the first press shows the ring on the first large button, without moving
+        {"down", "Retry"},     {"down", "Quit"},
+        {"down", "Quit"},      // nothing further down: it stays
         {"up", "Retry"},       {"right", "MusicOn"}, {"left", "Retry"},
         {"up", "Resume"},      {"left", "Resume"},    // the screen's own button is under the backdrop
         {"pad_down", "Retry"}, {"pad_right", "MusicOn"},
@@ -138,15 +139,16 @@ TEST_F(FocusTest, ReturnBeforeAnyArrowIsLeftToTheScene) {
 
 TEST_F(FocusTest, AfterKeysAPopupThatOpensGetsTheRingAndThePointerHidesIt) {
     key("down");
+    key("down");
     ASSERT_EQ(focusedName(), "Retry");
     popup->setActive(false);
     frames(1);
     EXPECT_FALSE(UiFocus::ringShown()) << "its popup closed";
     popup->setActive(true);
     frames(1);
-    EXPECT_EQ(focusedName(), "Retry") << "the ring comes with the popup, no arrow needed";
+    EXPECT_EQ(focusedName(), "Resume") << "the ring comes with the popup, no arrow needed";
     key("enter");
-    EXPECT_EQ(clicks, std::vector<std::string>{"Retry"});
+    EXPECT_EQ(clicks, std::vector<std::string>{"Resume"});
 
     press({10.f, 10.f});
     frames(1);
@@ -162,6 +164,7 @@ TEST_F(FocusTest, AfterKeysAPopupThatOpensGetsTheRingAndThePointerHidesIt) {
 
 TEST_F(FocusTest, DisabledWidgetsAreSkippedAndTheStickMovesOncePerPush) {
     popup->findChild("Quit")->getComponent<UiButton>()->setInteractable(false);
+    key("down");
     key("down");
     key("down");
     EXPECT_EQ(focusedName(), "Retry") << "the disabled button below is not a place to go";
@@ -181,6 +184,7 @@ TEST_F(FocusTest, DisabledWidgetsAreSkippedAndTheStickMovesOncePerPush) {
 
 TEST_F(FocusTest, TheRingIsDrawnRoundTheFocusedWidget) {
     const Image before = graphics->capture();
+    key("down");
     key("down");
     const Image after = graphics->capture();
     ASSERT_FALSE(after.empty());
