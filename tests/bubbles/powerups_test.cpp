@@ -51,15 +51,20 @@ TEST_F(PowerupTest, ARingBurnsExactlyTheCellsWithinItsReach) {
     }
 }
 
+// A fire shot burns around the cell where it lands; a stone in the ring is hidden while it burns and
+// stands again afterwards.
 TEST_F(PowerupTest, AFireShotBurnsAroundWhereItLands) {
-    ASSERT_TRUE(openLevel(level(fullRows(3) + emptyRows(3))));
+    ASSERT_TRUE(openLevel(level(with(fullRows(3), 2, 4, "24") + emptyRows(3))));
     main().SetPower(wb::Powerups::FIRE);
     ASSERT_EQ(launchBall()->PowerUp(), wb::Powerups::FIRE);
     EXPECT_EQ(launchBall()->itemKind().itemType, wb::ItemTypes::Extra) << "it shows the fire bubble";
     const CellSet before = occupied();
     shootInto(3, 5, wb::ItemColor::YELLOW, true);
     const CellSet after = occupied();
-    for (auto cell : before) EXPECT_EQ(after.count(cell) == 0, gridSteps(cell, {3, 5}) <= 2) << cell.first << "," << cell.second;
+    for (auto cell : before) {
+        const bool burns = gridSteps(cell, {3, 5}) <= 2 && cell != std::pair{2, 4};
+        EXPECT_EQ(after.count(cell) == 0, burns) << cell.first << "," << cell.second;
+    }
     EXPECT_EQ(after.count({3, 5}), 0u) << "the shot burns itself";
     EXPECT_EQ(wb::Ball::powerupsRun, 1);
     expectSettled();
@@ -125,6 +130,7 @@ TEST_F(PowerupTest, AWaveWashesItsRowAndSetsOffTheFireInIt) {
     rows = with(rows, 2, 10, "24");
     rows = with(rows, 2, 5, "16");
     rows = with(rows, 2, 2, "16");
+    rows = with(rows, 2, 7, "26");  // a crate with both layers goes at once
     ASSERT_TRUE(openLevel(level(rows + emptyRows(3))));
     shootInto(3, 5, wb::ItemColor::YELLOW);
     CellSet after = occupied();
