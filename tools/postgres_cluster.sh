@@ -17,6 +17,13 @@ if [[ $(id -u) -eq 0 ]]; then as_owner=(runuser -u wbpg --); fi
 case $cmd in
 start)
     mkdir -p "$(dirname "$status")"
+    # One cluster per status file, however many start it at once.
+    exec 9>"$status.lock"
+    flock 9
+    if [[ -f $status ]] && grep -q '^url ' "$status"; then
+        dir=$(sed -n 's/^dir //p' "$status")
+        "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" status >/dev/null 2>&1 && exit 0
+    fi
     unavailable() { echo "unavailable $*" >"$status"; echo "PostgreSQL cannot run here: $*" >&2; exit 0; }
     [[ -n $bin && -x $bin/initdb && -x $bin/pg_ctl ]] || unavailable "no PostgreSQL server binaries (Debian package postgresql)"
     if [[ $(id -u) -eq 0 ]] && ! id wbpg >/dev/null 2>&1; then
@@ -41,7 +48,7 @@ stop)
         "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1
         rm -rf "$dir"
     fi
-    rm -f "$status"
+    rm -f "$status" "$status.lock"
     ;;
 *)
     echo "usage: $0 start|stop STATUS_FILE" >&2
