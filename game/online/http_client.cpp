@@ -72,6 +72,18 @@ void HttpClient::send(HttpRequest request, Callback onAnswer) {
     wake_.notify_one();
 }
 
+void HttpClient::defer(std::function<void()> f) {
+    uint64_t id = ++nextId_;
+    callbacks_.push_back({id, {"", [f = std::move(f)](const HttpAnswer&) {
+                                   if (f) f();
+                               }}});
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back({id, {}, true});
+    }
+    wake_.notify_one();
+}
+
 void HttpClient::deliver() {
     std::vector<Done> ready;
     {
@@ -110,7 +122,12 @@ void HttpClient::run() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        HttpAnswer answer = perform(job.request);
+        HttpAnswer answer;
+        if (job.local) {
+            answer.outcome = HttpAnswer::Outcome::answered;
+        } else {
+            answer = perform(job.request);
+        }
         {
             std::lock_guard lock(mutex_);
             if (stop_) return;

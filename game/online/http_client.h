@@ -66,6 +66,9 @@ public:
     // Main thread. The callback runs on the main thread in a later deliver().
     void send(HttpRequest request, Callback onAnswer);
 
+    // Main thread: runs `f` at the next deliver() after every answer posted before it, with no request.
+    void defer(std::function<void()> f);
+
     // Main thread: hands the answers that have arrived to their callbacks, in the order they were posted.
     void deliver();
     void sampleInput(Input&) override { deliver(); }
@@ -82,6 +85,7 @@ private:
     struct Job {
         uint64_t id;
         HttpRequest request;
+        bool local = false;  // a deferred call: no request is sent
     };
     struct Done {
         uint64_t id;

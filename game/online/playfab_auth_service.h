@@ -98,11 +98,14 @@ public:
     // The combined-info request asking for the player profile with display name and avatar.
     static nlohmann::json defaultInfoRequestParams();
 
+    // Sends any Client API call with the session ticket of the last login. Offline (no client) the failure
+    // runs at once with ConnectionError. Answers of an instance reset since are dropped.
+    void send(const char* method, nlohmann::json request, std::function<void(const nlohmann::json&)> ok,
+              std::function<void(const PlayFabError&)> fail);
+
 private:
     PlayFabAuthService() = default;
     SettingsStore& store() const;
-    void send(const char* method, nlohmann::json request, std::function<void(const nlohmann::json&)> ok,
-              std::function<void(const PlayFabError&)> fail);
     void login(const char* method, nlohmann::json request);
     void keepLogin(const LoginResult& r);
     void linkCustomId();
