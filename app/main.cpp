@@ -25,6 +25,7 @@
 #include "tools/bot/bot.h"
 #include "game/scenes/field_state.h"
 #include "game/scenes/game_scene.h"
+#include "game/ui/music_player.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ int run(const wb::app::Options& opts) {
     // Online objects are kept across scene loads; they sign in on the first frame.
     std::unique_ptr<wb::app::OnlineRun> online = wb::app::startOnline(opts, engine, *store, dataFolder);
     engine.loadSceneNow(scene);
+    wb::ensureMusicPlayer(engine);  // kept across loads; the track follows the scene
 
     long long frames = opts.frames.value_or(opts.screenshot ? 1 : -1);
     long long done = 0;
@@ -124,7 +126,7 @@ int run(const wb::app::Options& opts) {
     if (opts.dumpState) {
         nlohmann::json state = wb::dumpFieldState();
         state["state"] = wb::gameStateName(wb::GameEvent::currentStatus());
-        std::cout << state.dump() << "\n";
+        std::cout << state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }
     if (opts.screenshot) {
         auto saved = g.saveScreenshot(*opts.screenshot);
