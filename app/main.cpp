@@ -13,6 +13,7 @@
 
 #include "app/demo_scene.h"
 #include "app/online_start.h"
+#include "app/services_start.h"
 #include "app/options.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
@@ -88,6 +89,9 @@ int run(const wb::app::Options& opts) {
     }
     // Online objects are kept across scene loads; they sign in on the first frame.
     std::unique_ptr<wb::app::OnlineRun> online = wb::app::startOnline(opts, engine, *store, dataFolder);
+    // Ads, analytics, remote values, news and the rating prompt (kept objects and hooks).
+    std::unique_ptr<wb::app::ServicesRun> services =
+        wb::app::startServices(engine, *store, online ? online->session.get() : nullptr);
     engine.loadSceneNow(scene);
     wb::ensureMusicPlayer(engine);  // kept across loads; the track follows the scene
 
