@@ -1,6 +1,7 @@
 #include "game/scenes/power_panel.h"
 
 #include <array>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/ui.h"
@@ -28,6 +29,25 @@ constexpr std::array<LampLook, 4> kLamps{{{Powerups::FIRE, ItemColor::RED, "powe
                                          {Powerups::WATER, ItemColor::BLUE, "powerup_water"},
                                          {Powerups::TRIPLE, ItemColor::YELLOW, "powerup_triple"}}};
 
+// Places the lamps the level offers in the first slots, in their order (a lamp the level does not offer
+// switches itself off when it first updates).
+class LampLayout : public Component {
+public:
+    std::vector<Ref<Object>> lamps;
+    void lateUpdate() override {
+        std::size_t slot = 0;
+        for (const Ref<Object>& r : lamps) {
+            Object* o = r.get();
+            if (!o || !o->activeSelf()) continue;
+            const Vec2 at{kLampOrigin.x + kLampStep.x * static_cast<float>(slot % 2),
+                          kLampOrigin.y + kLampStep.y * static_cast<float>(slot / 2)};
+            RectTransform* rt = o->getComponent<RectTransform>();
+            if (rt && !(rt->position() == at)) rt->setPosition(at);
+            ++slot;
+        }
+    }
+};
+
 UiImage& picture(Object& parent, const char* name, const std::string& art, Vec2 size, Color tint) {
     Object& o = ui::centred(parent, name, {0.f, 0.f}, size);
     auto& img = o.addComponent<UiImage>(art);
@@ -37,7 +57,7 @@ UiImage& picture(Object& parent, const char* name, const std::string& art, Vec2 
     return img;
 }
 
-void buildLamp(Object& panel, const LampLook& look, Vec2 at) {
+Object& buildLamp(Object& panel, const LampLook& look, Vec2 at) {
     Object& o = ui::element(panel, std::string("Lamp_") + powerupName(look.power), {0.f, 0.f}, {0.5f, 0.5f},
                             at, {kLampSize, kLampSize});
     auto& frame = o.addComponent<UiImage>("lamp");
@@ -58,6 +78,7 @@ void buildLamp(Object& panel, const LampLook& look, Vec2 at) {
     o.addComponent<UiButton>().onClick.add([ref] {
         if (ref) ref->OnClick();
     });
+    return o;
 }
 
 void buildBoostButton(Object& panel, BoostType type, const char* art, float y) {
@@ -84,11 +105,8 @@ void buildBoostButton(Object& panel, BoostType type, const char* art, float y) {
 void buildPowerPanel(Engine& e, Object& canvasScore) {
     (void)e;
     Object& panel = ui::element(canvasScore, "PowerPanel", {0.f, 0.f}, {0.f, 0.f}, {0.f, 0.f}, {1080.f, 1920.f});
-    for (std::size_t i = 0; i < kLamps.size(); ++i) {
-        const Vec2 at{kLampOrigin.x + kLampStep.x * static_cast<float>(i % 2),
-                      kLampOrigin.y + kLampStep.y * static_cast<float>(i / 2)};
-        buildLamp(panel, kLamps[i], at);
-    }
+    auto& layout = panel.addComponent<LampLayout>();
+    for (const LampLook& look : kLamps) layout.lamps.emplace_back(&buildLamp(panel, look, kLampOrigin));
     buildBoostButton(panel, BoostType::ExtraSwitchBallsBoost, "boost_third_slot", kBoostY[0]);
     buildBoostButton(panel, BoostType::ColorBallBoost, "ball_rainbow", kBoostY[1]);
     buildBoostButton(panel, BoostType::AimBoost, "boost_aim", kBoostY[2]);
