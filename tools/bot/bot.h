@@ -46,7 +46,9 @@ struct BotResult {
     std::vector<double> frameCpuMs;  // CPU time of each engine frame, when asked for
     std::string fieldState;          // dumpFieldState() at the end, as JSON text
     std::string error;               // why the run could not play (empty when it did)
-    // {"level","seed","result","shots","score","stars","frames","cpu_ms"} on one line.
+    int powerups = 0;                // power-ups that ran (fire, triple, grow, water)
+    int lamps = 0;                   // power-ups taken from the lamps
+    // {"level","seed","result","shots","score","stars","frames","cpu_ms","powerups","lamps"} on one line.
     std::string toJson() const;
 };
 
