@@ -63,7 +63,8 @@ void BM_DrawFrame(benchmark::State& state) {
     o.width = 1080;
     o.height = 1920;
     o.vsync = false;  // measure drawing, not waiting for the display
-    o.forceSoftware = state.range(0) == 1;
+    o.renderer = state.range(0) == 1 ? wb::GraphicsOptions::Renderer::software
+                                     : wb::GraphicsOptions::Renderer::accelerated;
     const bool background = state.range(0) == 2;
     auto g = wb::makeWindowGraphics(e, o);
     bool windowed = g.ok();
@@ -96,9 +97,12 @@ void BM_DrawFrame(benchmark::State& state) {
     state.counters["all_threads_cpu_ms"] =
         benchmark::Counter((processCpu() - cpuBefore) / static_cast<double>(state.iterations()));
     wb::Vec2 s = (*g)->screenSize();
-    state.SetLabel(std::string(windowed ? (o.forceSoftware ? "software window " : "window ") : "headless ") +
-                   (background ? "with background " : "") + std::to_string(static_cast<int>(s.x)) + "x" +
-                   std::to_string(static_cast<int>(s.y)));
+    state.SetLabel(
+        std::string(windowed ? (o.renderer == wb::GraphicsOptions::Renderer::software ? "software window "
+                                                                                      : "window ")
+                             : "headless ") +
+        (background ? "with background " : "") + std::to_string(static_cast<int>(s.x)) + "x" +
+        std::to_string(static_cast<int>(s.y)));
 }
 // Argument 0: the accelerated renderer when there is one; 1: SDL's software renderer; 2: the accelerated
 // renderer with the game's full-screen background picture under the sprites.

@@ -34,7 +34,10 @@ struct GraphicsOptions {
     std::string title = "Wumbleton";
     bool vsync = true;
     bool fullscreen = false;
-    bool forceSoftware = false;       // windowed: use SDL's software renderer even when a GPU one exists
+    // Windowed: automatic takes SDL's software renderer where the only GL is a software one (it draws the
+    // changed parts of the screen with less CPU and loads no GL driver), else the accelerated one.
+    enum class Renderer { automatic, accelerated, software };
+    Renderer renderer = Renderer::automatic;
     bool drawHeadlessFrames = false;  // headless: draw every changed frame offscreen too (tests, recordings)
 };
 

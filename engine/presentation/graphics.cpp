@@ -24,7 +24,7 @@ Color Image::pixel(int x, int y) const {
 
 Graphics::Graphics(std::unique_ptr<detail::GraphicsBackend> backend, bool drawHeadlessFrames)
     : backend_(std::move(backend)),
-      renderer_(std::make_unique<detail::SceneRenderer>(backend_->renderer())),
+      renderer_(std::make_unique<detail::SceneRenderer>(backend_->renderer(), backend_->pixelFormat())),
       drawHeadlessFrames_(drawHeadlessFrames) {}
 
 Graphics::~Graphics() {

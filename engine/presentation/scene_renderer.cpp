@@ -66,7 +66,8 @@ const std::string kRectArt = "@rect";
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer), text_(renderer) {
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, uint32_t pixelFormat)
+    : renderer_(renderer), pixelFormat_(pixelFormat), text_(renderer) {
     SDL_RendererInfo info{};
     // The software renderer draws geometry with nearest sampling: it keeps one texture per art and
     // filtered copies.
@@ -254,8 +255,8 @@ bool SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
                 continue;
             }
             // Software: the part is drawn into a scratch surface of its size, then copied over.
-            SDL_Texture* scratch = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
-                                                     SDL_TEXTUREACCESS_TARGET, area.w, area.h);
+            SDL_Texture* scratch =
+                SDL_CreateTexture(renderer_, pixelFormat_, SDL_TEXTUREACCESS_TARGET, area.w, area.h);
             if (!scratch || SDL_SetRenderTarget(renderer_, scratch) != 0) {
                 if (scratch) SDL_DestroyTexture(scratch);
                 SDL_RenderSetClipRect(renderer_, &area);

@@ -34,7 +34,8 @@ struct DrawStats {
 
 class SceneRenderer {
 public:
-    explicit SceneRenderer(SDL_Renderer* renderer);
+    // `pixelFormat`: of the screen's pixels (an SDL_PixelFormatEnum).
+    SceneRenderer(SDL_Renderer* renderer, uint32_t pixelFormat);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -116,6 +117,7 @@ private:
     SDL_Renderer* renderer_;
     bool batching_ = false;  // accelerated renderers: sprites go out as batched geometry from atlas pages
     bool partial_ = true;
+    uint32_t pixelFormat_;
     std::vector<DrawCommand> commands_;
     uint64_t lastUiKey_ = 0;  // the interface element listed before (its order among the others)
     DamageTracker damage_;

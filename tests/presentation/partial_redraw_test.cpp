@@ -3,6 +3,7 @@
 // (accelerated when there is one; skipped without a display).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -156,9 +157,14 @@ struct Frames {
     int partialFrames = 0;  // frames drawn as parts of the screen
 };
 
-Frames drawRun(bool windowed, bool partial) {
+enum class Where { offscreen, acceleratedWindow, softwareWindow };
+
+Frames drawRun(Where where, bool partial) {
+    const bool windowed = where != Where::offscreen;
     Engine e;
     GraphicsOptions o;
+    o.renderer = where == Where::softwareWindow ? GraphicsOptions::Renderer::software
+                                                : GraphicsOptions::Renderer::accelerated;
     o.width = 270;
     o.height = 480;
     o.vsync = false;
@@ -224,17 +230,25 @@ protected:
     void TearDown() override { clearArtDirectories(); }
 };
 
-TEST_F(PartialRedrawTest, SoftwareFramesDrawnInPartsMatchFramesDrawnWhole) {
-    expectSameFrames(drawRun(false, false), drawRun(false, true));
-}
-
-TEST_F(PartialRedrawTest, WindowFramesDrawnInPartsMatchFramesDrawnWhole) {
+TEST_F(PartialRedrawTest, FramesDrawnInPartsMatchFramesDrawnWhole) {
+    struct Case {
+        const char* what;
+        Where where;
+    };
+    for (const Case& c : {Case{"offscreen (software)", Where::offscreen},
+                          Case{"window, accelerated renderer", Where::acceleratedWindow},
+                          Case{"window, software renderer", Where::softwareWindow}}) {
+        SCOPED_TRACE(c.what);
 #if defined(__SANITIZE_ADDRESS__)
-    __lsan::ScopedDisabler driverAllocations;  // the GL driver's own blocks (see the batching test)
+        __lsan::ScopedDisabler driverAllocations;  // the GL driver's own blocks (see the batching test)
 #endif
-    Frames whole = drawRun(true, false);
-    if (whole.frames.empty() || whole.frames.front().empty()) GTEST_SKIP() << "no display for a window";
-    expectSameFrames(whole, drawRun(true, true));
+        Frames whole = drawRun(c.where, false);
+        if (c.where != Where::offscreen && (whole.frames.empty() || whole.frames.front().empty())) {
+            std::printf("no display for a window: %s skipped\n", c.what);
+            continue;
+        }
+        expectSameFrames(whole, drawRun(c.where, true));
+    }
 }
 
 }  // namespace
