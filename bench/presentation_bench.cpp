@@ -5,15 +5,20 @@
 // offscreen renderer and says so in the label.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
+#include "engine/settings_store.h"
 #include "engine/sprite.h"
 #include "engine/ui.h"
+#include "game/scenes/game_scene.h"
 
 namespace {
 
@@ -57,6 +62,14 @@ void buildScene(wb::Engine& e, bool background) {
     }
 }
 
+// CPU time of every thread of the process (the software GL's drawing threads too), in milliseconds.
+double processCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 void BM_DrawFrame(benchmark::State& state) {
     wb::Engine e;
     wb::GraphicsOptions o;
@@ -80,13 +93,7 @@ void BM_DrawFrame(benchmark::State& state) {
     e.frame(1.f / 60.f);  // textures made
     wb::Object* cam = &wb::Camera::main()->object();
     float wobble = 0.f;
-    auto processCpu = [] {
-        rusage u{};
-        getrusage(RUSAGE_SELF, &u);
-        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-               (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-    };
-    const double cpuBefore = processCpu();
+    const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         wobble = -wobble + 0.001f;
         cam->transform().setPosition({wobble, 0.f});
@@ -95,7 +102,7 @@ void BM_DrawFrame(benchmark::State& state) {
     }
     // CPU of every thread (the software GL's drawing threads too), per frame.
     state.counters["all_threads_cpu_ms"] =
-        benchmark::Counter((processCpu() - cpuBefore) / static_cast<double>(state.iterations()));
+        benchmark::Counter((processCpuMs() - cpuBefore) / static_cast<double>(state.iterations()));
     wb::Vec2 s = (*g)->screenSize();
     state.SetLabel(
         std::string(windowed ? (o.renderer == wb::GraphicsOptions::Renderer::software ? "software window "
@@ -112,6 +119,77 @@ BENCHMARK(BM_DrawFrame)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The game itself at 1080 x 1920 in a real window: level 12 (a full field over the game's background, the
+// interface), the pointer held and swept so that the aim line moves every frame, as a player aiming.
+// Argument 0: the accelerated renderer, 1: SDL's software renderer; argument 1: 1 draws only the changed
+// parts of the screen, 0 every frame whole. Reported per frame: the CPU of all threads (the game's and the
+// software GL's), and the share of the screen drawn.
+void BM_AimingInTheGame(benchmark::State& state) {
+    const bool software = state.range(0) == 1, partial = state.range(1) == 1;
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("wb-aim-bench-" + std::to_string(::getpid()));
+    {
+        auto store = wb::SettingsStore::open(data);
+        wb::Engine e;
+        e.setSettings(store.get());
+        wb::GraphicsOptions o;
+        o.width = 1080;
+        o.height = 1920;
+        o.vsync = false;
+        o.renderer = software ? wb::GraphicsOptions::Renderer::software : wb::GraphicsOptions::Renderer::accelerated;
+        auto g = wb::makeWindowGraphics(e, o);
+        if (!g.ok()) {
+            state.SkipWithError(g.error().c_str());
+            return;
+        }
+        wb::Graphics& gr = **g;
+        gr.setPartialRedraw(partial);
+        wb::registerGameScenes(e);
+        store->setInt("OpenLevel", 12);
+        e.loadSceneNow("game");
+        for (int i = 0; i < 240; ++i) e.frame(1.f / 60.f);  // the level's opening is over
+        const wb::Vec2 size = gr.screenSize();
+        const wb::Vec2 launcher{size.x * 0.5f, size.y * 0.86f};
+        auto at = [&](float turn) {  // a point above the launcher, `turn` radians off straight up
+            return wb::Vec2{launcher.x + std::sin(turn) * size.y * 0.3f, launcher.y - std::cos(turn) * size.y * 0.3f};
+        };
+        e.input().queue({wb::InputEvent::Type::pointerDown, at(0.f)});
+        for (int i = 0; i < 10; ++i) e.frame(1.f / 60.f);
+        float turn = 0.f, step = 0.012f;
+        double pixels = 0.;
+        long drawn = 0;
+        const double cpuBefore = processCpuMs();
+        for (auto _ : state) {
+            turn += step;
+            if (std::fabs(turn) > 1.f) step = -step;
+            e.input().queue({wb::InputEvent::Type::pointerMove, at(turn)});
+            e.frame(1.f / 60.f);
+            if (gr.drewLastFrame()) {
+                ++drawn;
+                pixels += gr.areaPixelsLastFrame();
+            }
+        }
+        state.counters["all_threads_cpu_ms"] =
+            benchmark::Counter((processCpuMs() - cpuBefore) / static_cast<double>(state.iterations()));
+        state.counters["screen_share_drawn"] =
+            drawn ? pixels / static_cast<double>(drawn) / (static_cast<double>(size.x) * size.y) : 0.;
+        state.counters["frames_drawn_share"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
+        state.SetLabel(std::string(software ? "software" : "accelerated") + (partial ? ", changed parts" : ", whole frames"));
+        e.input().queue({wb::InputEvent::Type::pointerUp, at(turn)});
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
+BENCHMARK(BM_AimingInTheGame)
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

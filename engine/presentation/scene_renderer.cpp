@@ -124,6 +124,10 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     // background is not made 2017 pixels tall.
     if (bucket > kLargeArt)
         bucket = std::max(kLargeArt, kLargeStep * static_cast<int>(std::ceil(pixels / kLargeStep)));
+    // The software renderer draws screen-sized art at its own size: a copy that is not scaled is cut
+    // exactly at a changed part's edges, where a scaled one is stretched whole first (the full screen for
+    // every part the background reaches).
+    if (!batching_ && pixels > static_cast<float>(kLargeArt)) bucket = static_cast<int>(std::lround(pixels));
     auto& sizes = textures_[name];
     auto large = [](const Tex& t) { return static_cast<long>(t.width) * t.height > kStripRows * kStripRows; };
     // Large art sizes it had before and no longer uses (a resized window, a popup of another size) go at
@@ -161,9 +165,10 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     float a = lib.aspect(name);
     int w = a >= 1.f ? bucket : std::max(1, static_cast<int>(std::lround(bucket * a)));
     int h = a >= 1.f ? std::max(1, static_cast<int>(std::lround(bucket / a))) : bucket;
-    if (static_cast<long>(w) * h > kHalfResolutionArea) {
+    if (batching_ && static_cast<long>(w) * h > kHalfResolutionArea) {
         // Screen-filling art (the backgrounds: soft gradients and clouds) is rasterised at half the linear
-        // size and stretched with linear filtering: a quarter of the memory, with no visible loss.
+        // size and stretched with linear filtering: a quarter of the memory, with no visible loss (not on
+        // the software renderer, see above).
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
     }
