@@ -138,7 +138,8 @@ void BM_AimingInTheGame(benchmark::State& state) {
         o.width = 1080;
         o.height = 1920;
         o.vsync = false;
-        o.renderer = software ? wb::GraphicsOptions::Renderer::software : wb::GraphicsOptions::Renderer::accelerated;
+        o.renderer =
+            software ? wb::GraphicsOptions::Renderer::software : wb::GraphicsOptions::Renderer::accelerated;
         auto g = wb::makeWindowGraphics(e, o);
         if (!g.ok()) {
             state.SkipWithError(g.error().c_str());
@@ -153,7 +154,8 @@ void BM_AimingInTheGame(benchmark::State& state) {
         const wb::Vec2 size = gr.screenSize();
         const wb::Vec2 launcher{size.x * 0.5f, size.y * 0.86f};
         auto at = [&](float turn) {  // a point above the launcher, `turn` radians off straight up
-            return wb::Vec2{launcher.x + std::sin(turn) * size.y * 0.3f, launcher.y - std::cos(turn) * size.y * 0.3f};
+            return wb::Vec2{launcher.x + std::sin(turn) * size.y * 0.3f,
+                            launcher.y - std::cos(turn) * size.y * 0.3f};
         };
         e.input().queue({wb::InputEvent::Type::pointerDown, at(0.f)});
         for (int i = 0; i < 10; ++i) e.frame(1.f / 60.f);
@@ -175,8 +177,10 @@ void BM_AimingInTheGame(benchmark::State& state) {
             benchmark::Counter((processCpuMs() - cpuBefore) / static_cast<double>(state.iterations()));
         state.counters["screen_share_drawn"] =
             drawn ? pixels / static_cast<double>(drawn) / (static_cast<double>(size.x) * size.y) : 0.;
-        state.counters["frames_drawn_share"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
-        state.SetLabel(std::string(software ? "software" : "accelerated") + (partial ? ", changed parts" : ", whole frames"));
+        state.counters["frames_drawn_share"] =
+            static_cast<double>(drawn) / static_cast<double>(state.iterations());
+        state.SetLabel(std::string(software ? "software" : "accelerated") +
+                       (partial ? ", changed parts" : ", whole frames"));
         e.input().queue({wb::InputEvent::Type::pointerUp, at(turn)});
     }
     std::error_code ec;
@@ -191,6 +195,46 @@ BENCHMARK(BM_AimingInTheGame)
     ->Iterations(300)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// The first 3 s of the game in a real window (180 frames of 1/60 s): level 1 opening at 540 x 960 with
+// its popup. Reported: the frames drawn, the frames marked as changed that came out the same (not
+// drawn), and the CPU of all threads per frame. Argument: 0 accelerated, 1 software renderer.
+void BM_StartingTheGame(benchmark::State& state) {
+    const bool software = state.range(0) == 1;
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("wb-start-bench-" + std::to_string(::getpid()));
+    double drawn = 0., unchanged = 0., cpu = 0.;
+    for (auto _ : state) {
+        auto store = wb::SettingsStore::open(data);
+        wb::Engine e;
+        e.setSettings(store.get());
+        wb::GraphicsOptions o;
+        o.vsync = false;
+        o.renderer =
+            software ? wb::GraphicsOptions::Renderer::software : wb::GraphicsOptions::Renderer::accelerated;
+        const double before = processCpuMs();
+        auto g = wb::makeWindowGraphics(e, o);
+        if (!g.ok()) {
+            state.SkipWithError(g.error().c_str());
+            return;
+        }
+        wb::registerGameScenes(e);
+        store->setInt("OpenLevel", 1);
+        e.loadSceneNow("game");
+        for (int i = 0; i < 180; ++i) e.frame(1.f / 60.f);
+        cpu += processCpuMs() - before;
+        drawn += static_cast<double>((*g)->framesDrawn());
+        unchanged += static_cast<double>((*g)->framesUnchanged());
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["frames_drawn"] = drawn / runs;
+    state.counters["frames_unchanged_not_drawn"] = unchanged / runs;
+    state.counters["all_threads_cpu_ms_per_frame"] = cpu / runs / 180.;
+    state.SetLabel(software ? "software" : "accelerated");
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
+BENCHMARK(BM_StartingTheGame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
