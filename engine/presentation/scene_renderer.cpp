@@ -706,18 +706,8 @@ void SceneRenderer::listUi(const Rect& viewport) {
                                  static_cast<float>(src.w), static_cast<float>(src.h)},
                                 d, color),
                     0, artName);
-            } else if (TextAtlas::White white = batching_ ? text_.atlas().white() : TextAtlas::White{};
-                       white.texture) {
-                // A plain rectangle samples the white block of a text page: it joins the batch of the
-                // texts and images around it.
-                put(rectCommand(white.texture, white.u, white.v, white.u, white.v, d, color), 0, 0);
             } else {
-                DrawCommand cmd;
-                cmd.op = DrawCommand::Op::fill;
-                // Whole pixels, as for copies: the software renderer cuts a fill's corner towards zero.
-                cmd.dst = {std::floor(dst.x), std::floor(dst.y), dst.w, dst.h};
-                cmd.color = color;
-                put(cmd, 0, 0);
+                put(fillCommand(d, color), 0, 0);
             }
         } else if (auto* txt = dynamic_cast<UiText*>(v.graphic)) {
             ++stats_.uiElements;
@@ -766,6 +756,52 @@ void SceneRenderer::listUi(const Rect& viewport) {
             drawSlot(tp->fill, x, y, color, 2);
         }
     });
+    listFocusRing(viewport);
+}
+
+DrawCommand SceneRenderer::fillCommand(const Rect& r, Color c) {
+    if (TextAtlas::White white = batching_ ? text_.atlas().white() : TextAtlas::White{}; white.texture) {
+        // A plain rectangle samples the white block of a text page: it joins the batch of the texts and
+        // images around it.
+        return rectCommand(white.texture, white.u, white.v, white.u, white.v, r, c);
+    }
+    DrawCommand cmd;
+    cmd.op = DrawCommand::Op::fill;
+    // Whole pixels, as for copies: the software renderer cuts a fill's corner towards zero.
+    cmd.dst = {std::floor(r.x), std::floor(r.y), r.w, r.h};
+    cmd.color = c;
+    return cmd;
+}
+
+void SceneRenderer::listFocusRing(const Rect& viewport) {
+    UiSelectable* w = UiFocus::focused();
+    if (!w || !w->isActiveAndEnabled()) return;
+    auto* rt = w->object().getComponent<RectTransform>();
+    if (!rt) return;
+    const Rect clip = fromSdl(toSdl(viewport));
+    uint64_t part = 0;
+    // A bright band round the widget with a dark line on either side, so it shows on light and dark art.
+    const float px = std::max(2.f, UiFocus::kRingWidth * viewport.h / kReferenceResolution.y);
+    const float edge = std::max(1.f, std::round(px / 3.f));
+    auto fillRect = [&](const Rect& r, Color c) {
+        DrawCommand cmd = fillCommand(r, c);
+        cmd.clip = clip;
+        const uint64_t key = Hasher().add(static_cast<uint64_t>(0xf0c5)).add(++part).value();
+        list(cmd, key, Hasher().add(lastUiKey_).value());
+        lastUiKey_ = key;
+    };
+    auto frame = [&](const Rect& r, float t, Color c) {
+        fillRect({r.x, r.y, r.w, t}, c);
+        fillRect({r.x, r.y + r.h - t, r.w, t}, c);
+        fillRect({r.x, r.y + t, t, r.h - 2.f * t}, c);
+        fillRect({r.x + r.w - t, r.y + t, t, r.h - 2.f * t}, c);
+    };
+    const Rect inner = rt->screenRect();
+    auto grow = [](const Rect& r, float by) { return Rect{r.x - by, r.y - by, r.w + 2.f * by, r.h + 2.f * by}; };
+    const Color dark = Color::rgb(30, 20, 60, 230);
+    frame(grow(inner, px + 2.f * edge), edge, dark);
+    frame(grow(inner, px + edge), px, UiFocus::kRingColor);
+    frame(grow(inner, edge), edge, dark);
 }
 
 void SceneRenderer::evict() {

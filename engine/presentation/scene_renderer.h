@@ -79,6 +79,10 @@ private:
     void listUi(const Rect& viewport);
     // Lists `c` with its key and what else shapes its pixels; a command that touches no pixel is dropped.
     void list(DrawCommand c, uint64_t key, uint64_t extra);
+    // The ring round the widget that has the keyboard focus (UiFocus), over the whole interface.
+    void listFocusRing(const Rect& viewport);
+    // A plain rectangle in screen pixels: from the white block of a text page when batching.
+    DrawCommand fillCommand(const Rect& r, Color c);
     // One textured quad (centre, size, clockwise screen angle in degrees, flips).
     DrawCommand quadCommand(const Tex& tex, Vec2 centre, float w, float h, float angleDeg, bool flipX,
                             bool flipY, Color c) const;
