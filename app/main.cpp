@@ -68,6 +68,9 @@ int run(const wb::app::Options& opts) {
     wb::GraphicsOptions go;
     go.width = opts.width;
     go.height = opts.height;
+    go.renderer = opts.renderer == wb::app::RendererChoice::software      ? wb::GraphicsOptions::Renderer::software
+                  : opts.renderer == wb::app::RendererChoice::accelerated ? wb::GraphicsOptions::Renderer::accelerated
+                                                                          : wb::GraphicsOptions::Renderer::automatic;
     auto graphics = opts.headless ? wb::makeHeadlessGraphics(engine, go) : wb::makeWindowGraphics(engine, go);
     if (!graphics) {
         std::cerr << "wumbleton: " << graphics.error() << "\n";

@@ -27,10 +27,12 @@ std::string usage() {
            "                        (default: $XDG_DATA_HOME/wumbleton or ~/.local/share/wumbleton)\n"
            "  --level N             open level N directly\n"
            "  --screenshot FILE.png write what the window shows after the last frame, then exit\n"
-           "                        (after --frames N, or after the first frame; with --autoplay or --replay,\n"
+           "                        (after --frames N, or after the first frame; with --autoplay or "
+           "--replay,\n"
            "                        the last frame the bot played)\n"
            "  --dump-state          print the game's state, palette and occupied cells as JSON at exit\n"
-           "  --autoplay            the bot plays the level (--level, --seed) headless and prints one JSON line\n"
+           "  --autoplay            the bot plays the level (--level, --seed) headless and prints one JSON "
+           "line\n"
            "  --record FILE         the bot plays and writes its pointer presses and releases to FILE\n"
            "  --replay FILE         plays a recording back headless and prints one JSON line\n"
            "  --max-frames N        the bot or the replay stops after N frames (default 36000)\n"
@@ -40,6 +42,8 @@ std::string usage() {
            "  --offline             no server at all: the game plays offline\n"
            "  --scene NAME          open the scene NAME first\n"
            "  --size WxH            window size in points (default 540x960)\n"
+           "  --renderer R          auto (default): SDL's software renderer where the only GL is a software\n"
+           "                        one, else the accelerated one; gl or software: that one\n"
            "  --help                show this text\n";
 }
 
@@ -145,6 +149,18 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             }
             o.width = w;
             o.height = h;
+        } else if (name == "--renderer") {
+            if (!needValue("auto, gl or software")) return r;
+            if (value == "auto") {
+                o.renderer = RendererChoice::automatic;
+            } else if (value == "gl") {
+                o.renderer = RendererChoice::accelerated;
+            } else if (value == "software") {
+                o.renderer = RendererChoice::software;
+            } else {
+                r.error = "--renderer needs auto, gl or software, not \"" + value + "\"";
+                return r;
+            }
         } else {
             r.error = "unknown option \"" + a + "\" (see --help)";
             return r;
