@@ -105,7 +105,10 @@ nlohmann::json post(httplib::Client& client, const std::string& call, const nloh
         results.latenciesMs.push_back(ms);
     }
     if (!reply || reply->status != 200) {
-        ++results.failures;
+        if (results.failures++ < 3) {
+            std::fprintf(stderr, "%s: %s\n", call.c_str(),
+                         reply ? reply->body.c_str() : httplib::to_string(reply.error()).c_str());
+        }
         return nullptr;
     }
     auto parsed = nlohmann::json::parse(reply->body, nullptr, false);
@@ -196,6 +199,9 @@ void runLoad(benchmark::State& state, const std::string& database, int serverCou
     state.counters["p50_ms"] = percentile(0.50);
     state.counters["p99_ms"] = percentile(0.99);
     state.counters["requests_per_s"] = l.size() / seconds;
+    std::fprintf(stderr, "%s, %d server(s): %zu requests, %d failed, %lld writes lost\n",
+                 database.starts_with("postgres") ? "PostgreSQL" : "SQLite", serverCount, l.size(),
+                 results.failures.load(), static_cast<long long>(lost));
     if (results.failures.load() > 0 || lost > 0) state.SkipWithError("requests failed or writes were lost");
 }
 
