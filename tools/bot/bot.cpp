@@ -237,9 +237,11 @@ BotResult runGame(const RunOptions& opt) {
 
     resetGameStatics();
     Random::global().seed(opt.seed);
-    ScratchDir settingsDir;
     std::optional<ScratchDir> contentDir;
-    std::unique_ptr<SettingsStore> store = SettingsStore::open(settingsDir.path);
+    // The player's store when asked for, else one of this run only, kept in memory (nothing is left
+    // behind in the temporary folder, however the run ends).
+    std::unique_ptr<SettingsStore> store =
+        opt.dataDir ? SettingsStore::open(*opt.dataDir) : SettingsStore::inMemory();
     {
         Engine engine;
         engine.setHeadless(true);
@@ -259,8 +261,9 @@ BotResult runGame(const RunOptions& opt) {
             engine.resources().setContentDir(contentDir->path);
             Audio::of(engine).setSoundsDir(real / "sounds");
         }
-        store->setInt("OpenLevel", levelNumber);
-        store->setInt("Sound", 0);
+        store->setInt(keys::OpenLevel, levelNumber);
+        if (!opt.dataDir) store->setInt(keys::Sound, 0);
+        store->save();
         Graphics* graphics = nullptr;
         if (opt.screenshot) {
             // At the reference size: the bot's pointer positions are in its pixels.
@@ -395,6 +398,7 @@ int runBotCommand(const BotCommand& cmd) {
     o.seed = cmd.seed;
     o.maxFrames = cmd.maxFrames;
     if (!cmd.screenshot.empty()) o.screenshot = cmd.screenshot;
+    if (!cmd.dataDir.empty()) o.dataDir = cmd.dataDir;
     Recording recording;
     if (cmd.mode == BotCommand::Mode::replay) {
         Result<Recording> r = readRecording(cmd.file);
@@ -407,6 +411,11 @@ int runBotCommand(const BotCommand& cmd) {
         o.seed = recording.seed;
         o.replay = &recording;
     } else if (cmd.mode == BotCommand::Mode::record) {
+        // A recording that could not be written is known before the level is played.
+        if (Result<void> w = checkWritable(cmd.file); !w) {
+            std::fprintf(stderr, "record: %s\n", w.error().c_str());
+            return 1;
+        }
         o.record = &recording;
     }
     BotResult res = runGame(o);
