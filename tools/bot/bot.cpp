@@ -369,7 +369,9 @@ BotResult runGame(const RunOptions& opt) {
         res.score = mainscript::score;
         // A level that was never built has no star thresholds to reach.
         res.stars = res.error.empty() ? starsFor(res.score) : 0;
-        if (res.result == "won") {
+        // A store of this run alone holds this game's result as stored; the player's store holds the best
+        // of every game played on it, so there the game's own result is reported.
+        if (res.result == "won" && !opt.dataDir) {
             res.score = store->getInt(keys::score(levelNumber), res.score);
             res.stars = store->getInt(keys::starsCount(levelNumber), res.stars);
         }
