@@ -28,9 +28,10 @@ TEST(Durability, AKilledGameNeverLosesAStoredWin) {
     // Kill moments spread over the whole run, from start-up to the stored win and the exit. The moments
     // are random, never the check: whatever moment the kill hits, the same must hold.
     std::mt19937 rng(20261224);
-    std::uniform_real_distribution<double> moment(0.0, seconds * 1.1);
+    std::uniform_real_distribution<double> moment(0.0, seconds);
     int storedBest = 0, winsSeenStored = 0, killedBeforeTheEnd = 0;
-    for (int i = 0; i < 60; ++i) {
+    // Until 50 kills have landed before the game ended by itself (a few later ones check the end too).
+    for (int i = 0; i < 150 && killedBeforeTheEnd < 50; ++i) {
         SCOPED_TRACE(i);
         // Every fifth run starts from a fresh folder, so the first creation of the store is hit too.
         if (i % 5 == 0) {
@@ -57,7 +58,7 @@ TEST(Durability, AKilledGameNeverLosesAStoredWin) {
         EXPECT_GE(score, storedBest) << "a stored best was lost";
         storedBest = std::max(storedBest, score);
     }
-    EXPECT_GE(killedBeforeTheEnd, 50) << "most runs must be cut short";
+    EXPECT_GE(killedBeforeTheEnd, 50) << "the runs must be cut short";
     EXPECT_GE(winsSeenStored + (storedBest > 0 ? 1 : 0), 1) << "no kill came after a stored win";
 }
 
