@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/demo_scene.h"
+#include "app/online_start.h"
 #include "app/options.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
@@ -19,11 +20,13 @@
 #include "engine/random.h"
 #include "engine/settings_store.h"
 #include "game/level/level_data.h"
+#include "game/online/online_setup.h"
 #include "game/rules/game_event.h"
 #include "game/rules/level_end.h"
 #include "tools/bot/bot.h"
 #include "game/scenes/field_state.h"
 #include "game/scenes/game_scene.h"
+#include "game/ui/music_player.h"
 
 namespace {
 
@@ -55,8 +58,9 @@ int runBot(const wb::app::Options& opts) {
 }
 
 int run(const wb::app::Options& opts) {
-    std::unique_ptr<wb::SettingsStore> store =
-        wb::SettingsStore::open(opts.dataDir ? std::filesystem::path(*opts.dataDir) : wb::SettingsStore::defaultFolder());
+    const std::filesystem::path dataFolder =
+        opts.dataDir ? std::filesystem::path(*opts.dataDir) : wb::SettingsStore::defaultFolder();
+    std::unique_ptr<wb::SettingsStore> store = wb::SettingsStore::open(dataFolder);
     if (opts.seed) wb::Random::global().seed(*opts.seed);
 
     wb::Engine engine;
@@ -92,13 +96,17 @@ int run(const wb::app::Options& opts) {
         std::cerr << "wumbleton: there is no scene named \"" << scene << "\"\n";
         return 2;
     }
+    // Online objects are kept across scene loads; they sign in on the first frame.
+    std::unique_ptr<wb::app::OnlineRun> online = wb::app::startOnline(opts, engine, *store, dataFolder);
     engine.loadSceneNow(scene);
+    wb::ensureMusicPlayer(engine);  // kept across loads; the track follows the scene
 
     long long frames = opts.frames.value_or(opts.screenshot ? 1 : -1);
     long long done = 0;
     if (opts.headless) {
         while (!engine.quitRequested() && (frames < 0 || done < frames)) {
             engine.frame(kHeadlessFrame);
+            wb::online::settleRequests(engine);  // headless runs see every answer on the next frame
             ++done;
         }
     } else {

@@ -1,24 +1,48 @@
 #pragma once
-// Input: one pointer (the mouse or the first touch) and a few keys, sampled once per frame.
-// A backend (the window, a replay, the bot) queues events; the engine applies them at the frame's input stage,
-// so a press and its release that arrive between two frames are both seen, on consecutive frames.
+// Input: one pointer (the mouse or the first touch), keys, gamepad buttons and the left stick, sampled once
+// per frame. A backend (the window, a replay, the bot, a test's key script) queues events; the engine
+// applies them at the frame's input stage, so a press and its release that arrive between two frames are both
+// seen, on consecutive frames.
+//
+// Gamepad buttons are keys of their own (Key::padA ...) and also press the key they stand for on a keyboard:
+// A is Return, B and Start are Escape, the d-pad is the arrows, either shoulder is Tab. Code that listens for
+// the keyboard key therefore serves the gamepad too; code that wants the button alone asks for it.
 #include <deque>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include "engine/math.h"
 
 namespace wb {
 
-enum class Key { escape, f11, space, enter, left, right, up, down };
+enum class Key {
+    escape, f11, space, enter, left, right, up, down, tab,
+    padA, padB, padX, padY, padStart, padBack, padLeftShoulder, padRightShoulder,
+    padUp, padDown, padLeft, padRight,
+};
+
+// Engine names of keys ("escape", "space", "left", "pad_a", "pad_left_shoulder" ...), for scripts and logs.
+std::string_view keyName(Key k);
+std::optional<Key> keyFromName(std::string_view name);
+// The keyboard key a gamepad button also presses, if any.
+std::optional<Key> keyboardAlias(Key k);
+
+enum class Axis { leftX, leftY };  // -1 (left, up) .. 1 (right, down)
 
 struct InputEvent {
-    enum class Type { pointerDown, pointerUp, pointerMove, keyDown, keyUp } type;
+    enum class Type { pointerDown, pointerUp, pointerMove, keyDown, keyUp, axisMotion } type;
     Vec2 position{};  // screen pixels, origin at the top left
     Key key = Key::escape;
+    Axis axis = Axis::leftX;
+    float value = 0.f;  // axisMotion: the stick's position on `axis`
 };
 
 class Input {
 public:
+    // Stick positions nearer the centre than this read as 0.
+    static constexpr float kStickDeadZone = 0.25f;
+
     void queue(const InputEvent& e) { queue_.push_back(e); }
     // Applies queued events for a new frame: at most one press and one release per frame.
     void beginFrame();
@@ -30,12 +54,20 @@ public:
     bool keyPressed(Key k) const { return keysPressed_.count(k) > 0; }
     bool keyHeld(Key k) const { return keysHeld_.count(k) > 0; }
     bool backPressed() const { return keyPressed(Key::escape); }
+    // The stick on `a`, 0 inside the dead zone, else rescaled so that the edge of the zone is 0.
+    float axis(Axis a) const;
+    // Takes a key press of this frame away from later readers (a focused button used Return).
+    void consumeKey(Key k) { keysPressed_.erase(k); }
 
 private:
+    void press(Key k);
+    void lift(Key k);
+
     std::deque<InputEvent> queue_;
     bool pressed_ = false, released_ = false, held_ = false;
     Vec2 position_{};
     std::set<Key> keysPressed_, keysHeld_;
+    float axes_[2] = {0.f, 0.f};
 };
 
 }  // namespace wb

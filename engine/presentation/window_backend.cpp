@@ -4,9 +4,11 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "engine/engine.h"
@@ -30,6 +32,25 @@ bool mapKey(SDL_Keycode k, Key& out) {
         case SDLK_RIGHT: out = Key::right; return true;
         case SDLK_UP: out = Key::up; return true;
         case SDLK_DOWN: out = Key::down; return true;
+        case SDLK_TAB: out = Key::tab; return true;
+        default: return false;
+    }
+}
+
+bool mapButton(Uint8 b, Key& out) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A: out = Key::padA; return true;
+        case SDL_CONTROLLER_BUTTON_B: out = Key::padB; return true;
+        case SDL_CONTROLLER_BUTTON_X: out = Key::padX; return true;
+        case SDL_CONTROLLER_BUTTON_Y: out = Key::padY; return true;
+        case SDL_CONTROLLER_BUTTON_START: out = Key::padStart; return true;
+        case SDL_CONTROLLER_BUTTON_BACK: out = Key::padBack; return true;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: out = Key::padLeftShoulder; return true;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: out = Key::padRightShoulder; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: out = Key::padUp; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = Key::padDown; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = Key::padLeft; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = Key::padRight; return true;
         default: return false;
     }
 }
@@ -38,10 +59,13 @@ class WindowBackend : public detail::GraphicsBackend {
 public:
     WindowBackend(SDL_Window* w, SDL_Renderer* r) : window_(w), renderer_(r) {}
     ~WindowBackend() override {
+        for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
         SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);
+        if (padsOn_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
+    void enablePads() { padsOn_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
     bool headless() const override { return false; }
     SDL_Renderer* renderer() override { return renderer_; }
     Vec2 drawableSize() const override {
@@ -123,6 +147,39 @@ public:
                     }
                     break;
                 }
+                case SDL_CONTROLLERDEVICEADDED:
+                    if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+                        pads_.push_back(c);
+                        logInfo(str("gamepad \"", SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?",
+                                    "\" connected"));
+                    }
+                    break;
+                case SDL_CONTROLLERDEVICEREMOVED:
+                    for (auto it = pads_.begin(); it != pads_.end(); ++it) {
+                        SDL_Joystick* j = SDL_GameControllerGetJoystick(*it);
+                        if (j && SDL_JoystickInstanceID(j) == e.cdevice.which) {
+                            SDL_GameControllerClose(*it);
+                            pads_.erase(it);
+                            break;
+                        }
+                    }
+                    break;
+                case SDL_CONTROLLERBUTTONDOWN:
+                case SDL_CONTROLLERBUTTONUP: {
+                    Key k;
+                    if (!mapButton(e.cbutton.button, k)) break;
+                    input.queue({e.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Type::keyDown : InputEvent::Type::keyUp,
+                                 {}, k});
+                    break;
+                }
+                case SDL_CONTROLLERAXISMOTION:
+                    if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+                        InputEvent a{InputEvent::Type::axisMotion};
+                        a.axis = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? Axis::leftX : Axis::leftY;
+                        a.value = std::max(-1.f, static_cast<float>(e.caxis.value) / 32767.f);
+                        input.queue(a);
+                    }
+                    break;
                 default: break;
             }
         }
@@ -146,6 +203,8 @@ private:
     bool fullscreen_ = false;
     bool fingerDown_ = false;
     SDL_FingerID finger_ = 0;
+    bool padsOn_ = false;
+    std::vector<SDL_GameController*> pads_;
 };
 
 // The GL drivers are unloaded when the window closes, and what they never freed then has no name in a leak
@@ -234,6 +293,7 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
                 (info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vertical sync" : ""));
     auto backend = std::make_unique<WindowBackend>(w, r);
     auto* backendPtr = backend.get();
+    backendPtr->enablePads();  // connected gamepads arrive as device-added events
     Graphics& g = engine.addModule<Graphics>(std::move(backend));
     backendPtr->present();
     return &g;
