@@ -20,6 +20,7 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
+#include "game/level/level_data.h"
 #include "game/online/online_setup.h"
 #include "game/rules/game_event.h"
 #include "game/rules/level_end.h"
@@ -53,6 +54,7 @@ int runBot(const wb::app::Options& opts) {
     if (opts.maxFrames) c.maxFrames = static_cast<uint64_t>(*opts.maxFrames);
     c.file = opts.replay ? *opts.replay : opts.record.value_or("");
     c.screenshot = opts.screenshot.value_or("");
+    c.dataDir = opts.dataDir.value_or("");
     return wb::bot::runBotCommand(c);
 }
 
@@ -65,6 +67,14 @@ int run(const wb::app::Options& opts) {
     wb::Engine engine;
     engine.setHeadless(opts.headless);
     engine.setSettings(store.get());
+    // A level asked for that has no level file is an error before any window opens.
+    if (opts.level) {
+        if (auto text = engine.resources().readText(wb::LevelData::levelPath(*opts.level)); !text) {
+            std::cerr << "wumbleton: level " << *opts.level << " cannot be played: "
+                      << wb::LevelData::levelPath(*opts.level) << ": level file " << text.error() << "\n";
+            return 1;
+        }
+    }
     wb::GraphicsOptions go;
     go.width = opts.width;
     go.height = opts.height;

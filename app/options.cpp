@@ -1,6 +1,8 @@
 #include "app/options.h"
 
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <limits>
 
 namespace wb::app {
@@ -108,6 +110,13 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             if (!needValue("a file name")) return r;
             if (value.empty()) {
                 r.error = "--screenshot needs a file name";
+                return r;
+            }
+            // The picture is PNG data: another name would mislabel it.
+            std::string ext = std::filesystem::path(value).extension().string();
+            for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (ext != ".png") {
+                r.error = "--screenshot writes a PNG picture: the file name must end in .png, not \"" + value + "\"";
                 return r;
             }
             o.screenshot = value;

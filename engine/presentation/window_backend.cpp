@@ -2,11 +2,14 @@
 // software renderer where the only GL would be a software one, or the one asked for), high-DPI aware,
 // resizable, full screen on F11, and the event pump that feeds engine Input.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -262,11 +265,44 @@ private:
     std::vector<SDL_GameController*> pads_;
 };
 
+// The GL drivers are unloaded when the window closes, and what they never freed then has no name in a leak
+// report, so no suppression can tell it from the game's own leaks. Drivers loaded by now stay loaded until
+// the process ends.
+void keepGlDriversLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+            if (path.find("/dri/") != std::string_view::npos || path.find("libgallium") != std::string_view::npos) {
+                // Taken again without loading, and marked never to be unloaded.
+                if (void* h = dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
+// A window system is what --headless replaces: SDL's own drivers without one (an offscreen or dummy
+// surface) would run the game where nobody can see it.
+std::optional<std::string> missingWindowSystem() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && name == asked) return std::nullopt;  // chosen on purpose
+    if (name != "offscreen" && name != "dummy" && !name.empty()) return std::nullopt;
+    const char* display = SDL_getenv("DISPLAY");
+    if (!display || !*display) return std::string("no window system was found (DISPLAY is not set)");
+    return str("no window system was found (the display \"", display, "\" cannot be opened)");
+}
+
 }  // namespace
 
 Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return Error{str("no window can be opened (", SDL_GetError(), "); try --headless")};
+    }
+    if (std::optional<std::string> missing = missingWindowSystem()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return Error{str(*missing, "; run with --headless to play without a window")};
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -310,6 +346,7 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return Error{str("no renderer for the window (", why, ")")};
     }
+    keepGlDriversLoaded();
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(r, &info);
     logInfo(str("drawing with SDL renderer \"", info.name, "\"",
