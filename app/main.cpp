@@ -59,6 +59,7 @@ int run(const wb::app::Options& opts) {
     if (opts.seed) wb::Random::global().seed(*opts.seed);
 
     wb::Engine engine;
+    wb::logInfo(wb::str("content from ", engine.resources().contentDir().string()));
     engine.setHeadless(opts.headless);
     engine.setSettings(store.get());
     wb::GraphicsOptions go;

@@ -5,6 +5,8 @@
 #include <random>
 #include <sstream>
 
+#include "engine/resources.h"
+
 namespace wb {
 
 std::function<std::optional<std::string>(const std::string& path)> contentTextLoader(std::string dir) {
@@ -21,7 +23,7 @@ std::function<std::optional<std::string>(const std::string& path)> contentTextLo
 LevelServices defaultLevelServices() {
     auto engine = std::make_shared<std::mt19937>(12345u);
     LevelServices s;
-    s.loadText = contentTextLoader(WB_CONTENT_DIR);
+    s.loadText = contentTextLoader(Resources::defaultContentDir().string());
     s.randomInt = [engine](int lo, int hi) {
         if (hi <= lo) return lo;
         return std::uniform_int_distribution<int>(lo, hi)(*engine);
