@@ -13,6 +13,7 @@
 
 #include "app/demo_scene.h"
 #include "app/options.h"
+#include "app/window_memory.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
@@ -62,9 +63,7 @@ int run(const wb::app::Options& opts) {
     wb::logInfo(wb::str("content from ", engine.resources().contentDir().string()));
     engine.setHeadless(opts.headless);
     engine.setSettings(store.get());
-    wb::GraphicsOptions go;
-    go.width = opts.width;
-    go.height = opts.height;
+    const wb::GraphicsOptions go = wb::app::windowOptions(opts, *store);
     auto graphics = opts.headless ? wb::makeHeadlessGraphics(engine, go) : wb::makeWindowGraphics(engine, go);
     if (!graphics) {
         std::cerr << "wumbleton: " << graphics.error() << "\n";
@@ -97,8 +96,18 @@ int run(const wb::app::Options& opts) {
     } else {
         using Clock = std::chrono::steady_clock;
         auto last = Clock::now();
+        // The window's size and full-screen state are stored once they have stood still for a second.
+        auto windowSeen = g.windowState();
+        auto windowChanged = last;
         while (!engine.quitRequested() && (frames < 0 || done < frames)) {
             auto start = Clock::now();
+            if (auto now = g.windowState(); now != windowSeen) {
+                windowSeen = now;
+                windowChanged = start;
+            } else if (now && windowChanged != Clock::time_point{} && start - windowChanged > std::chrono::seconds(1)) {
+                wb::app::rememberWindow(*store, opts, *now);
+                windowChanged = {};
+            }
             float dt = std::clamp(std::chrono::duration<float>(start - last).count(), 0.f, kMaxFrame);
             last = start;
             engine.frame(dt);
@@ -117,6 +126,7 @@ int run(const wb::app::Options& opts) {
             }
         }
     }
+    if (auto w = g.windowState()) wb::app::rememberWindow(*store, opts, *w);
     wb::logDebug(wb::str(done, " frames run, ", g.framesDrawn(), " drawn"));
     if (opts.dumpState) {
         nlohmann::json state = wb::dumpFieldState();

@@ -35,7 +35,8 @@ std::string usage() {
            "  --replay FILE         plays a recording back headless and prints one JSON line\n"
            "  --max-frames N        the bot or the replay stops after N frames (default 36000)\n"
            "  --scene NAME          open the scene NAME first\n"
-           "  --size WxH            window size in points (default 540x960)\n"
+           "  --size WxH            window size in points (default: the size and full-screen state the window\n"
+           "                        had when the game last closed, else 540x960)\n"
            "  --help                show this text\n";
 }
 
@@ -132,6 +133,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             }
             o.width = w;
             o.height = h;
+            o.sizeGiven = true;
         } else {
             r.error = "unknown option \"" + a + "\" (see --help)";
             return r;

@@ -16,6 +16,7 @@ struct Options {
     std::optional<std::string> screenshot; // PNG written after the last frame
     std::optional<std::string> scene;      // scene to open (default: the game's first scene)
     int width = 540, height = 960;         // window size in window points
+    bool sizeGiven = false;                // --size was given: the remembered window is not used nor stored
     bool dumpState = false;                 // print the game state as JSON at exit
     bool autoplay = false;                  // the bot plays the level headless
     std::optional<std::string> record;      // the bot plays and writes its presses and releases here

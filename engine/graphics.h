@@ -13,6 +13,7 @@
 // offscreen surface only when a capture is asked for). Game code never sees SDL.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,14 @@ public:
     void waitForEvents(double seconds);
     void toggleFullscreen();
     bool fullscreen() const;
+    // The window's size in window points as it is when not in full screen (kept while full screen), and
+    // whether it is full screen; nothing when headless.
+    struct WindowState {
+        int width = 0, height = 0;
+        bool fullscreen = false;
+        bool operator==(const WindowState&) const = default;
+    };
+    std::optional<WindowState> windowState() const;
 
     uint64_t framesDrawn() const { return framesDrawn_; }
     // Geometry batches the last drawn frame went out in (each one a texture switch); 0 on renderers that
