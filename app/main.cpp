@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/demo_scene.h"
+#include "app/online_start.h"
 #include "app/options.h"
 #include "app/window_memory.h"
 #include "engine/engine.h"
@@ -19,6 +20,7 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
+#include "game/online/online_setup.h"
 #include "game/rules/game_event.h"
 #include "game/rules/level_end.h"
 #include "tools/bot/bot.h"
@@ -55,8 +57,9 @@ int runBot(const wb::app::Options& opts) {
 }
 
 int run(const wb::app::Options& opts) {
-    std::unique_ptr<wb::SettingsStore> store =
-        wb::SettingsStore::open(opts.dataDir ? std::filesystem::path(*opts.dataDir) : wb::SettingsStore::defaultFolder());
+    const std::filesystem::path dataFolder =
+        opts.dataDir ? std::filesystem::path(*opts.dataDir) : wb::SettingsStore::defaultFolder();
+    std::unique_ptr<wb::SettingsStore> store = wb::SettingsStore::open(dataFolder);
     if (opts.seed) wb::Random::global().seed(*opts.seed);
 
     wb::Engine engine;
@@ -83,6 +86,8 @@ int run(const wb::app::Options& opts) {
         std::cerr << "wumbleton: there is no scene named \"" << scene << "\"\n";
         return 2;
     }
+    // Online objects are kept across scene loads; they sign in on the first frame.
+    std::unique_ptr<wb::app::OnlineRun> online = wb::app::startOnline(opts, engine, *store, dataFolder);
     engine.loadSceneNow(scene);
     wb::ensureMusicPlayer(engine);  // kept across loads; the track follows the scene
 
@@ -91,6 +96,7 @@ int run(const wb::app::Options& opts) {
     if (opts.headless) {
         while (!engine.quitRequested() && (frames < 0 || done < frames)) {
             engine.frame(kHeadlessFrame);
+            wb::online::settleRequests(engine);  // headless runs see every answer on the next frame
             ++done;
         }
     } else {
@@ -131,7 +137,7 @@ int run(const wb::app::Options& opts) {
     if (opts.dumpState) {
         nlohmann::json state = wb::dumpFieldState();
         state["state"] = wb::gameStateName(wb::GameEvent::currentStatus());
-        std::cout << state.dump() << "\n";
+        std::cout << state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }
     if (opts.screenshot) {
         auto saved = g.saveScreenshot(*opts.screenshot);

@@ -34,6 +34,10 @@ std::string usage() {
            "  --record FILE         the bot plays and writes its pointer presses and releases to FILE\n"
            "  --replay FILE         plays a recording back headless and prints one JSON line\n"
            "  --max-frames N        the bot or the replay stops after N frames (default 36000)\n"
+           "  --server URL          sign in to the game server at URL (http://HOST:PORT); also kept as the\n"
+           "                        setting \"ServerAddress\". Without one the game runs its own server inside\n"
+           "                        itself, keeping the cloud progress in the data folder\n"
+           "  --offline             no server at all: the game plays offline\n"
            "  --scene NAME          open the scene NAME first\n"
            "  --size WxH            window size in points (default: the size and full-screen state the window\n"
            "                        had when the game last closed, else 540x960)\n"
@@ -104,6 +108,15 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.screenshot = value;
+        } else if (name == "--server") {
+            if (!needValue("an address")) return r;
+            if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
+                r.error = "--server needs an address starting with http:// or https://, not \"" + value + "\"";
+                return r;
+            }
+            o.server = value;
+        } else if (name == "--offline") {
+            o.offline = true;
         } else if (name == "--dump-state") {
             o.dumpState = true;
         } else if (name == "--autoplay") {

@@ -17,6 +17,8 @@ struct Options {
     std::optional<std::string> scene;      // scene to open (default: the game's first scene)
     int width = 540, height = 960;         // window size in window points
     bool sizeGiven = false;                // --size was given: the remembered window is not used nor stored
+    std::optional<std::string> server;     // the game server's address (else the setting, else embedded)
+    bool offline = false;                  // no server at all
     bool dumpState = false;                 // print the game state as JSON at exit
     bool autoplay = false;                  // the bot plays the level headless
     std::optional<std::string> record;      // the bot plays and writes its presses and releases here

@@ -8,10 +8,15 @@
 #include <optional>
 #include <string>
 
+#include "engine/result.h"
+
 namespace wb {
 
 class Engine;
 class Object;
+
+// The text of the file `file` + ".txt", else of `file` itself, or why there is none (as Resources::readText).
+Result<std::string> readTextFile(const std::filesystem::path& file);
 
 class Resources {
 public:
@@ -30,6 +35,9 @@ public:
     // The text at `path` (relative to the content folder, with or without ".txt"), or nothing.
     // Paths that climb out of the content folder are refused.
     std::optional<std::string> loadText(const std::string& path) const;
+    // The same text, or why there is none: "not found", "is a folder", "is not a regular file",
+    // "cannot be read (<system reason>)", "is outside the content folder".
+    Result<std::string> readText(const std::string& path) const;
     // The full file path for `path`, or nothing if it is not inside the content folder.
     std::optional<std::filesystem::path> resolve(const std::string& path) const;
 

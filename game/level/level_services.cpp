@@ -1,22 +1,18 @@
 #include "game/level/level_services.h"
 
-#include <fstream>
+#include <filesystem>
 #include <memory>
 #include <random>
-#include <sstream>
+
+#include "engine/resources.h"
 
 #include "engine/resources.h"
 
 namespace wb {
 
-std::function<std::optional<std::string>(const std::string& path)> contentTextLoader(std::string dir) {
-    return [dir = std::move(dir)](const std::string& path) -> std::optional<std::string> {
-        std::ifstream in(dir + "/" + path + ".txt", std::ios::binary);
-        if (!in) return std::nullopt;
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (in.bad()) return std::nullopt;
-        return text.str();
+std::function<Result<std::string>(const std::string& path)> contentTextLoader(std::string dir) {
+    return [dir = std::move(dir)](const std::string& path) -> Result<std::string> {
+        return readTextFile(std::filesystem::path(dir) / path);
     };
 }
 

@@ -20,9 +20,9 @@ namespace wb {
 Result<void> wireLevelServices(Engine& engine) {
     LevelServices s;
     // Through the current engine at call time, so the services never outlive the engine they read.
-    s.loadText = [](const std::string& path) -> std::optional<std::string> {
-        if (!Engine::hasCurrent()) return std::nullopt;
-        return Engine::current().resources().loadText(path);
+    s.loadText = [](const std::string& path) -> Result<std::string> {
+        if (!Engine::hasCurrent()) return Error{"not found"};
+        return Engine::current().resources().readText(path);
     };
     s.randomInt = [](int lo, int hi) { return Random::global().range(lo, hi); };
     s.openLevel = [] {

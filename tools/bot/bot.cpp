@@ -225,7 +225,8 @@ std::string BotResult::toJson() const {
     nlohmann::json j = {{"level", level}, {"seed", seed},   {"result", result}, {"shots", shots},
                         {"score", score}, {"stars", stars}, {"frames", frames}, {"cpu_ms", cpuMs}};
     if (!error.empty()) j["error"] = error;
-    return j.dump();
+    // Texts from outside (a file name, a quoted line) must not stop the report.
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 BotResult runGame(const RunOptions& opt) {
@@ -348,8 +349,8 @@ BotResult runGame(const RunOptions& opt) {
                 m && !m->newBall && !m->newBall2 && GameEvent::currentStatus() == GameState::Playing;
             if (opt.replay) {
                 // The recording is played out: the level-end rule gets its few frames, as below.
-                if (nextEvent >= opt.replay->events.size() && resolved && !shotPending &&
-                    frame > opt.replay->events.back().frame + 1) {
+                const uint64_t lastEvent = opt.replay->events.empty() ? 0 : opt.replay->events.back().frame;
+                if (nextEvent >= opt.replay->events.size() && resolved && !shotPending && frame > lastEvent + 1) {
                     if (movesGoneAt == 0) movesGoneAt = frame;
                     if (frame > movesGoneAt + kFramesToDecide) break;
                 }
@@ -363,12 +364,13 @@ BotResult runGame(const RunOptions& opt) {
             if (GameEvent::currentStatus() == GameState::Tutorial) GameEvent::changeStatus(GameState::Playing);
         }
         res.score = mainscript::score;
-        res.stars = starsFor(res.score);
+        // A level that was never built has no star thresholds to reach.
+        res.stars = res.error.empty() ? starsFor(res.score) : 0;
         if (res.result == "won") {
             res.score = store->getInt(keys::score(levelNumber), res.score);
             res.stars = store->getInt(keys::starsCount(levelNumber), res.stars);
         }
-        res.fieldState = dumpFieldState().dump();
+        res.fieldState = dumpFieldState().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         if (graphics) {
             Result<void> saved = graphics->saveScreenshot(*opt.screenshot);
             if (!saved) res.error = saved.error();
