@@ -49,7 +49,21 @@ public:
                 return;
             }
             nlohmann::json data = nlohmann::json::object();
-            if (auto a = answers_.find(method); a != answers_.end()) data = a->second;
+            const nlohmann::json& body = calls_.back().body;
+            if (auto a = answers_.find(method); a != answers_.end()) {
+                data = a->second;
+            } else if (method == "GetPlayerStatistics") {
+                nlohmann::json list = nlohmann::json::array();
+                for (const auto& n : body.value("StatisticNames", nlohmann::json::array())) {
+                    auto it = statistics_.find(n.get<std::string>());
+                    if (it != statistics_.end()) list.push_back({{"StatisticName", it->first}, {"Value", it->second}});
+                }
+                data = {{"Statistics", list}};
+            } else if (method == "AddUserVirtualCurrency" || method == "SubtractUserVirtualCurrency") {
+                int amount = body.value("Amount", 0);
+                balance_ += method == "AddUserVirtualCurrency" ? amount : -amount;
+                data = {{"VirtualCurrency", "GC"}, {"BalanceChange", amount}, {"Balance", balance_}};
+            }
             res.set_content(nlohmann::json{{"code", 200}, {"status", "OK"}, {"data", data}}.dump(),
                             "application/json");
         });
@@ -61,6 +75,20 @@ public:
         std::lock_guard lock(mutex_);
         answers_[method] = std::move(data);
         errors_.erase(method);
+    }
+    // The player's statistics GetPlayerStatistics answers from (when no fixed answer is set).
+    void setStatistic(const std::string& name, int value) {
+        std::lock_guard lock(mutex_);
+        statistics_[name] = value;
+    }
+    // The "GC" balance the currency calls change and answer.
+    void setBalance(int balance) {
+        std::lock_guard lock(mutex_);
+        balance_ = balance;
+    }
+    int balance() {
+        std::lock_guard lock(mutex_);
+        return balance_;
     }
     void fail(const std::string& method, int errorCode) {
         std::lock_guard lock(mutex_);
@@ -96,6 +124,8 @@ private:
     std::mutex mutex_;
     std::map<std::string, nlohmann::json> answers_;
     std::map<std::string, int> errors_;
+    std::map<std::string, int> statistics_;
+    int balance_ = 0;
     std::vector<RecordedCall> calls_;
 };
 
