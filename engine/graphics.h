@@ -68,6 +68,8 @@ public:
     // ---- the frame (EngineModule)
     // Window events -> input; close -> engine quit; F11 -> full screen.
     void sampleInput(Input& input) override;
+    // The interface's keyboard focus (UiFocus) reads the applied keys.
+    void inputApplied(Input& input) override;
     void draw() override;  // redraws when the scene changed since the last drawn frame
 
     // Draws the current scene now and returns its pixels, exactly what the window shows.

@@ -5,6 +5,7 @@
 #include "server/database.h"
 #include "server/dev_identity.h"
 #include "server/store.h"
+#include "server/telemetry.h"
 
 #include <httplib.h>
 
@@ -17,6 +18,7 @@ struct Server::Impl {
     ServerConfig config;
     std::unique_ptr<Database> db;
     std::unique_ptr<DevIdentity> identities;
+    std::unique_ptr<Telemetry> telemetry;
     CallTable calls;
     httplib::Server http;
     std::thread thread;
@@ -97,6 +99,7 @@ struct Server::Impl {
         http.Post(R"(/Client/([A-Za-z0-9_]{1,64}))",
                   [this](const httplib::Request& req, httplib::Response& res) { serveCall(req, res); });
         identities->installRoutes(http, [this] { return baseUrl(); });
+        telemetry->installRoutes(http);
         // Refusals made before a handler ran (unknown address, body too large, broken request) get the
         // envelope too.
         http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
@@ -129,10 +132,12 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string* e
     if (!impl->db) return nullptr;
     try {
         createSchema(*impl->db);
+        Telemetry::createSchema(*impl->db);
     } catch (const DatabaseError& e) {
         return fail(std::string("cannot create the tables: ") + e.what());
     }
     impl->identities = std::make_unique<DevIdentity>(*impl->db, impl->config);
+    impl->telemetry = std::make_unique<Telemetry>(*impl->db, impl->config);
     impl->calls = clientCalls();
     impl->installRoutes();
     if (config.port == 0) {

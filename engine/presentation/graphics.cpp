@@ -60,6 +60,10 @@ void Graphics::sampleInput(Input& input) {
     if (backend_->pumpEvents(Engine::current(), input)) forceRedraw_ = true;
 }
 
+void Graphics::inputApplied(Input& input) {
+    UiFocus::update(input);
+}
+
 bool Graphics::sceneChanged() {
     detail::PresentationRegistry& reg = detail::registry();
     bool changed = forceRedraw_ || reg.changeCounter != lastChangeCounter_;

@@ -570,7 +570,45 @@ void SceneRenderer::drawUi(const Rect& viewport) {
             drawSlot(tp->fill, x, y, color);
         }
     });
+    drawFocusRing(viewport);
     flushBatch();
+}
+
+void SceneRenderer::fillRect(const Rect& r, Color c) {
+    if (TextAtlas::White white = batching_ ? text_.atlas().white() : TextAtlas::White{}; white.texture) {
+        batchRect(white.texture, white.u, white.v, white.u, white.v, r, c);
+    } else {
+        flushBatch();
+        SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+        const SDL_FRect f{r.x, r.y, r.w, r.h};
+        SDL_RenderFillRectF(renderer_, &f);
+    }
+}
+
+void SceneRenderer::drawFocusRing(const Rect& viewport) {
+    UiSelectable* w = UiFocus::focused();
+    if (!w || !w->isActiveAndEnabled()) return;
+    auto* rt = w->object().getComponent<RectTransform>();
+    if (!rt) return;
+    flushBatch();
+    SDL_Rect vp = toSdl(viewport);
+    SDL_RenderSetClipRect(renderer_, &vp);
+    batchBounds_ = viewport;
+    // A bright band round the widget with a dark line on either side, so it shows on light and dark art.
+    const float px = std::max(2.f, UiFocus::kRingWidth * viewport.h / kReferenceResolution.y);
+    const float edge = std::max(1.f, std::round(px / 3.f));
+    auto frame = [this](const Rect& r, float t, Color c) {
+        fillRect({r.x, r.y, r.w, t}, c);
+        fillRect({r.x, r.y + r.h - t, r.w, t}, c);
+        fillRect({r.x, r.y + t, t, r.h - 2.f * t}, c);
+        fillRect({r.x + r.w - t, r.y + t, t, r.h - 2.f * t}, c);
+    };
+    const Rect inner = rt->screenRect();
+    auto grow = [](const Rect& r, float by) { return Rect{r.x - by, r.y - by, r.w + 2.f * by, r.h + 2.f * by}; };
+    const Color dark = Color::rgb(30, 20, 60, 230);
+    frame(grow(inner, px + 2.f * edge), edge, dark);
+    frame(grow(inner, px + edge), px, UiFocus::kRingColor);
+    frame(grow(inner, edge), edge, dark);
 }
 
 void SceneRenderer::evict() {

@@ -53,6 +53,10 @@ private:
     void releaseTex(Tex& t);
     void drawWorld(const Rect& viewport);
     void drawUi(const Rect& viewport);
+    // The ring round the widget that has the keyboard focus (UiFocus), over the whole interface.
+    void drawFocusRing(const Rect& viewport);
+    // A plain rectangle in screen pixels: batched with the white block of a text page when batching.
+    void fillRect(const Rect& r, Color c);
     // Queues one textured quad (centre, size, clockwise screen angle in degrees, flips) into the batch.
     void batchQuad(const Tex& tex, Vec2 centre, float w, float h, float angleDeg, bool flipX, bool flipY,
                    Color c);

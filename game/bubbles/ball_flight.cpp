@@ -427,9 +427,8 @@ Routine Ball::cellSearch(std::function<void()> callback) {
 
 void Ball::AfterStopBall() {
     DestroyMatchColors();
-    if (ShotHooks::executePowerupsAround) ShotHooks::executePowerupsAround(*this, [] {});
-    if (ItemKind_.itemType == ItemTypes::Simple && ShotHooks::checkNearBreakable)
-        ShotHooks::checkNearBreakable(*this);
+    ExecutPowerupsAround([] {});
+    if (ItemKind_.itemType == ItemTypes::Simple) CheckNearBreakable();
     if (mainscript* m = mainscript::Instance())
         m->BallOnLine[static_cast<std::size_t>(std::clamp(num, 0, 2))].reset();
     newBall = false;
