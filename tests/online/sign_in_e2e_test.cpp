@@ -4,8 +4,13 @@
 // untouched.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "fake_server_support.h"
 #include "game_server_support.h"
+#include "server/database.h"
+#include "server/passwords.h"
+#include "support/postgres_cluster.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -15,11 +20,29 @@ using wbtest::Device;
 using wbtest::ServerProcess;
 using wbtest::TempDir;
 
-class OnlineEndToEnd : public ::testing::Test {
+// Every case runs on a server keeping its accounts in SQLite, and on one keeping them in PostgreSQL.
+class OnlineEndToEnd : public ::testing::TestWithParam<std::string> {
 protected:
-    // The database the server keeps: an SQLite file here; the PostgreSQL variant names a cluster.
-    virtual std::string database() { return (serverDir_.path() / "cloud.db").string(); }
+    std::string database() const { return database_; }
     void SetUp() override {
+        if (GetParam() == "sqlite") {
+            database_ = (serverDir_.path() / "cloud.db").string();
+        } else {
+            std::string reason;
+            std::string base = wbtest::postgresAddress(&reason);
+            if (base.empty()) {
+                if (std::getenv("WB_SKIP_POSTGRES")) GTEST_SKIP() << "PostgreSQL skipped by WB_SKIP_POSTGRES: " << reason;
+                FAIL() << "PostgreSQL cannot run: " << reason << " (set WB_SKIP_POSTGRES=1 to skip it knowingly)";
+            }
+            // A schema of its own in the shared cluster.
+            wbserver::initialiseSecrets();
+            const std::string schema = "online_" + wbserver::randomHex(8);
+            std::string error;
+            auto admin = wbserver::openPostgres(base, 1, &error);
+            ASSERT_TRUE(admin) << error;
+            admin->transaction([&](wbserver::Sql& sql) { sql.execute("CREATE SCHEMA " + schema); });
+            database_ = base + "&options=-csearch_path%3D" + schema;
+        }
         server_ = std::make_unique<ServerProcess>(database());
         server_->addDevAccount("ana", "ana-secret");
         server_->addDevAccount("bob", "bob-secret");
@@ -35,10 +58,11 @@ protected:
     }
 
     TempDir serverDir_{"wb_online_server_"};
+    std::string database_;
     std::unique_ptr<ServerProcess> server_;
 };
 
-TEST_F(OnlineEndToEnd, AFreshInstallSignsInSilentlyAndKeepsItsAccount) {
+TEST_P(OnlineEndToEnd, AFreshInstallSignsInSilentlyAndKeepsItsAccount) {
     TempDir dir;
     std::string first;
     {
@@ -57,7 +81,7 @@ TEST_F(OnlineEndToEnd, AFreshInstallSignsInSilentlyAndKeepsItsAccount) {
 
 // Progress made on one install is restored on another after the same Facebook sign-in: the identity is
 // already claimed by the first install's account, and "Switch Account" continues on that account.
-TEST_F(OnlineEndToEnd, ProgressFollowsTheFacebookAccountToASecondInstall) {
+TEST_P(OnlineEndToEnd, ProgressFollowsTheFacebookAccountToASecondInstall) {
     TempDir a, b;
     int stars = 0, score = 0, gems = 0;
     std::string owner;
@@ -100,7 +124,7 @@ TEST_F(OnlineEndToEnd, ProgressFollowsTheFacebookAccountToASecondInstall) {
 
 // "Link Account" moves the identity to the install's own account, which keeps its progress; a second
 // Facebook identity on an account that has one is the other conflict, answered the same way.
-TEST_F(OnlineEndToEnd, LinkAccountKeepsThisInstallsProgress) {
+TEST_P(OnlineEndToEnd, LinkAccountKeepsThisInstallsProgress) {
     TempDir a, b;
     {
         auto d = freshDevice(a);
@@ -139,7 +163,7 @@ TEST_F(OnlineEndToEnd, LinkAccountKeepsThisInstallsProgress) {
 
 // The server down at start, dying mid-request, or answering garbage: the game stays playable, the busy
 // overlay goes, no dialog is left open, and the device's progress is what it was.
-TEST_F(OnlineEndToEnd, AFailingServerLeavesTheGamePlayable) {
+TEST_P(OnlineEndToEnd, AFailingServerLeavesTheGamePlayable) {
     wbtest::FakeHttp garbage;
     garbage.server.Post(R"(/Client/.*)", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"code":200,"status":"OK","data":{"PlayFabId":42}})", "application/json");
@@ -201,7 +225,7 @@ TEST_F(OnlineEndToEnd, AFailingServerLeavesTheGamePlayable) {
     }
 }
 
-TEST_F(OnlineEndToEnd, OfflineStartShowsTheNetworkAlertAndSendsNothing) {
+TEST_P(OnlineEndToEnd, OfflineStartShowsTheNetworkAlertAndSendsNothing) {
     TempDir dir;
     Device d(dir.path(), "");
     d.frames(5);
@@ -215,5 +239,8 @@ TEST_F(OnlineEndToEnd, OfflineStartShowsTheNetworkAlertAndSendsNothing) {
     EXPECT_TRUE(d.alerts().empty());
     EXPECT_TRUE(d.play());
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, OnlineEndToEnd, ::testing::Values("sqlite", "postgres"),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 }  // namespace
