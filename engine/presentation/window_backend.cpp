@@ -36,6 +36,7 @@ bool mapKey(SDL_Keycode k, Key& out) {
         case SDLK_UP: out = Key::up; return true;
         case SDLK_DOWN: out = Key::down; return true;
         case SDLK_TAB: out = Key::tab; return true;
+        case SDLK_BACKSPACE: out = Key::backspace; return true;
         default: return false;
     }
 }
@@ -205,6 +206,12 @@ public:
                     } else {
                         input.queue({InputEvent::Type::keyUp, {}, k});
                     }
+                    break;
+                }
+                case SDL_TEXTINPUT: {
+                    InputEvent t{InputEvent::Type::text};
+                    t.text = e.text.text;
+                    input.queue(t);
                     break;
                 }
                 case SDL_CONTROLLERDEVICEADDED:
