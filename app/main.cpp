@@ -23,6 +23,8 @@
 #include "tools/bot/bot.h"
 #include "game/scenes/field_state.h"
 #include "game/scenes/game_scene.h"
+#include "game/scenes/map_scene.h"
+#include "game/progress/profile_keys.h"
 
 namespace {
 
@@ -72,12 +74,20 @@ int run(const wb::app::Options& opts) {
 
     wb::app::registerDemoScene(engine);
     wb::registerGameScenes(engine);
+    wb::registerMapScene(engine);
     // The level to open: the one asked for, else (without a map) the next level not yet won.
     if (opts.level || !engine.hasScene("map")) {
         store->setInt("OpenLevel", opts.level ? *opts.level : wb::nextLevelToPlay(engine));
         store->save();
     }
     std::string scene = firstScene(opts, engine);
+    // A level asked for with no life left: the map opens with the lives popup instead (a player who has
+    // never played holds every life).
+    const bool noLife = store->getInt(wb::keys::Lauched, 0) == 1 && store->getInt(wb::keys::Lifes, 0) <= 0;
+    if (scene == "game" && opts.level && noLife && engine.hasScene("map")) {
+        scene = "map";
+        wb::openMapWithLivesPopup();
+    }
     if (!engine.hasScene(scene)) {
         std::cerr << "wumbleton: there is no scene named \"" << scene << "\"\n";
         return 2;
@@ -118,6 +128,7 @@ int run(const wb::app::Options& opts) {
     if (opts.dumpState) {
         nlohmann::json state = wb::dumpFieldState();
         state["state"] = wb::gameStateName(wb::GameEvent::currentStatus());
+        state["scene"] = engine.activeSceneName();
         std::cout << state.dump() << "\n";
     }
     if (opts.screenshot) {

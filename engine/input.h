@@ -12,8 +12,8 @@ namespace wb {
 enum class Key { escape, f11, space, enter, left, right, up, down };
 
 struct InputEvent {
-    enum class Type { pointerDown, pointerUp, pointerMove, keyDown, keyUp } type;
-    Vec2 position{};  // screen pixels, origin at the top left
+    enum class Type { pointerDown, pointerUp, pointerMove, keyDown, keyUp, wheel } type;
+    Vec2 position{};  // screen pixels, origin at the top left; for `wheel` the turn (y > 0: away from the user)
     Key key = Key::escape;
 };
 
@@ -30,11 +30,14 @@ public:
     bool keyPressed(Key k) const { return keysPressed_.count(k) > 0; }
     bool keyHeld(Key k) const { return keysHeld_.count(k) > 0; }
     bool backPressed() const { return keyPressed(Key::escape); }
+    // The mouse wheel's turn this frame, in notches (y > 0: away from the user).
+    Vec2 wheel() const { return wheel_; }
 
 private:
     std::deque<InputEvent> queue_;
     bool pressed_ = false, released_ = false, held_ = false;
     Vec2 position_{};
+    Vec2 wheel_{};
     std::set<Key> keysPressed_, keysHeld_;
 };
 

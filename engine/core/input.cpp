@@ -5,6 +5,7 @@ namespace wb {
 void Input::beginFrame() {
     pressed_ = released_ = false;
     keysPressed_.clear();
+    wheel_ = {};
     while (!queue_.empty()) {
         const InputEvent& e = queue_.front();
         switch (e.type) {
@@ -25,6 +26,7 @@ void Input::beginFrame() {
                 keysHeld_.insert(e.key);
                 break;
             case InputEvent::Type::keyUp: keysHeld_.erase(e.key); break;
+            case InputEvent::Type::wheel: wheel_ = wheel_ + e.position; break;
         }
         queue_.pop_front();
     }

@@ -57,7 +57,8 @@ void Ball::update() {
     if (!m) return;
     Engine& e = object().engine();
     Input& in = e.input();
-    if (in.pointerReleased() && !launched && !setTarget && !m->newBall2 && newBall && !m->gameOver) {
+    if (in.pointerReleased() && !launched && !setTarget && !m->newBall2 && newBall && !m->gameOver &&
+        m->releaseShoots()) {
         const GameState st = GameEvent::currentStatus();
         if (st == GameState::Playing || st == GameState::WaitForTarget2) {
             const Vec2 w = screenToWorld(in.pointerPosition());

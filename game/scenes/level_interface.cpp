@@ -5,6 +5,7 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
+#include "game/progress/lifes_add_counter.h"
 #include "game/rules/game_event.h"
 #include "game/rules/level_end.h"
 #include "game/rules/score.h"
@@ -12,6 +13,7 @@
 #include "game/ui/level_hud.h"
 #include "game/ui/level_popups.h"
 #include "game/ui/menu_manager.h"
+#include "game/ui/shop_popups.h"
 #include "game/ui/sound_base.h"
 
 namespace wb {
@@ -67,6 +69,9 @@ void buildLevelInterface(Engine& e, Object& canvas, Object& canvasScore) {
     wireMenuHooks();
     buildLevelPopups(e, canvas);
     buildLevelHud(e, canvasScore);
+    buildLoadingOverlay(e);
+    // The lives refill clock runs in a level too: time spent playing counts toward the next life.
+    e.createObject("LifeClock").addComponent<LIFESAddCounter>();
 }
 
 }  // namespace wb

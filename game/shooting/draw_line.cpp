@@ -168,7 +168,10 @@ void DrawLine::hideAll() {
 void DrawLine::update() {
     Input& in = object().engine().input();
     if (in.pointerPressed()) {
-        draw = true;
+        // A press on a button, a popup or the swap button aims nothing.
+        mainscript* m = mainscript::Instance();
+        draw = m && m->shotArmed();
+        if (!draw) return;
     } else if (in.pointerReleased()) {
         draw = false;
         hideAll();

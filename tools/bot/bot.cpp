@@ -221,6 +221,13 @@ int starsFor(int score) {
 }
 }  // namespace
 
+std::optional<Vec2> aimPoint(uint64_t seed) {
+    Random rnd(seed);
+    std::optional<Candidate> pick = chooseShot(rnd);
+    if (!pick) return std::nullopt;
+    return pick->screen;
+}
+
 std::string BotResult::toJson() const {
     nlohmann::json j = {{"level", level}, {"seed", seed},   {"result", result}, {"shots", shots},
                         {"score", score}, {"stars", stars}, {"frames", frames}, {"cpu_ms", cpuMs}};
