@@ -24,7 +24,6 @@
 #include "game/scenes/field_state.h"
 #include "game/scenes/game_scene.h"
 #include "game/scenes/map_scene.h"
-#include "game/progress/profile_keys.h"
 
 namespace {
 
@@ -81,13 +80,8 @@ int run(const wb::app::Options& opts) {
         store->save();
     }
     std::string scene = firstScene(opts, engine);
-    // A level asked for with no life left: the map opens with the lives popup instead (a player who has
-    // never played holds every life).
-    const bool noLife = store->getInt(wb::keys::Lauched, 0) == 1 && store->getInt(wb::keys::Lifes, 0) <= 0;
-    if (scene == "game" && opts.level && noLife && engine.hasScene("map")) {
-        scene = "map";
-        wb::openMapWithLivesPopup();
-    }
+    // A level asked for with no life left: the map opens with the lives popup instead.
+    if (scene == "game" && opts.level && engine.hasScene("map")) scene = wb::sceneForRequestedLevel(*store);
     if (!engine.hasScene(scene)) {
         std::cerr << "wumbleton: there is no scene named \"" << scene << "\"\n";
         return 2;

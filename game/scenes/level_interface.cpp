@@ -5,6 +5,7 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
+#include "game/field/creator_ball.h"
 #include "game/progress/lifes_add_counter.h"
 #include "game/rules/game_event.h"
 #include "game/rules/level_end.h"
@@ -57,6 +58,10 @@ void wireMenuHooks() {
             return;
         }
         e.loadScene(scene);
+    };
+    h.levelLoadError = []() -> std::string {
+        const creatorBall* c = creatorBall::Instance.get();
+        return c ? c->loadError() : std::string();
     };
     GameEvent::Hooks.showTutorial = [] {
         if (auto* m = MenuManager::Instance.get()) m->ShowTutorial();

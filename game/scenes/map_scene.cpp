@@ -3,6 +3,7 @@
 #include "engine/ui.h"
 #include "game/level/level_data.h"
 #include "game/progress/init_script.h"
+#include "game/progress/profile_keys.h"
 #include "game/rules/game_event.h"
 #include "game/scenes/game_scene.h"
 #include "game/ui/level_map.h"
@@ -87,6 +88,13 @@ int countLevelFiles(Engine& engine) {
     int n = 0;
     while (n < kMaxLevelFiles && engine.resources().loadText(LevelData::levelPath(n + 1)).has_value()) ++n;
     return n;
+}
+
+std::string sceneForRequestedLevel(const SettingsStore& store) {
+    const bool played = store.getInt(keys::Lauched, 0) == 1;
+    if (!played || store.getInt(keys::Lifes, 0) > 0) return "game";
+    openMapWithLivesPopup();
+    return "map";
 }
 
 void openMapWithLivesPopup() {

@@ -7,7 +7,10 @@
 //   "CanvasLoading"  the loading overlay
 // The profile's map services (the level-selected event, the markers, the pre-level menu, the gems popup)
 // and the state's congratulations check are wired to these objects.
+#include <string>
+
 #include "engine/engine.h"
+#include "engine/settings_store.h"
 
 namespace wb {
 
@@ -18,6 +21,10 @@ void registerMapScene(Engine& engine, int levelCount = 0);
 
 // The next time the map opens, it opens with the lives popup (a level was asked for with no life left).
 void openMapWithLivesPopup();
+
+// The scene to open for a level asked for on the command line: "game", or with no life left (a player
+// who has played before and holds none) "map" with the lives popup open.
+std::string sceneForRequestedLevel(const SettingsStore& store);
 
 // The number of level files, counted from 1 up to the first one missing.
 int countLevelFiles(Engine& engine);

@@ -307,6 +307,25 @@ Object& buildTutorial(Object& canvas) {
     return popup;
 }
 
+// ---- "MenuLevelError" ------------------------------------------------------------------------------------
+
+Object& buildLevelError(Object& canvas) {
+    Object& popup = ui::popupRoot(canvas, "MenuLevelError");
+    auto& m = manage(popup);
+    const Vec2 size{900.f, 900.f};
+    Object& p = ui::panel(popup, size, "This level cannot be played");
+    UiText& text = ui::label(p, "Text", "", {0.f, 60.f}, {780.f, 420.f}, 40.f, ui::kBody, Color::white(), 0.f);
+    ui::label(p, "Kept", "Nothing was spent.", {0.f, -190.f}, {700.f, 60.f}, 40.f, Color::rgb(150, 120, 200),
+              Color::white(), 0.f);
+    ui::button(p, "Map", "button", "Back to the map", {0.f, -310.f}, {600.f, 150.f}, call(m, &AnimationManager::GoToMap),
+               54.f);
+    popupKeys(popup, call(m, &AnimationManager::GoToMap), call(m, &AnimationManager::GoToMap));
+    auto& watch = canvas.addComponent<LevelErrorWatch>();
+    watch.popup = &popup;
+    watch.text = &text;
+    return popup;
+}
+
 }  // namespace
 
 MenuManager& buildLevelPopups(Engine& engine, Object& canvas) {
@@ -329,6 +348,7 @@ MenuManager& buildLevelPopups(Engine& engine, Object& canvas) {
     buildSharedPopups(menus, canvas, false);
     // Above the others: it can open over the fail menu.
     hidden(buildMenuGameOver(canvas));
+    menus.otherPopups.emplace_back(&buildLevelError(canvas));
     return menus;
 }
 
