@@ -24,6 +24,7 @@
 #include "game/scenes/field_state.h"
 #include "game/scenes/game_scene.h"
 #include "game/scenes/map_scene.h"
+#include "game/ui/dev_panel.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ int run(const wb::app::Options& opts) {
     wb::app::registerDemoScene(engine);
     wb::registerGameScenes(engine);
     wb::registerMapScene(engine);
+    wb::DevPanel::enabled = opts.dev;
     // The level to open: the one asked for, else (without a map) the next level not yet won.
     if (opts.level || !engine.hasScene("map")) {
         store->setInt("OpenLevel", opts.level ? *opts.level : wb::nextLevelToPlay(engine));

@@ -36,6 +36,7 @@ std::string usage() {
            "  --max-frames N        the bot or the replay stops after N frames (default 36000)\n"
            "  --scene NAME          open the scene NAME first\n"
            "  --size WxH            window size in points (default 540x960)\n"
+           "  --dev                 show the developer panel (gems, a quick loss, every level open, a wipe)\n"
            "  --help                show this text\n";
 }
 
@@ -105,6 +106,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             o.screenshot = value;
         } else if (name == "--dump-state") {
             o.dumpState = true;
+        } else if (name == "--dev") {
+            o.dev = true;
         } else if (name == "--autoplay") {
             o.autoplay = true;
         } else if (name == "--record" || name == "--replay") {

@@ -17,6 +17,7 @@ struct Options {
     std::optional<std::string> scene;      // scene to open (default: the game's first scene)
     int width = 540, height = 960;         // window size in window points
     bool dumpState = false;                 // print the game state as JSON at exit
+    bool dev = false;                       // the developer panel
     bool autoplay = false;                  // the bot plays the level headless
     std::optional<std::string> record;      // the bot plays and writes its presses and releases here
     std::optional<std::string> replay;      // plays a recording back headless

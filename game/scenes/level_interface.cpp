@@ -11,6 +11,7 @@
 #include "game/rules/level_end.h"
 #include "game/rules/score.h"
 #include "game/rules/targets.h"
+#include "game/ui/dev_panel.h"
 #include "game/ui/level_hud.h"
 #include "game/ui/level_popups.h"
 #include "game/ui/menu_manager.h"
@@ -74,6 +75,7 @@ void buildLevelInterface(Engine& e, Object& canvas, Object& canvasScore) {
     wireMenuHooks();
     buildLevelPopups(e, canvas);
     buildLevelHud(e, canvasScore);
+    buildDevPanel(e, false, 0);
     buildLoadingOverlay(e);
     // The lives refill clock runs in a level too: time spent playing counts toward the next life.
     e.createObject("LifeClock").addComponent<LIFESAddCounter>();

@@ -6,6 +6,7 @@
 #include "game/progress/profile_keys.h"
 #include "game/rules/game_event.h"
 #include "game/scenes/game_scene.h"
+#include "game/ui/dev_panel.h"
 #include "game/ui/level_map.h"
 #include "game/ui/map_popups.h"
 #include "game/ui/menu_manager.h"
@@ -61,7 +62,8 @@ void buildMapScene(Engine& e, int levelCount) {
     Object& canvas = e.createObject("Canvas");
     canvas.addComponent<Canvas>();
     auto& menus = canvas.addComponent<MenuManager>();
-    buildLevelMap(canvas, levelCount > 0 ? levelCount : countLevelFiles(e), kMapStripHeight);
+    const int count = levelCount > 0 ? levelCount : countLevelFiles(e);
+    buildLevelMap(canvas, count, kMapStripHeight);
     buildMapStrip(canvas);  // over the map, under the popups
     buildMapPopups(menus, canvas);
     auto& keys = canvas.addComponent<KeyRouter>();
@@ -73,6 +75,7 @@ void buildMapScene(Engine& e, int levelCount) {
             if (p && p->name() == "MenuQuit") p->setActive(true);
         }
     };
+    buildDevPanel(e, true, count);
     buildLoadingOverlay(e);
 
     e.createObject("InitScript").addComponent<InitScript>();

@@ -53,6 +53,8 @@ Object& buildPrePlayBanner(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "PrePlayBanner", Color::rgb(10, 6, 30, 90));
     const Vec2 size{780.f, 760.f};
     Object& p = ui::panel(popup, size, "Level");
+    // "Tap to start" means anywhere, the panel too: taps pass through it to the backdrop's button.
+    p.getComponent<UiImage>()->raycastTarget = false;
     ui::image(p, "Goal", "cub_free", {0.f, 110.f}, {220.f, 220.f});
     ui::label(p, "GoalText", "", {0.f, -60.f}, {700.f, 110.f}, 66.f, ui::kBody, Color::white(), 3.f);
     ui::label(p, "MovesText", "", {0.f, -170.f}, {700.f, 70.f}, 46.f, ui::kBody, Color::white(), 0.f);

@@ -34,6 +34,7 @@ class FaultsTest : public GameFlowTest {
         ASSERT_TRUE(runUntil([&] { return open("Canvas/PrePlayBanner"); }, 10.0));
     }
     void playFromBanner() {
+        runSeconds(1.0);  // the player reads the goal; the launcher is loaded by then
         tap("Canvas/PrePlayBanner");
         if (runUntil([&] { return open("Canvas/Tutorial") || state() == GameState::Playing; }, 3.0) &&
             open("Canvas/Tutorial")) {
@@ -63,12 +64,12 @@ class FaultsTest : public GameFlowTest {
 
 TEST_F(FaultsTest, NoTapOnTheInterfaceOrTheSwapButtonShoots) {
     returningPlayer(5);
-    openLevel(2);
+    openLevel(4);  // a turning level: its launcher is loaded while the goal banner shows
     const float moves = wb::LevelData::LimitAmount();
     playFromBanner();
     EXPECT_EQ(wb::LevelData::LimitAmount(), moves) << "the tap that closed the goal banner shot";
 
-    const wb::Vec2 field = wb::worldToScreen({0.f, 2.f});
+    const wb::Vec2 field = wb::worldToScreen({0.f, -1.f});
     const wb::Vec2 pause = centreOf("CanvasScore/ScoreStrip/Pause");
     wb::Object* swap = nullptr;
     for (wb::ChangeButton* b : engine->findObjectsOfType<wb::ChangeButton>()) swap = &b->object();
