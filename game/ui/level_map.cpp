@@ -220,9 +220,9 @@ LevelMap& buildLevelMap(Object& canvas, int count, float topInset) {
     const float height = LevelMap::contentHeight(count);
     Object& contentObj = ui::element(viewObj, "Content", {0.5f, 0.f}, {0.5f, 0.f}, {0.f, 0.f},
                                      {kReferenceResolution.x, height});
-    // The ground itself takes the drag.
+    // The ground itself takes the drag; it is not drawn (the scenery covers it).
     auto& ground = contentObj.addComponent<UiImage>();
-    ground.setColor(Color::rgb(122, 200, 90));
+    ground.setColor(Color::clear());
     auto* contentRect = contentObj.getComponent<RectTransform>();
     view.content = contentRect;
     map.content = contentRect;

@@ -58,6 +58,7 @@ TEST_F(FlowTest, MapToAWinToALossAndBackWithTheProfileStoredAtEveryStep) {
     EXPECT_EQ(stored(keys::Lifes), 5);
     const int firstGems = stored(keys::Gems);
     EXPECT_GT(firstGems, 0);
+    journal("gems " + std::to_string(firstGems));
     EXPECT_FALSE(open("Canvas/Levels/Content/Level1/Lock"));
     EXPECT_TRUE(open("Canvas/Levels/Content/Level2/Lock"));
 
@@ -85,6 +86,8 @@ TEST_F(FlowTest, MapToAWinToALossAndBackWithTheProfileStoredAtEveryStep) {
     EXPECT_GT(stored(keys::score(1)), 0);
     EXPECT_EQ(stored(keys::Won), 1);
     EXPECT_EQ(stored(keys::Lifes), 5);
+    journal("stars1 " + std::to_string(stars1));
+    journal("score1 " + std::to_string(stored(keys::score(1))));
 
     // ---- back on the map: the stars of level 1 and level 2 open
     tap("Canvas/MenuWin/Panel/Map");

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,6 +48,11 @@ class GameFlowTest : public ::testing::Test {
             if (c == '/') c = '_';
         }
         folder = std::filesystem::temp_directory_path() / ("wb-scenes-" + std::to_string(getpid()) + "-" + name);
+        // WB_FLOW_DIR: the store lives there and stays (tools/flow/kill_check kills the run and reads it).
+        if (const char* keep = std::getenv("WB_FLOW_DIR")) {
+            folder = keep;
+            keepFolder = true;
+        }
         std::filesystem::remove_all(folder);
         openStore();
         engine = std::make_unique<wb::Engine>();
@@ -64,7 +71,18 @@ class GameFlowTest : public ::testing::Test {
         engine.reset();
         clearGameStatics();
         store.reset();
-        std::filesystem::remove_all(folder);
+        if (!keepFolder) std::filesystem::remove_all(folder);
+    }
+    // What the player has been shown as saved, one line per step, written to the kept folder's "journal"
+    // and flushed to the disk before the run goes on.
+    void journal(const std::string& line) {
+        if (!keepFolder) return;
+        FILE* f = std::fopen((folder / "journal").c_str(), "a");
+        if (!f) return;
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fflush(f);
+        fsync(fileno(f));
+        std::fclose(f);
     }
     void openStore() { store = wb::SettingsStore::open(folder); }
 
@@ -124,6 +142,7 @@ class GameFlowTest : public ::testing::Test {
     int stored(std::string_view key, int def = 0) const { return store->getInt(key, def); }
 
     std::filesystem::path folder;
+    bool keepFolder = false;
     std::unique_ptr<wb::SettingsStore> store;
     std::unique_ptr<wb::Engine> engine;
     wb::Graphics* graphics = nullptr;
