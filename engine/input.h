@@ -1,24 +1,51 @@
 #pragma once
-// Input: one pointer (the mouse or the first touch) and a few keys, sampled once per frame.
-// A backend (the window, a replay, the bot) queues events; the engine applies them at the frame's input stage,
-// so a press and its release that arrive between two frames are both seen, on consecutive frames.
+// Input: one pointer (the mouse or the first touch), keys, gamepad buttons and the left stick, sampled once
+// per frame. A backend (the window, a replay, the bot, a test's key script) queues events; the engine
+// applies them at the frame's input stage, so a press and its release that arrive between two frames are both
+// seen, on consecutive frames.
+//
+// Gamepad buttons are keys of their own (Key::padA ...) and also press the key they stand for on a keyboard:
+// A is Return, B and Start are Escape, the d-pad is the arrows, either shoulder is Tab. Code that listens for
+// the keyboard key therefore serves the gamepad too; code that wants the button alone asks for it.
 #include <deque>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "engine/math.h"
 
 namespace wb {
 
-enum class Key { escape, f11, space, enter, left, right, up, down };
+enum class Key {
+    escape, f11, space, enter, left, right, up, down, tab,
+    padA, padB, padX, padY, padStart, padBack, padLeftShoulder, padRightShoulder,
+    padUp, padDown, padLeft, padRight,
+    backspace,
+};
+
+// Engine names of keys ("escape", "space", "left", "pad_a", "pad_left_shoulder" ...), for scripts and logs.
+std::string_view keyName(Key k);
+std::optional<Key> keyFromName(std::string_view name);
+// The keyboard key a gamepad button also presses, if any.
+std::optional<Key> keyboardAlias(Key k);
+
+enum class Axis { leftX, leftY };  // -1 (left, up) .. 1 (right, down)
 
 struct InputEvent {
-    enum class Type { pointerDown, pointerUp, pointerMove, keyDown, keyUp, wheel } type;
+    enum class Type { pointerDown, pointerUp, pointerMove, keyDown, keyUp, axisMotion, text, wheel } type;
     Vec2 position{};  // screen pixels, origin at the top left; for `wheel` the turn (y > 0: away from the user)
     Key key = Key::escape;
+    Axis axis = Axis::leftX;
+    float value = 0.f;  // axisMotion: the stick's position on `axis`
+    std::string text;   // text: what was typed (UTF-8)
 };
 
 class Input {
 public:
+    // Stick positions nearer the centre than this read as 0.
+    static constexpr float kStickDeadZone = 0.25f;
+
     void queue(const InputEvent& e) { queue_.push_back(e); }
     // Applies queued events for a new frame: at most one press and one release per frame.
     void beginFrame();
@@ -32,13 +59,24 @@ public:
     bool backPressed() const { return keyPressed(Key::escape); }
     // The mouse wheel's turn this frame, in notches (y > 0: away from the user).
     Vec2 wheel() const { return wheel_; }
+    // The stick on `a`, 0 inside the dead zone, else rescaled so that the edge of the zone is 0.
+    float axis(Axis a) const;
+    // The text typed this frame (UTF-8), for text fields; empty most frames.
+    const std::string& textTyped() const { return text_; }
+    // Takes a key press of this frame away from later readers (a focused button used Return).
+    void consumeKey(Key k) { keysPressed_.erase(k); }
 
 private:
+    void press(Key k);
+    void lift(Key k);
+
     std::deque<InputEvent> queue_;
     bool pressed_ = false, released_ = false, held_ = false;
     Vec2 position_{};
     Vec2 wheel_{};
     std::set<Key> keysPressed_, keysHeld_;
+    float axes_[2] = {0.f, 0.f};
+    std::string text_;
 };
 
 }  // namespace wb

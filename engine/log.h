@@ -35,6 +35,12 @@ private:
     LogCapture* previous_;
 };
 
+// A piece of outside text (a file's line, a token) for a message: in double quotes, at most `maxChars`
+// characters (cut between characters, then "..."), with control characters written as \r, \t, \n or \xNN
+// and every byte that is not part of a well-formed UTF-8 character as \xNN. The result is always valid
+// UTF-8, so it can go into JSON and onto the screen.
+std::string quoted(std::string_view text, std::size_t maxChars = 40);
+
 template <class... Args>
 std::string str(const Args&... args) {
     std::ostringstream out;

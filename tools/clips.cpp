@@ -177,6 +177,66 @@ Buffer music() {
     return loop;
 }
 
+Buffer levelMusic() {
+    // Fifteen seconds at 128 beats a minute for play in a level: eight bars over Am, F, C, G with a pulsing
+    // eighth-note bass, a soft kick on the beats, off-beat hats, plucked chords and a saw lead kept mellow by
+    // a low-pass. Brighter and busier than the map's tune; tails wrap round so the loop joins seamlessly.
+    constexpr int M = kMusicRate;
+    constexpr double beat = 60.0 / 128.0;
+    Buffer loop(static_cast<std::size_t>(32 * beat * M), 0.0f);
+    const int chords[4][3] = {{45, 48, 52}, {41, 45, 48}, {48, 52, 55}, {43, 47, 50}};
+    for (int bar = 0; bar < 8; ++bar) {
+        const auto& chord = chords[bar % 4];
+        const double start = bar * 4 * beat;
+        for (int e = 0; e < 8; ++e) {
+            const double hz = noteHz(chord[0] - 12 + (e == 7 ? 7 : 0));
+            Buffer bass = pluck(Wave::Square, hz, hz, beat / 2 + 0.05, 0.004, 0.12, M);
+            lowPass(bass, 500.0, M);
+            lowPass(bass, 700.0, M);
+            mixIntoLoop(loop, bass, start + e * beat / 2, 0.32f, M);
+        }
+        for (int b = 0; b < 4; ++b) {
+            Buffer kick = pluck(Wave::Sine, 110.0, 42.0, 0.22, 0.002, 0.07, M);
+            mixIntoLoop(loop, kick, start + b * beat, 0.55f, M);
+            Buffer hat = noise(0.05, 2000u + static_cast<std::uint32_t>(bar * 4 + b), M);
+            highPass(hat, 6000.0, M);
+            applyEnvelope(hat, Envelope{0.002, 0.015, 0.2, 0.03}, M);
+            mixIntoLoop(loop, hat, start + (b + 0.5) * beat, 0.06f, M);
+            for (int k = 0; k < 3; ++k) {
+                const double hz = noteHz(chord[k] + 12);
+                Buffer stab = pluck(Wave::Triangle, hz, hz, 0.35, 0.003, 0.09, M);
+                mixIntoLoop(loop, stab, start + (b + 0.5) * beat, 0.07f, M);
+            }
+        }
+    }
+    struct Tune {
+        double beat;
+        int note;
+        double beats;
+    };
+    const Tune lead[] = {
+        {0, 69, 0.5},   {0.5, 72, 0.5}, {1, 76, 1},     {2, 74, 0.5},  {2.5, 72, 0.5}, {3, 74, 1},
+        {4, 72, 0.5},   {4.5, 69, 0.5}, {5, 72, 1},     {6, 77, 1.5},  {7.5, 76, 0.5}, {8, 72, 0.5},
+        {8.5, 76, 0.5}, {9, 79, 1},     {10, 76, 0.5},  {10.5, 74, 0.5}, {11, 72, 1},  {12, 71, 0.5},
+        {12.5, 74, 0.5}, {13, 79, 1},   {14, 78, 0.5},  {14.5, 79, 1.5}, {16, 81, 0.5}, {16.5, 79, 0.5},
+        {17, 76, 1},    {18, 74, 0.5},  {18.5, 76, 0.5}, {19, 72, 1},   {20, 77, 0.5}, {20.5, 76, 0.5},
+        {21, 74, 1},    {22, 72, 1},    {24, 72, 0.5},  {24.5, 74, 0.5}, {25, 76, 1},  {26, 79, 1},
+        {27, 76, 1},    {28, 74, 0.5},  {28.5, 71, 0.5}, {29, 74, 1},   {30, 71, 2},
+    };
+    for (const Tune& t : lead) {
+        const double length = t.beats * beat + 0.15;
+        const double hz = noteHz(t.note);
+        Buffer b = note(Wave::Saw, hz, hz, length, Envelope{0.01, 0.08, 0.55, 0.12}, 5.5, 0.003, M);
+        lowPass(b, 1800.0, M);
+        lowPass(b, 2600.0, M);
+        mixIntoLoop(loop, b, t.beat * beat, 0.2f, M);
+    }
+    highPass(loop, 30.0, M);
+    lowPass(loop, 7000.0, M);
+    normalize(loop, 0.7f);
+    return loop;
+}
+
 }  // namespace
 
 std::vector<Clip> allClips() {
@@ -374,6 +434,7 @@ std::vector<Clip> allClips() {
         return finish(std::move(b), 0.7f);
     });
     clips.push_back(Clip{"music_loop", kMusicRate, true, music});
+    clips.push_back(Clip{"music_level", kMusicRate, true, levelMusic});
     return clips;
 }
 

@@ -24,9 +24,11 @@ CircleCollider* Ball::circleCollider() const {
 
 void Ball::itemKind(const ItemKind& k) {
     Object& o = object();
+    SetOnDestroyEffectPrefab();
     setSpriteArt(o, bubbleArt(k));
     if (!spriteVisible(o) && k.prefab.empty()) setSpriteVisible(o, true);
     ItemKind_ = k;
+    if (k.itemType == ItemTypes::Cub && o.activeInHierarchy()) startRoutine(cubIdle());
     AddPrefab();
     if (BoxCollider* b = boxCollider()) b->setEnabled(true);
     if (!prefabList.empty() && k.applyingPrefab != ApplyingPrefabTypes::Replace) setSpriteVisible(o, true);

@@ -21,6 +21,7 @@
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "game/level/item_kind.h"
+#include "game/progress/boosts.h"
 
 namespace wb {
 
@@ -154,7 +155,39 @@ class Ball : public Component {
     // Applies a kind: picture, stored kind, decoration, box collider on, destroyed cleared.
     void itemKind(const ItemKind& k);
     Powerups PowerUp() const { return powerUp_; }
-    void PowerUp(Powerups p) { powerUp_ = p; }
+    // Gives the bubble a power-up: stored, the catalogue's Extra kind of that power-up applied (NONE and
+    // a power-up without a kind keep the kind), then the current kind's decoration attached.
+    void PowerUp(Powerups p);
+    void SetPower(Powerups p) { PowerUp(p); }
+
+    // ---- power-ups (ball_powerups.cpp)
+    // Runs the bubble's power-up once (never for a bubble without a cell), then `callback`.
+    void ExecutePowerup(std::function<void()> callback);
+    // A landed shot: its own power-up, then, for a plain shot, those of the power-up bubbles it touches
+    // (`callback` once per bubble set off, or once when there is none).
+    void ExecutPowerupsAround(std::function<void()> callback);
+    // Hides the bubble's picture and every picture below it; colliders, cell and flags stay.
+    void HideBallAndPrefabs();
+    // Removes every attached decoration object.
+    void DestroyPrefabs();
+    // Power-ups run since the counter was last cleared (the bot reports it).
+    static inline int powerupsRun = 0;
+
+    // ---- special bubbles (ball_special.cpp)
+    // Opens the breakable blocks within 1.0 of a landed plain shot; a rainbow shot then removes itself.
+    void CheckNearBreakable();
+    // Moves a breakable block one entry along its chain (a random colour recolours it), or destroys it.
+    void OpenBreakableBall();
+    // Light and cloud bubbles within 0.5 of this bubble (only while Playing).
+    void FindLight(Object& activatedByBall);
+    // A random palette colour's plain kind, decorations removed first; unchanged when there is none.
+    void ChangeRandomColor();
+    // The plain kind of `color`; unchanged when the colour has none.
+    void SetColor(ItemColor color);
+    // Shows the current kind's destroy effect (a pooled effect at the bubble).
+    void SetOnDestroyEffectPrefab();
+    // Applies a boost to the launcher bubble: the rainbow for ColorBallBoost.
+    void SetBoost(BoostType boost);
 
     // ---- decorations
     // Attaches the current kind's decoration unless one with that name is attached already.
@@ -181,6 +214,7 @@ class Ball : public Component {
     Routine lookAhead(Vec2 firstDirection);
     Routine nudge(Vec2 newBallPos, float force);
     Routine pushOutAfterWin(float delay);
+    Routine cubIdle();
     void offerCell(Collider& c);
     Ref<Square> chosenCell_;
     static inline uint64_t searchGeneration_ = 1;

@@ -16,6 +16,7 @@
 #include "game/progress/init_script.h"
 #include "game/rules/game_event.h"
 #include "game/scenes/visuals.h"
+#include "game/shooting/aim_input.h"
 #include "game/shooting/launcher_slot.h"
 #include "game/shooting/mainscript.h"
 #include "game/shooting/shot_hooks.h"
@@ -56,12 +57,13 @@ void Ball::update() {
     mainscript* m = mainscript::Instance();
     if (!m) return;
     Engine& e = object().engine();
-    Input& in = e.input();
-    if (in.pointerReleased() && !launched && !setTarget && !m->newBall2 && newBall && !m->gameOver &&
-        m->releaseShoots()) {
+    const AimInput& aim = levelAim(e);
+    // A pointer shot needs a press that began in play, off the interface and the swap button.
+    if (aim.released && !launched && !setTarget && !m->newBall2 && newBall && !m->gameOver &&
+        (aim.byKeys || m->releaseShoots())) {
         const GameState st = GameEvent::currentStatus();
         if (st == GameState::Playing || st == GameState::WaitForTarget2) {
-            const Vec2 w = screenToWorld(in.pointerPosition());
+            const Vec2 w = aim.aim;
             if (w.y > m->lowerLineAngle && !mainscript::StopControl && w.y < m->topBorderForTouchInput) {
                 StartBall(w, m->BallOnLine[0].get(), m->touchTheBorder[0], true);
             }
@@ -427,9 +429,8 @@ Routine Ball::cellSearch(std::function<void()> callback) {
 
 void Ball::AfterStopBall() {
     DestroyMatchColors();
-    if (ShotHooks::executePowerupsAround) ShotHooks::executePowerupsAround(*this, [] {});
-    if (ItemKind_.itemType == ItemTypes::Simple && ShotHooks::checkNearBreakable)
-        ShotHooks::checkNearBreakable(*this);
+    ExecutPowerupsAround([] {});
+    if (ItemKind_.itemType == ItemTypes::Simple) CheckNearBreakable();
     if (mainscript* m = mainscript::Instance())
         m->BallOnLine[static_cast<std::size_t>(std::clamp(num, 0, 2))].reset();
     newBall = false;

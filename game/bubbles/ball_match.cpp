@@ -41,13 +41,7 @@ void Ball::Destroyed(bool value) {
     if (value) {
         if (box) box->setEnabled(false);
         setSpriteVisible(object(), false);
-        if (ShotHooks::removeDecorations) {
-            ShotHooks::removeDecorations(*this);
-        } else {
-            for (const Ref<Object>& p : prefabList) {
-                if (p) p->setActive(false);
-            }
-        }
+        DestroyPrefabs();
     } else {
         if (box) box->setEnabled(true);
         if (!prefabList.empty() && ItemKind_.applyingPrefab != ApplyingPrefabTypes::Replace)
@@ -121,7 +115,7 @@ void Ball::checkNearestColor(std::function<void()> callback) {
         ++m->bounceCounter;
         m->ComboCount(0);
     }
-    if (ShotHooks::findLight) ShotHooks::findLight(*this);
+    FindLight(object());
     if (group.size() < minimum) {
         if (callback) callback();
         return;
@@ -148,7 +142,7 @@ void Ball::destroy(bool destroyAnyway, const std::vector<Powerups>* disablePower
     }
     if (!destroyAnyway && k.itemType == ItemTypes::Breakable && k.appearBallAfterDestroyNum >= 1) {
         Destroyed(false);
-        if (ShotHooks::openBreakableBall) ShotHooks::openBreakableBall(*this);
+        OpenBreakableBall();
         if (callback) callback();
         return;
     }
@@ -213,11 +207,7 @@ void Ball::destroy(bool destroyAnyway, const std::vector<Powerups>* disablePower
         if (power != Powerups::NONE) self->DestroyMatchColors();
         self->object().engine().destroy(self->object());
     };
-    if (ShotHooks::executePowerup) {
-        ShotHooks::executePowerup(*this, after);
-    } else {
-        after();
-    }
+    ExecutePowerup(after);
 }
 
 void Ball::PopupScore(int value, Vec2 pos) {

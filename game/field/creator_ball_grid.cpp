@@ -134,8 +134,21 @@ std::vector<Square*> creatorBall::GetSquares(Vec2 section, Vec2 origin, bool wit
 }
 
 void creatorBall::EnableGridCollidersAroundSquare(const Square& sq) {
-    for (Square* s : GetSquaresAround(sq, 1)) {
-        if (BoxCollider* b = s->collider()) b->setEnabled(true);
+    // A shot can come to rest below the level's SIZE rows (in the spare rows), so the colliders are
+    // switched on around the cell among every built row, not through the SIZE-bound lookups.
+    const int builtRows = static_cast<int>(squares.size()) / columns;
+    for (int r = sq.row - 1; r <= sq.row + 1; ++r) {
+        if (r < 0 || r >= builtRows) continue;
+        int from = sq.col - 1, to = sq.col + 1;
+        if (r != sq.row) {
+            InitRanges(sq, 1);
+            from = firstCol;
+            to = lastCol;
+        }
+        for (int c = std::max(from, 0); c <= std::min(to, columns - 1); ++c) {
+            Square* cell = squares[static_cast<std::size_t>(r * columns + c)].get();
+            if (BoxCollider* b = cell ? cell->collider() : nullptr) b->setEnabled(true);
+        }
     }
 }
 

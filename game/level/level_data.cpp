@@ -49,13 +49,13 @@ std::string LevelData::levelPath(int level) {
 
 Result<std::string> LevelData::loadLevelText(int level) {
     const std::string path = levelPath(level);
-    std::optional<std::string> text;
+    Result<std::string> text = Error{"not found"};
     // A resource that is not there the first time is asked for once more.
     for (int attempt = 0; attempt < 2 && !text; ++attempt) {
         if (services.loadText) text = services.loadText(path);
     }
-    if (!text) return Error{str(path, ": level file not found")};
-    return std::move(*text);
+    if (!text) return Error{str(path, ": level file ", text.error())};
+    return text;
 }
 
 Result<void> LevelData::LoadLevel(int currentLevel) {

@@ -1,7 +1,10 @@
 // Reading level texts into LevelData: the line classifier, the keyed lines and the layout rows.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,36 +74,33 @@ std::vector<std::string_view> splitNonEmpty(std::string_view s, char separator) 
 }
 
 // A decimal 32-bit integer with an optional sign, white space allowed around it.
-std::optional<int> parseInt(std::string_view field) {
+struct Number {
+    enum class Kind { ok, notNumber, outOfRange } kind = Kind::notNumber;
+    int value = 0;
+};
+
+Number parseInt(std::string_view field) {
     std::string_view s = trim(field);
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
         negative = s.front() == '-';
         s.remove_prefix(1);
     }
-    if (s.empty() || s.front() < '0' || s.front() > '9') return std::nullopt;
+    if (s.empty() || s.front() < '0' || s.front() > '9') return {};
+    if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
     std::int64_t magnitude = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    if (ec != std::errc() || end != s.data() + s.size()) return {Number::Kind::outOfRange};
     const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-    return static_cast<int>(value);
+    if (value < INT32_MIN || value > INT32_MAX) return {Number::Kind::outOfRange};
+    return {Number::Kind::ok, static_cast<int>(value)};
 }
 
-// Shows a piece of a line in a message, with control characters made visible.
-std::string quoted(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s.substr(0, 40)) {
-        if (c == '\r') {
-            out += "\\r";
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            out += '?';
-        } else {
-            out += c;
-        }
-    }
-    if (s.size() > 40) out += "...";
-    return out + "\"";
+// The message for a field that is not a usable number.
+std::string badNumber(std::string_view field, const Number& n) {
+    if (n.kind == Number::Kind::outOfRange)
+        return str(quoted(field), " is out of range (-2147483648 to 2147483647)");
+    return str(quoted(field), " is not a whole number");
 }
 
 enum class Key { ignored, mode, size, limit, colorLimit, stars, powerups, row };
@@ -134,6 +134,29 @@ const Prefix* classify(std::string_view line) {
     return nullptr;
 }
 
+// A line that is no layout row but looks like a keyed line written wrongly: what is wrong with it.
+std::optional<std::string> misspeltKeyLine(std::string_view line) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (line.starts_with(kBom)) {
+        return "the file starts with a UTF-8 byte-order mark; level files are plain text without one";
+    }
+    const std::size_t wordEnd = line.find_first_of(" \t\r");
+    const std::string_view word = line.substr(0, wordEnd);
+    const char after = wordEnd == std::string_view::npos ? '\0' : line[wordEnd];
+    std::string upper(word);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const Prefix& p : kPrefixes) {
+        // The first word of the key ("COLOR" of "COLOR LIMIT ").
+        const std::string_view keyWord = p.prefix.substr(0, p.prefix.find(' '));
+        if (upper != keyWord) continue;
+        if (word != keyWord) {
+            return str("the key word ", quoted(word), " must be written in capitals: ", keyWord);
+        }
+        if (after == '\t') return str("the key word ", keyWord, " must be followed by a space, not a tab");
+    }
+    return std::nullopt;
+}
+
 // One reading of one text: the counters of the full reading and the error of the first bad line.
 class Reader {
   public:
@@ -161,9 +184,9 @@ class Reader {
         }
         std::vector<int> out;
         for (std::size_t i = 0; i < needed; ++i) {
-            auto v = parseInt(fields[i]);
-            if (!v) return at(line, str(p.word, ": ", quoted(fields[i]), " is not a whole number"));
-            out.push_back(*v);
+            const Number v = parseInt(fields[i]);
+            if (v.kind != Number::Kind::ok) return at(line, str(p.word, ": ", badNumber(fields[i], v)));
+            out.push_back(v.value);
         }
         return out;
     }
@@ -221,15 +244,16 @@ class Reader {
     }
 
     Result<void> applyRow(const Line& line) {
+        if (std::optional<std::string> problem = misspeltKeyLine(line.text)) return at(line, *problem);
         const auto pieces = splitNonEmpty(line.text, ' ');
         if (!pieces.empty() && LevelData::maxCols != LevelData::kTableCols) {
             return at(line, "a layout row comes before the SIZE line");
         }
         const int catalogueSize = ItemCatalogue::size();
         for (std::size_t i = 0; i < pieces.size(); ++i) {
-            auto v = parseInt(pieces[i]);
-            if (!v) return at(line, str("item code ", quoted(pieces[i]), " is not a whole number"));
-            const int code = *v;
+            const Number v = parseInt(pieces[i]);
+            if (v.kind != Number::Kind::ok) return at(line, str("item code ", badNumber(pieces[i], v)));
+            const int code = v.value;
             if (code < 0 || code >= catalogueSize) {
                 return at(line, str("item code ", code, " is not in the item catalogue (codes 0 to ",
                                     catalogueSize - 1, ")"));

@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "engine/result.h"
+
 namespace wb {
 
 struct LevelServices {
-    // The whole text of a resource such as "Levels/12", or nothing when it does not exist.
-    // Empty: nothing is ever found.
-    std::function<std::optional<std::string>(const std::string& path)> loadText;
+    // The whole text of a resource such as "Levels/12", or why it cannot be had ("not found", "is a
+    // folder", "cannot be read (Permission denied)"). Empty: nothing is ever found.
+    std::function<Result<std::string>(const std::string& path)> loadText;
     // A uniformly random integer in [lo, hi], both bounds included. Empty: always lo.
     std::function<int(int lo, int hi)> randomInt;
     // Stars reached so far in the running level (0 to 3). Empty: 0.
@@ -22,8 +24,8 @@ struct LevelServices {
     std::function<void(int level)> setCurrentLevel;
 };
 
-// Loads resource "Levels/12" from `<dir>/Levels/12.txt`; nothing when the file cannot be read.
-std::function<std::optional<std::string>(const std::string& path)> contentTextLoader(std::string dir);
+// Loads resource "Levels/12" from `<dir>/Levels/12.txt`, or says why it cannot.
+std::function<Result<std::string>(const std::string& path)> contentTextLoader(std::string dir);
 
 // Services for running without the engine: texts from the game's content folder, a fixed-seed generator,
 // no stars, no stored level.

@@ -11,6 +11,8 @@
 #include "game/scenes/framing.h"
 #include "game/scenes/game_templates.h"
 #include "game/scenes/level_interface.h"
+#include "game/scenes/power_panel.h"
+#include "game/ui/boost_shop.h"
 #include "game/scenes/shooting_scene.h"
 #include "game/scenes/visuals.h"
 #include "game/rules/level_rules.h"
@@ -20,9 +22,9 @@ namespace wb {
 Result<void> wireLevelServices(Engine& engine) {
     LevelServices s;
     // Through the current engine at call time, so the services never outlive the engine they read.
-    s.loadText = [](const std::string& path) -> std::optional<std::string> {
-        if (!Engine::hasCurrent()) return std::nullopt;
-        return Engine::current().resources().loadText(path);
+    s.loadText = [](const std::string& path) -> Result<std::string> {
+        if (!Engine::hasCurrent()) return Error{"not found"};
+        return Engine::current().resources().readText(path);
     };
     s.randomInt = [](int lo, int hi) { return Random::global().range(lo, hi); };
     s.openLevel = [] {
@@ -96,6 +98,8 @@ void buildGameScene(Engine& e) {
     Object& canvas = e.createObject("Canvas");
     Object& canvasScore = e.createObject("CanvasScore");
     buildLevelInterface(e, canvas, canvasScore);
+    buildPowerPanel(e, canvasScore);
+    buildBoostShop(e, canvas);
     buildShootingController(e);
 
     Object& creatorObject = e.createObject("Creator");

@@ -3,6 +3,7 @@
 #include "engine/physics.h"
 #include "game/bubbles/ball.h"
 #include "game/bubbles/bouncer.h"
+#include "game/bubbles/powerup_effects.h"
 #include "game/field/square.h"
 #include "game/scenes/framing.h"
 #include "game/scenes/visuals.h"
@@ -19,7 +20,10 @@ void buildBall(Object& t) {
     t.setLayer(Layers::kBall);
     attachSprite(t, "ball_blue", {framing::kBubbleDiameter, framing::kBubbleDiameter}, kBallOrder,
                  SortingLayers::kField);
-    t.addComponent<Ball>();
+    Ball& b = t.addComponent<Ball>();
+    b.LeafEffect = "Prefabs/Leaf";
+    b.waterEffect = "Prefabs/WaterEffect";
+    b.boosts = {"ball_rainbow"};
     t.addComponent<bouncer>();
     t.addComponent<BoxCollider>(Ball::kFieldColliderSize);
     t.addComponent<CircleCollider>(kCircleRadius).setEnabled(false);
@@ -54,6 +58,30 @@ void registerGameTemplates(Engine& engine) {
     });
     add("Prefabs/CubInBubble", [](Object& t) { buildDecoration(t, "CubInBubble", "cub_blue"); });
     add("Prefabs/Chains", [](Object& t) { buildDecoration(t, "Chains", "block_chain"); });
+    // Power-up effects: the flame of a fire ring, the leaf of a GROW column, the drop of a water wave,
+    // the sparkles around a rainbow bubble.
+    const Vec2 cellSize{framing::kBubbleDiameter * 1.15f, framing::kBubbleDiameter * 1.15f};
+    add("Prefabs/FireEffect", [cellSize](Object& t) {
+        t.setName("FireEffect");
+        attachSprite(t, "fire_flame", cellSize, kBallOrder + 50, SortingLayers::kField);
+        t.addComponent<EffectPulse>().period = 0.25f;
+    });
+    add("Prefabs/Leaf", [cellSize](Object& t) {
+        t.setName("Leaf");
+        attachSprite(t, "leaf", cellSize, kBallOrder + 20, SortingLayers::kField);
+        t.addComponent<BeginLeafAnimation>();
+    });
+    add("Prefabs/WaterEffect", [cellSize](Object& t) {
+        t.setName("WaterEffect");
+        attachSprite(t, "water_wave", cellSize, kBallOrder + 20, SortingLayers::kField);
+        t.addComponent<EffectPulse>().period = 0.3f;
+    });
+    add("Particles/Rainbow", [](Object& t) {
+        t.setName("Rainbow");
+        attachSprite(t, "rainbow_sparkles", {framing::kBubbleDiameter * 1.4f, framing::kBubbleDiameter * 1.4f},
+                     kBallOrder + 30, SortingLayers::kField);
+        t.addComponent<EffectPulse>().period = 0.5f;
+    });
 }
 
 }  // namespace wb

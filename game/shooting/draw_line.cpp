@@ -10,6 +10,7 @@
 #include "game/level/level_data.h"
 #include "game/rules/game_event.h"
 #include "game/scenes/visuals.h"
+#include "game/shooting/aim_input.h"
 #include "game/shooting/mainscript.h"
 #include "game/shooting/shot_hooks.h"
 
@@ -110,6 +111,7 @@ Square* DrawLine::landingCell(Vec2 end, Ball* hit, Vec2 from, float radius) {
 
 void DrawLine::start() {
     Engine& e = object().engine();
+    AimInput::reset();  // a new level starts with pointer aiming, straight up
     Object* cat = e.find("boxCatapult");
     waypoints[0] = cat ? cat->transform().position() : transform().position();
     waypoints[1] = waypoints[0] + Vec2{0.f, 5.f};
@@ -166,22 +168,24 @@ void DrawLine::hideAll() {
 }
 
 void DrawLine::update() {
-    Input& in = object().engine().input();
-    if (in.pointerPressed()) {
-        // A press on a button, a popup or the swap button aims nothing.
-        mainscript* m = mainscript::Instance();
-        draw = m && m->shotArmed();
-        if (!draw) return;
-    } else if (in.pointerReleased()) {
+    const AimInput& aim = levelAim(object().engine());
+    if (aim.released || !aim.held) {
         draw = false;
         hideAll();
         return;
-    } else if (!draw) {
+    }
+    // A press on a button, a popup or the swap button aims nothing.
+    if (mainscript* m = mainscript::Instance(); !aim.byKeys && (!m || !m->shotArmed())) {
+        draw = false;
         hideAll();
         return;
     }
+    draw = true;
     mainscript* m = mainscript::Instance();
-    if (!m || mainscript::StopControl || GameEvent::currentStatus() != GameState::Playing) return;
+    if (!m || mainscript::StopControl || GameEvent::currentStatus() != GameState::Playing) {
+        if (aim.byKeys) hideAll();  // the key aim stays up; its line waits for play
+        return;
+    }
     Draw(0);
     if (Ball* b = m->lauchingBall.get(); b && b->PowerUp() == Powerups::TRIPLE) {
         Draw(1);
@@ -192,7 +196,7 @@ void DrawLine::update() {
 void DrawLine::Draw(int n) {
     mainscript* m = mainscript::Instance();
     if (!m) return;
-    Vec2 a = screenToWorld(object().engine().input().pointerPosition());
+    Vec2 a = levelAim(object().engine()).aim;
     if (a.y < m->lowerLineAngle || a.y > m->topBorderForTouchInput) {
         hideAll();
         return;

@@ -11,6 +11,7 @@
 #include "game/level/level_data.h"
 #include "game/rules/game_event.h"
 #include "game/scenes/visuals.h"
+#include "game/shooting/aim_input.h"
 #include "game/shooting/mainscript.h"
 #include "game/shooting/shot_hooks.h"
 
@@ -135,8 +136,9 @@ void hideAimBoostEffect() {
 
 void ChangeButton::update() {
     Input& in = object().engine().input();
-    if (!in.pointerPressed()) return;
-    if (Vec2::distance(screenToWorld(in.pointerPosition()), transform().position()) > radius) return;
+    const bool tapped = in.pointerPressed() &&
+                        Vec2::distance(screenToWorld(in.pointerPosition()), transform().position()) <= radius;
+    if (!tapped && !levelAim(object().engine()).swap) return;
     mainscript* m = mainscript::Instance();
     if (m && GameEvent::currentStatus() == GameState::Playing && LevelData::LimitAmount() > 1.f)
         m->ChangeBoost();

@@ -196,10 +196,6 @@ void mainscript::update() {
         dropDownTime = 0.0;
         startRoutine(getBallsForMesh());
     }
-    // A shot can land below the level's layout rows, so the grid lookups that switch cells on for it
-    // (the cells around a bubble) cover every built row once the level is built, not only SIZE's rows.
-    if (wb::creatorBall* c = creatorBall.get(); c && c->built() && c->maxRows < c->lastRow + 1)
-        c->maxRows = c->lastRow + 1;
     if (ShotHooks::levelEndRule) ShotHooks::levelEndRule();
     if (ShotHooks::updateProgress) ShotHooks::updateProgress();
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -143,6 +144,21 @@ public:
     void PopUpBonusScore(int scoreCounter);
     void destroyAllballs();
 
+    // Power-up effects (mainscript_powerups.cpp). Each holds the end of the shot until it is over, then
+    // runs the alone-bubble pass so that what it cut off falls.
+    std::string fireEffect = "Prefabs/FireEffect";  // the flame copied onto each cell of a fire ring
+    // Gives the bubble in the launcher slot the power-up.
+    void SetPower(Powerups p);
+    // The fire ring: the cells within `radius` steps burn, nearest first; then `callback`.
+    void DestroyAround(Ball& thisBall, int radius, std::function<void()> callback);
+    // Leaves grow up a column from the aimed cell (or above the bubble) and remove what they cover.
+    void GrowEffectPub(Ball& thisBall, std::function<void()> callback);
+    // With `waterEffect` the wave washes the whole row of `ball` (unbreakable bubbles too); without, the
+    // bubbles on a horizontal line through `ball` are batch-destroyed.
+    void DestroyLine(Ball* ball, bool waterEffect, std::function<void()> callback);
+    // `ball` first, then every field bubble crossed by a horizontal line through it, each once.
+    std::vector<Ball*> GetLine(Ball* ball);
+
     // Falling clusters.
     void SeekAndDestroyAloneBall();
     void FallBalls(const std::vector<Ref<Ball>>& b);
@@ -173,8 +189,12 @@ private:
     Routine GameBlocker();
     Routine batchDestroy(std::vector<Ref<Ball>> b, bool byPower, std::function<void()> callback);
     Routine aloneBallPass();
+    Routine fireRing(Ref<Ball> thisBall, int radius, std::function<void()> callback);
+    Routine growEffect(Ref<Ball> thisBall, std::function<void()> callback);
+    Routine waterEffect(Ref<Ball> centre, std::function<void()> callback);
     void addDestroying(Ball& b);
 
+    bool alonePassWaiting_ = false;  // an alone-bubble pass is started and has not searched yet
     std::unordered_set<const Ball*> controlSet_;
     std::vector<Ref<Ball>> fallingTracked_;
     uint64_t poppedSubscription_ = 0;

@@ -56,7 +56,7 @@ void mainscript::DestroySingle(Object& obj, float /*speed*/) {
     bounceCounter = 0;
     if (obj.compareTag("light")) {
         playSound(&SoundBase::spark);
-        if (ShotHooks::destroyLine) ShotHooks::destroyLine(obj);
+        DestroyLine(obj.getComponent<Ball>(), false, {});
     }
     if (Ball* b = obj.getComponent<Ball>()) b->destroy(false, nullptr, {});
 }

@@ -1,17 +1,10 @@
 #pragma once
 // ShotHooks: where a shot's rules hand over to parts of the game that are not built yet. Each slot is a
 // replaceable function; an empty slot gives the behaviour noted beside it, so a level plays without
-// power-ups, special blocks, creatures, stars or a level end. The part that fills a slot sets it when it
+// creatures, stars or a level end. The part that fills a slot sets it when it
 // is wired up, and clears it with reset() in its tests.
 //
 //   slot                    caller                                       the later part should
-//   executePowerup          a bubble's destroy sequence                  run the bubble's power-up (fire,
-//                                                                        grow, water, triple), then `done`
-//   executePowerupsAround   a shot's AfterStopBall                       run power-ups next to the shot
-//   checkNearBreakable      AfterStopBall of a plain shot                open breakable blocks it touches
-//   openBreakableBall       destroy of a breakable block with layers     open one layer of the block
-//   findLight               the match check of a shot                    light and cloud bubbles
-//   destroyLine             DestroySingle of a "light" bubble            destroy the light's row
 //   flyToTarget             destroy/fall of a RescuePets target bubble   free its creature; true = handled
 //   topTargetRemoved        destroy/fall of a Top level's top-row bubble count it toward the goal
 //   levelEndRule            the controller, every frame                  win and out-of-moves rule
@@ -19,7 +12,6 @@
 //   showPerfect             the end of a big shot                        the cheer ("perfect")
 //   comboChanged            mainscript::ComboCount(value)                the combo sounds
 //   aimBoost, extraSwitch   the aim line and the launcher                the two launcher boosts are on
-//   removeDecorations       Destroyed := true                            remove the bubble's decorations
 #include <functional>
 
 namespace wb {
@@ -28,12 +20,6 @@ class Ball;
 class Object;
 
 struct ShotHooks {
-    static inline std::function<void(Ball&, std::function<void()> done)> executePowerup;         // done()
-    static inline std::function<void(Ball&, std::function<void()> done)> executePowerupsAround;  // done()
-    static inline std::function<void(Ball&)> checkNearBreakable;                                 // nothing
-    static inline std::function<void(Ball&)> openBreakableBall;                                  // nothing
-    static inline std::function<void(Ball& activator)> findLight;                                // nothing
-    static inline std::function<void(Object& light)> destroyLine;                                // nothing
     static inline std::function<bool(Ball&)> flyToTarget;        // false: an ordinary bubble
     static inline std::function<void(Ball&)> topTargetRemoved;   // nothing
     static inline std::function<void()> levelEndRule;            // nothing: a level never ends by itself
@@ -42,18 +28,11 @@ struct ShotHooks {
     static inline std::function<void(int value)> comboChanged;   // silent
     static inline std::function<bool()> aimBoost;                // false
     static inline std::function<bool()> extraSwitch;             // false
-    static inline std::function<void(Ball&)> removeDecorations;  // hides the listed decorations
 
     static bool isAimBoost() { return aimBoost && aimBoost(); }
     static bool isExtraSwitch() { return extraSwitch && extraSwitch(); }
 
     static void reset() {
-        executePowerup = {};
-        executePowerupsAround = {};
-        checkNearBreakable = {};
-        openBreakableBall = {};
-        findLight = {};
-        destroyLine = {};
         flyToTarget = {};
         topTargetRemoved = {};
         levelEndRule = {};
@@ -62,7 +41,6 @@ struct ShotHooks {
         comboChanged = {};
         aimBoost = {};
         extraSwitch = {};
-        removeDecorations = {};
     }
 };
 

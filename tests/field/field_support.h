@@ -27,30 +27,11 @@
 #include "game/scenes/game_scene.h"
 #include "game/scenes/game_templates.h"
 #include "game/scenes/visuals.h"
+#include "support/temp_dir.h"
 
 namespace wbtest {
 
 inline constexpr float kFrame = 1.f / 60.f;
-
-// A fresh folder under the system's temp directory, removed with the object.
-class TempDir {
-  public:
-    TempDir() {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("wb_field_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 class FieldTest : public ::testing::Test {
   protected:

@@ -75,10 +75,10 @@ class LevelFixture : public ::testing::Test {
         ItemCatalogue::setItems(testCatalogue());
         LevelData::resetToInitialValues();
         LevelData::services = LevelServices{};
-        LevelData::services.loadText = [this](const std::string& path) -> std::optional<std::string> {
+        LevelData::services.loadText = [this](const std::string& path) -> Result<std::string> {
             ++requests[path];
             auto it = files.find(path);
-            if (it == files.end()) return std::nullopt;
+            if (it == files.end()) return Error{"not found"};
             return it->second;
         };
         LevelData::services.randomInt = [this](int lo, int hi) {

@@ -1,4 +1,11 @@
 // Reading failures: each bad level text gives one message naming the file and the line.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "game/level/level_services.h"
 #include "tests/level/level_fixture.h"
 
 namespace wb::test {
@@ -44,7 +51,28 @@ TEST_F(ReaderErrors, EveryFailureNamesFileAndLine) {
         {"STARS two fields", head + "STARS 1/2\n",
          "Levels/7 line 3: STARS needs 3 fields separated by /, found 2"},
         {"STARS overflow", head + "STARS 1/2/99999999999\n",
-         "Levels/7 line 3: STARS: \"99999999999\" is not a whole number"},
+         "Levels/7 line 3: STARS: \"99999999999\" is out of range (-2147483648 to 2147483647)"},
+        {"LIMIT overflow", head + "LIMIT 0/99999999999\n",
+         "Levels/7 line 3: LIMIT: \"99999999999\" is out of range (-2147483648 to 2147483647)"},
+        {"LIMIT past int64", head + "LIMIT 0/-99999999999999999999\n",
+         "Levels/7 line 3: LIMIT: \"-99999999999999999999\" is out of range (-2147483648 to 2147483647)"},
+        {"item code overflow", head + "1 4294967297\n",
+         "Levels/7 line 3: item code \"4294967297\" is out of range (-2147483648 to 2147483647)"},
+        {"byte-order mark", "\xEF\xBB\xBFMODE 2\nSIZE 11/70\n",
+         "Levels/7 line 1: the file starts with a UTF-8 byte-order mark; level files are plain text without one"},
+        {"lower-case key word", "mode 2\n",
+         "Levels/7 line 1: the key word \"mode\" must be written in capitals: MODE"},
+        {"mixed-case key word after SIZE", head + "Limit 0/5\n",
+         "Levels/7 line 3: the key word \"Limit\" must be written in capitals: LIMIT"},
+        {"tab after the key word", "MODE 2\nSIZE\t11/70\n",
+         "Levels/7 line 2: the key word SIZE must be followed by a space, not a tab"},
+        {"bytes that are not UTF-8 are escaped", head + "1 \xff\xfe\n",
+         "Levels/7 line 3: item code \"\\xff\\xfe\" is not a whole number"},
+        {"a character cut by the quote's length is not split",
+         head + "1 " + std::string(39, 'a') + "\xc3\xa9\xc3\xa9\n",
+         "Levels/7 line 3: item code \"" + std::string(39, 'a') + "\xc3\xa9...\" is not a whole number"},
+        {"a broken character", head + "1 a\xc3\n",
+         "Levels/7 line 3: item code \"a\\xc3\" is not a whole number"},
         {"POWERUPS three fields", head + "POWERUPS 1/1/1\n",
          "Levels/7 line 3: POWERUPS needs 4 fields separated by /, found 3"},
         {"code not a number", head + "1 2 b\n", "Levels/7 line 3: item code \"b\" is not a whole number"},
@@ -100,12 +128,37 @@ TEST_F(ReaderErrors, MissingFileIsAskedForTwice) {
     EXPECT_TRUE(log.contains("error: Levels/8: level file not found"));
 }
 
+TEST_F(ReaderErrors, AFileThatIsNoLevelFileSaysWhatItIs) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("wb_levels_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Levels" / "2.txt");
+    ASSERT_EQ(::mkfifo((dir / "Levels" / "3.txt").c_str(), 0600), 0);
+    std::ofstream(dir / "Levels" / "4.txt") << "MODE 0\n";
+    ::chmod((dir / "Levels" / "4.txt").c_str(), 0);
+    std::vector<std::pair<int, std::string>> cases = {
+        {1, "Levels/1: level file not found"},
+        {2, "Levels/2: level file is a folder"},
+        {3, "Levels/3: level file is not a regular file"},
+    };
+    // Permissions do not hold back the superuser.
+    if (::geteuid() != 0) cases.push_back({4, "Levels/4: level file cannot be read (Permission denied)"});
+    LevelData::services.loadText = contentTextLoader(dir.string());
+    for (const auto& [level, message] : cases) {
+        SCOPED_TRACE(level);
+        auto read = LevelData::LoadDataFromLocal(level);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error(), message);
+    }
+    fs::remove_all(dir);
+}
+
 TEST_F(ReaderErrors, SecondRequestCanSucceed) {
     int calls = 0;
-    LevelData::services.loadText = [&](const std::string& path) -> std::optional<std::string> {
+    LevelData::services.loadText = [&](const std::string& path) -> Result<std::string> {
         EXPECT_EQ(path, "Levels/12");
-        if (++calls == 1) return std::nullopt;
-        return "MODE 1\nSIZE 11/9\n";
+        if (++calls == 1) return Error{"not found"};
+        return std::string("MODE 1\nSIZE 11/9\n");
     };
     auto read = LevelData::LoadDataFromLocal(12);
     ASSERT_TRUE(read.ok()) << read.error();

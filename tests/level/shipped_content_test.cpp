@@ -6,7 +6,7 @@
 namespace wb::test {
 namespace {
 
-constexpr int kShippedLevels = 12;
+constexpr int kShippedLevels = 16;
 
 class ShippedContent : public LevelFixture {
   protected:
@@ -21,7 +21,7 @@ class ShippedContent : public LevelFixture {
 
 TEST_F(ShippedContent, CatalogueFollowsTheCodeTable) {
     const auto& items = ItemCatalogue::items();
-    ASSERT_EQ(items.size(), 26u);
+    ASSERT_EQ(items.size(), 28u);
     for (int c = 1; c <= 6; ++c) {
         EXPECT_EQ(items[c].itemType, ItemTypes::Simple);
         EXPECT_EQ(static_cast<int>(items[c].color), c);
@@ -39,6 +39,11 @@ TEST_F(ShippedContent, CatalogueFollowsTheCodeTable) {
     }
     EXPECT_EQ(items[24].color, ItemColor::Unbreakable);
     EXPECT_EQ(items[25].itemType, ItemTypes::Rotation);
+    // The crate: two layers, then a bubble of a random palette colour.
+    EXPECT_EQ(items[26].itemType, ItemTypes::Breakable);
+    EXPECT_EQ(items[26].appearBallAfterDestroyNum, 27);
+    EXPECT_EQ(items[27].itemType, ItemTypes::Breakable);
+    EXPECT_EQ(items[27].appearBallAfterDestroyNum, 7);
 }
 
 TEST_F(ShippedContent, EveryLevelReadsAndIsPlayable) {

@@ -71,3 +71,33 @@ TEST_F(ShotTest, AShotThatPopsNothingStillEndsInPlaying) {
 
 }  // namespace
 }  // namespace wbtest
+
+namespace wbtest {
+namespace {
+
+// The grid lookups stay within the level's SIZE however long the level runs, and a shot that comes to
+// rest below the last layout row still finds its cell there (the spare rows are only found by physics).
+TEST_F(ShotTest, LookupsStayWithinTheSizeWhileAShotLandsBelowIt) {
+    const std::string rows =
+        "1 1 1 1 1 1 1 1 1 1 1\n1 1 1 1 1 1 1 1 1 1 1\n1 1 1 1 1 1 1 1 1 1 1\n"
+        "0 0 0 0 0 2 0 0 0 0 0\n0 0 0 0 0 2 0 0 0 0 0\n0 0 0 0 0 2 0 0 0 0 0\n0 0 0 0 0 3 0 0 0 0 0\n";
+    ASSERT_TRUE(openLevel(level(rows)));
+    frames(30);
+    for (int r : {6, 7, 100}) {
+        wb::Square* s = creatorBall()->GetSquare(r, 0);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->row, 6) << "GetSquare(" << r << ", 0)";
+    }
+    setLaunchColor(wb::ItemColor::YELLOW);
+    std::optional<wb::Vec2> aim = aimForCell(7, 5);
+    ASSERT_TRUE(aim);
+    shootAt(*aim);
+    ASSERT_TRUE(settle());
+    wb::Ball* landed = occupant(7, 5);
+    ASSERT_NE(landed, nullptr) << "the shot rests in the spare row under the red bubble";
+    EXPECT_EQ(landed->itemKind().color, wb::ItemColor::YELLOW);
+    EXPECT_EQ(creatorBall()->GetSquare(100, 0)->row, 6);
+}
+
+}  // namespace
+}  // namespace wbtest

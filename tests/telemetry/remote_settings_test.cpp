@@ -11,7 +11,7 @@ using namespace wb::RemoteConfigConstants;
 using wb::RemoteSettings;
 
 class RemoteSettingsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { RemoteSettings::Instance().reset(); }
     void TearDown() override { RemoteSettings::Instance().reset(); }
     RemoteSettings& rs = RemoteSettings::Instance();

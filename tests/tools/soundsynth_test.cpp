@@ -211,7 +211,7 @@ TEST(Clips, NamesAreUniqueAndCoverTheSoundBoard) {
          {"click",         "swish", "spark",         "pops",     "pops_1",     "pops_2",
           "pops_3",        "combo", "bubble_cannon", "winSound", "wave",       "powerup_fill",
           "powerup_click", "leaf",  "kreakWheel",    "hit",      "gameOver",   "coins",
-          "black_hole",    "baby",  "aplauds",       "alert",    "OutOfMoves", "music_loop"}) {
+          "black_hole",    "baby",  "aplauds",       "alert",    "OutOfMoves", "music_loop", "music_level"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
     }
 }

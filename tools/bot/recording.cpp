@@ -1,5 +1,9 @@
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "tools/bot/bot.h"
@@ -8,6 +12,15 @@ namespace wb::bot {
 
 namespace {
 constexpr const char* kHeader = "wumbleton-recording 1";
+
+// A whole number of at most `max` with no sign and nothing around it.
+bool parseCount(const std::string& word, uint64_t max, uint64_t& out) {
+    uint64_t v = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (ec != std::errc() || end != word.data() + word.size() || v > max) return false;
+    out = v;
+    return true;
+}
 
 std::string number(float v) {
     char buf[32];
@@ -48,14 +61,19 @@ Result<Recording> parseRecording(const std::string& text, const std::string& sou
         }
         std::string rest;
         if (word == "level" || word == "seed") {
-            long long v = 0;
-            if (!(words >> v) || (words >> rest) || v < 0)
+            // A seed is any 64-bit value; a level is a level number from 1.
+            const bool isLevel = word == "level";
+            const uint64_t max = isLevel ? uint64_t{std::numeric_limits<int>::max()}
+                                         : std::numeric_limits<uint64_t>::max();
+            std::string value;
+            uint64_t v = 0;
+            if (!(words >> value) || (words >> rest) || !parseCount(value, max, v) || (isLevel && v < 1))
                 return fail("bad " + word + " line \"" + line + "\"");
-            if (word == "level") {
+            if (isLevel) {
                 r.level = static_cast<int>(v);
                 level = true;
             } else {
-                r.seed = static_cast<uint64_t>(v);
+                r.seed = v;
                 seed = true;
             }
             continue;
@@ -84,6 +102,15 @@ Result<void> writeRecording(const std::string& path, const Recording& recording)
     out << formatRecording(recording);
     out.close();
     if (!out) return Error{"writing the recording " + path + " failed"};
+    return {};
+}
+
+Result<void> checkWritable(const std::string& path) {
+    errno = 0;
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    if (!out) {
+        return Error{"cannot write the recording " + path + " (" + std::strerror(errno ? errno : EACCES) + ")"};
+    }
     return {};
 }
 

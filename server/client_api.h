@@ -1,0 +1,61 @@
+// The calls of the backend's Client API this server answers, and what a call's handler is given.
+#pragma once
+
+#include "server/database.h"
+#include "server/request_fields.h"
+#include "server/server.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace wbserver {
+
+class DevIdentity;
+
+struct Call {
+    Database& db;
+    const ServerConfig& config;
+    DevIdentity& identities;
+    const RequestFields& fields;
+    std::string playerId;  // the ticket's player; empty for sign-in calls
+    int64_t now = 0;       // milliseconds, from the server's clock
+
+    // One transaction around `work`.
+    template <typename Work>
+    auto inTransaction(Work&& work) {
+        using Result = decltype(work(std::declval<Sql&>()));
+        if constexpr (std::is_void_v<Result>) {
+            db.transaction([&](Sql& sql) { work(sql); });
+        } else {
+            Result result{};
+            db.transaction([&](Sql& sql) { result = work(sql); });
+            return result;
+        }
+    }
+};
+
+// A handler returns the call's result (the envelope's `data`) or throws ApiError.
+using CallHandler = std::function<nlohmann::json(Call&)>;
+
+struct CallEntry {
+    bool needsTicket = true;
+    CallHandler handler;
+};
+
+using CallTable = std::map<std::string, CallEntry, std::less<>>;
+
+void addLoginCalls(CallTable& table);
+void addAccountCalls(CallTable& table);
+void addDataCalls(CallTable& table);
+void addSocialCalls(CallTable& table);
+
+CallTable clientCalls();
+
+// Shared by the sign-in calls and GetPlayerCombinedInfo.
+nlohmann::json combinedInfo(Sql& sql, const Call& call, const std::string& playerId, const nlohmann::json& params,
+                            bool newlyCreated);
+
+}  // namespace wbserver

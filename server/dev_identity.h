@@ -1,0 +1,50 @@
+// The development identity provider: named accounts with passwords and friend lists that stand in for the
+// Facebook and Google Play Games identities. It issues access tokens (the Google stand-in's token is used as
+// the server auth code), checks them when a player links or signs in, and answers the Graph subset the game
+// reads: /me, /me/friends and /{id}/picture.
+#pragma once
+
+#include "server/database.h"
+#include "server/server.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace wbserver {
+
+struct DevAccountRecord {
+    std::string name;
+    std::string firstName;
+    std::string facebookId;  // numeric, as Facebook's app-scoped ids are
+    std::string googleId;
+};
+
+class DevIdentity {
+public:
+    DevIdentity(Database& db, const ServerConfig& config) : db_(db), config_(config) {}
+
+    bool addAccount(const DevAccount& account, std::string* error);
+    bool addFriends(const std::string& name, const std::string& friendName, std::string* error);
+    bool issueToken(const std::string& provider, const std::string& name, const std::string& password, DevToken* token,
+                    std::string* error);
+    // The account a token was issued for, when the token is known, for that provider, and not expired.
+    std::optional<DevAccountRecord> accountOfToken(Sql& sql, const std::string& provider, const std::string& token);
+    std::vector<DevAccountRecord> friendsOf(Sql& sql, const std::string& name);
+
+    // Routes: POST /dev/token, GET /graph/[vNN.N/]me, /me/friends, /{id}/picture, /graph/pictures/{id}.png
+    void installRoutes(httplib::Server& http, std::function<std::string()> baseUrl);
+
+private:
+    int64_t now() const;
+    Database& db_;
+    const ServerConfig& config_;
+};
+
+int64_t serverNow(const ServerConfig& config);
+
+}  // namespace wbserver

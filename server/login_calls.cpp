@@ -1,0 +1,119 @@
+// Sign-in calls: device, custom id, e-mail and password, and the two social identities. Each makes the
+// account when asked to (`CreateAccount`), issues a session ticket and answers the combined info asked for.
+#include "server/api_error.h"
+#include "server/client_api.h"
+#include "server/dev_identity.h"
+#include "server/passwords.h"
+#include "server/store.h"
+
+namespace wbserver {
+
+namespace {
+
+constexpr Length idLength{1, 100};
+
+void checkTitle(const Call& call) {
+    std::string title = call.fields.string("TitleId", {1, 64});
+    if (title != call.config.titleId) throw badRequest(ErrorCode::InvalidTitleId, "Invalid title id");
+}
+
+nlohmann::json loginResult(Sql& sql, const Call& call, const LoginOutcome& outcome) {
+    nlohmann::json result = {
+        {"PlayFabId", outcome.playerId},
+        {"SessionTicket", issueTicket(sql, outcome.playerId, call.now, call.config.ticketLifetimeSeconds)},
+        {"NewlyCreated", outcome.newlyCreated},
+        {"SettingsForUser", {{"NeedsAttribution", false}, {"GatherDeviceInfo", false}, {"GatherFocusInfo", false}}},
+    };
+    if (outcome.previousLogin) result["LastLoginTime"] = isoTime(*outcome.previousLogin);
+    if (call.fields.body().contains("InfoRequestParameters")) {
+        result["InfoResultPayload"] = combinedInfo(sql, call, outcome.playerId,
+                                                   call.fields.object("InfoRequestParameters"), outcome.newlyCreated);
+    }
+    return result;
+}
+
+nlohmann::json signIn(Call& call, const char* kind, const std::string& userId, bool create) {
+    return call.inTransaction([&](Sql& sql) {
+        return loginResult(sql, call, signInWithIdentity(sql, kind, userId, create, call.now));
+    });
+}
+
+// Checks the request's shape before anything is looked up.
+void checkInfoParameters(const Call& call) {
+    RequestFields info(call.fields.object("InfoRequestParameters"));
+    info.object("ProfileConstraints");
+    info.optStrings("UserDataKeys", 100, {1, 64});
+    info.optStrings("PlayerStatisticNames", 100, {1, 64});
+}
+
+nlohmann::json loginWithDevice(Call& call) {
+    checkTitle(call);
+    checkInfoParameters(call);
+    std::string device = call.fields.string("AndroidDeviceId", idLength);
+    call.fields.optString("OS", {0, 200});
+    call.fields.optString("AndroidDevice", {0, 200});
+    return signIn(call, platform::device, device, call.fields.flag("CreateAccount"));
+}
+
+nlohmann::json loginWithCustomId(Call& call) {
+    checkTitle(call);
+    checkInfoParameters(call);
+    std::string id = call.fields.string("CustomId", idLength);
+    return signIn(call, platform::custom, id, call.fields.flag("CreateAccount"));
+}
+
+nlohmann::json loginWithEmail(Call& call) {
+    checkTitle(call);
+    checkInfoParameters(call);
+    std::string email = call.fields.string("Email", {3, 254});
+    std::string password = call.fields.string("Password", {6, 100});
+    auto found = call.inTransaction([&](Sql& sql) {
+        return sql.query("SELECT id, password_hash FROM players WHERE email = $1", {email});
+    });
+    if (found.empty()) throw badRequest(ErrorCode::AccountNotFound, "User not found");
+    // The slow hash check runs outside any transaction.
+    if (!verifyPassword(found[0].text(1), password)) {
+        throw badRequest(ErrorCode::InvalidEmailOrPassword, "Invalid email address or password");
+    }
+    std::string playerId = found[0].text(0);
+    return call.inTransaction([&](Sql& sql) {
+        if (!playerExists(sql, playerId)) throw badRequest(ErrorCode::AccountNotFound, "User not found");
+        LoginOutcome outcome{playerId, false, std::nullopt};
+        auto rows = sql.query("SELECT last_login FROM players WHERE id = $1", {playerId});
+        if (!rows[0].isNull(0)) outcome.previousLogin = rows[0].integer(0);
+        sql.execute("UPDATE players SET last_login = $2 WHERE id = $1", {playerId, call.now});
+        return loginResult(sql, call, outcome);
+    });
+}
+
+nlohmann::json loginWithSocial(Call& call, const char* provider, const char* kind, const char* tokenField,
+                               ErrorCode invalidToken) {
+    checkTitle(call);
+    checkInfoParameters(call);
+    std::string token = call.fields.string(tokenField, {1, 2048});
+    bool create = call.fields.flag("CreateAccount");
+    return call.inTransaction([&](Sql& sql) {
+        auto account = call.identities.accountOfToken(sql, provider, token);
+        if (!account) throw badRequest(invalidToken, "The access token could not be validated");
+        const std::string& userId = std::string(kind) == platform::facebook ? account->facebookId : account->googleId;
+        return loginResult(sql, call, signInWithIdentity(sql, kind, userId, create, call.now));
+    });
+}
+
+}  // namespace
+
+void addLoginCalls(CallTable& table) {
+    table["LoginWithAndroidDeviceID"] = {false, loginWithDevice};
+    table["LoginWithCustomID"] = {false, loginWithCustomId};
+    table["LoginWithEmailAddress"] = {false, loginWithEmail};
+    table["LoginWithFacebook"] = {false, [](Call& call) {
+                                      return loginWithSocial(call, "facebook", platform::facebook, "AccessToken",
+                                                             ErrorCode::InvalidFacebookToken);
+                                  }};
+    table["LoginWithGoogleAccount"] = {false, [](Call& call) {
+                                           return loginWithSocial(call, "google", platform::google, "ServerAuthCode",
+                                                                  ErrorCode::InvalidGoogleToken);
+                                       }};
+}
+
+}  // namespace wbserver

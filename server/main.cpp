@@ -1,0 +1,198 @@
+// wumbleton-server: serves the game's backend, or runs a development identity provider command.
+//
+//   wumbleton-server [--listen HOST:PORT] [--db PATH | --db postgresql://...] [--title-id ID] [--threads N]
+//                    [--quiet]
+//   wumbleton-server --db DB dev-account NAME [--first-name TEXT] [--friend NAME]...   (password on stdin)
+//   wumbleton-server --db DB dev-friends NAME FRIEND
+//   wumbleton-server --db DB dev-token facebook|google NAME                             (password on stdin)
+//   wumbleton-server --db DB remote-set KEY VALUE | remote-unset KEY | remote-list
+//   wumbleton-server --db DB message-add TEXT
+//   wumbleton-server --db DB events                 (analytics events per day and name)
+#include "server/server.h"
+#include "server/telemetry.h"
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: wumbleton-server [--listen HOST:PORT] [--db PATH|postgresql://URL] [--title-id ID]\n"
+                 "                        [--threads N] [--quiet]\n"
+                 "       wumbleton-server --db DB dev-account NAME [--first-name TEXT] [--friend NAME]...\n"
+                 "       wumbleton-server --db DB dev-friends NAME FRIEND\n"
+                 "       wumbleton-server --db DB dev-token facebook|google NAME\n"
+                 "       wumbleton-server --db DB remote-set KEY VALUE | remote-unset KEY | remote-list\n"
+                 "       wumbleton-server --db DB message-add TEXT\n"
+                 "       wumbleton-server --db DB events\n"
+                 "The dev-account and dev-token commands read the password from the first line of standard input.\n";
+    return 2;
+}
+
+bool splitListen(const std::string& address, wbserver::ServerConfig& config) {
+    auto colon = address.rfind(':');
+    if (colon == std::string::npos) return false;
+    std::string host = address.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    try {
+        size_t used = 0;
+        int port = std::stoi(address.substr(colon + 1), &used);
+        if (used != address.size() - colon - 1 || port < 0 || port > 65535 || host.empty()) return false;
+        config.host = host;
+        config.port = port;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+std::string readPassword() {
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// The telemetry commands; -1 when `command` is none of them.
+int telemetryCommand(const wbserver::ServerConfig& config, const std::vector<std::string>& command) {
+    const std::string& name = command[0];
+    std::string error;
+    bool ok = true;
+    if (name == "remote-set" && command.size() == 3) {
+        ok = wbserver::withTelemetry(config, &error, [&](wbserver::Telemetry& t) {
+            t.setRemoteValue(command[1], command[2]);
+            std::cout << command[1] << " = " << command[2] << "\n";
+        });
+    } else if (name == "remote-unset" && command.size() == 2) {
+        ok = wbserver::withTelemetry(config, &error, [&](wbserver::Telemetry& t) {
+            std::cout << command[1] << (t.removeRemoteValue(command[1]) ? " removed\n" : " was not set\n");
+        });
+    } else if (name == "remote-list" && command.size() == 1) {
+        ok = wbserver::withTelemetry(config, &error, [](wbserver::Telemetry& t) {
+            for (const auto& [key, value] : t.remoteValues()) std::cout << key << " = " << value << "\n";
+        });
+    } else if (name == "message-add" && command.size() == 2) {
+        ok = wbserver::withTelemetry(config, &error, [&](wbserver::Telemetry& t) {
+            std::cout << "message " << t.addMessage(command[1]) << " added\n";
+        });
+    } else if (name == "events" && command.size() == 1) {
+        ok = wbserver::withTelemetry(config, &error, [](wbserver::Telemetry& t) {
+            for (const auto& c : t.eventsPerDay()) std::cout << c.day << "  " << c.name << "  " << c.count << "\n";
+        });
+    } else {
+        return -1;
+    }
+    if (!ok) {
+        std::cerr << "wumbleton-server: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    wbserver::ServerConfig config;
+    config.database = "wumbleton-server.sqlite";
+    bool quiet = false;
+    std::vector<std::string> command;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        bool hasValue = i + 1 < args.size();
+        if (arg == "--listen" && hasValue) {
+            if (!splitListen(args[++i], config)) return usage();
+        } else if (arg == "--db" && hasValue) {
+            config.database = args[++i];
+        } else if (arg == "--title-id" && hasValue) {
+            config.titleId = args[++i];
+        } else if (arg == "--threads" && hasValue) {
+            config.threads = std::max(1, std::atoi(args[++i].c_str()));
+        } else if (arg == "--quiet") {
+            quiet = true;
+        } else if (arg == "--help" || arg == "-h") {
+            return usage();
+        } else {
+            command.assign(args.begin() + static_cast<long>(i), args.end());
+            break;
+        }
+    }
+
+    std::string error;
+    if (!command.empty()) {
+        if (command[0] == "dev-account" && command.size() >= 2) {
+            wbserver::DevAccount account{command[1], "", "", {}};
+            for (size_t i = 2; i < command.size(); ++i) {
+                if (command[i] == "--first-name" && i + 1 < command.size()) {
+                    account.firstName = command[++i];
+                } else if (command[i] == "--friend" && i + 1 < command.size()) {
+                    account.friends.push_back(command[++i]);
+                } else {
+                    return usage();
+                }
+            }
+            account.password = readPassword();
+            if (!wbserver::addDevAccount(config, account, &error)) {
+                std::cerr << "wumbleton-server: " << error << "\n";
+                return 1;
+            }
+            std::cout << "development account " << account.name << " made\n";
+            return 0;
+        }
+        if (command[0] == "dev-friends" && command.size() == 3) {
+            if (!wbserver::addDevFriends(config, command[1], command[2], &error)) {
+                std::cerr << "wumbleton-server: " << error << "\n";
+                return 1;
+            }
+            std::cout << command[1] << " and " << command[2] << " are friends\n";
+            return 0;
+        }
+        if (command[0] == "dev-token" && command.size() == 3) {
+            std::string password = readPassword();
+            config.port = 0;
+            config.host = "127.0.0.1";
+            auto server = wbserver::Server::start(config, &error);
+            wbserver::DevToken token;
+            if (!server || !server->issueDevToken(command[1], command[2], password, &token, &error)) {
+                std::cerr << "wumbleton-server: " << error << "\n";
+                return 1;
+            }
+            std::cout << token.accessToken << "\n";
+            return 0;
+        }
+        if (int done = telemetryCommand(config, command); done >= 0) return done;
+        return usage();
+    }
+
+    // Signals are taken by sigwait below, never by the serving threads.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    if (!quiet) {
+        static std::mutex logMutex;
+        config.log = [](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            std::fprintf(stderr, "%s\n", line.c_str());
+        };
+    }
+    auto server = wbserver::Server::start(config, &error);
+    if (!server) {
+        std::cerr << "wumbleton-server: " << error << "\n";
+        return 1;
+    }
+    bool postgres = config.database.starts_with("postgres");
+    std::printf("listening on %s port %d (%s)\n", server->baseUrl().c_str(), server->port(),
+                postgres ? "PostgreSQL" : ("SQLite " + config.database).c_str());
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&signals, &received);
+    server->stop();
+    return 0;
+}

@@ -1,0 +1,54 @@
+#include "server/passwords.h"
+
+#include <sodium.h>
+
+#include <vector>
+
+namespace wbserver {
+
+bool initialiseSecrets() { return sodium_init() >= 0; }
+
+namespace {
+std::string toHex(const unsigned char* bytes, size_t size) {
+    std::string out(size * 2 + 1, '\0');
+    sodium_bin2hex(out.data(), out.size(), bytes, size);
+    out.pop_back();
+    return out;
+}
+}  // namespace
+
+std::string randomHex(size_t bytes) {
+    std::vector<unsigned char> buffer(bytes);
+    randombytes_buf(buffer.data(), buffer.size());
+    std::string out = toHex(buffer.data(), buffer.size());
+    sodium_memzero(buffer.data(), buffer.size());
+    return out;
+}
+
+std::string sha256Hex(const std::string& text) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    return toHex(digest, sizeof digest);
+}
+
+std::string hashPassword(const std::string& password, PasswordCost cost) {
+    unsigned long long ops = crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE;
+    size_t mem = crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE;
+    if (cost == PasswordCost::moderate) {
+        ops = crypto_pwhash_argon2id_OPSLIMIT_MODERATE;
+        mem = crypto_pwhash_argon2id_MEMLIMIT_MODERATE;
+    } else if (cost == PasswordCost::minimum) {
+        ops = crypto_pwhash_argon2id_OPSLIMIT_MIN;
+        mem = crypto_pwhash_argon2id_MEMLIMIT_MIN;
+    }
+    char out[crypto_pwhash_argon2id_STRBYTES];
+    if (crypto_pwhash_argon2id_str(out, password.data(), password.size(), ops, mem) != 0) return {};
+    return out;
+}
+
+bool verifyPassword(const std::string& hash, const std::string& password) {
+    if (hash.empty() || hash.size() >= crypto_pwhash_argon2id_STRBYTES) return false;
+    return crypto_pwhash_argon2id_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+}  // namespace wbserver

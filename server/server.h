@@ -1,0 +1,82 @@
+// The game's backend server: the subset of the backend's Client API the game speaks (POST /Client/<Call>),
+// with a development identity provider for the two social sign-ins and the Graph subset the game reads.
+// Embeddable: the game can run one inside itself on a free loopback port.
+#pragma once
+
+#include "server/passwords.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wbserver {
+
+struct ServerConfig {
+    std::string host = "127.0.0.1";  // loopback unless told otherwise
+    int port = 0;                    // 0: a free port, read back with Server::port()
+    std::string database;            // SQLite file path, or a postgresql:// URL
+    std::string titleId = "WUMB";    // the TitleId every sign-in must carry
+    int threads = 16;                // requests served at once
+    int databaseConnections = 8;     // PostgreSQL connections of this process
+    size_t maxBodyBytes = 64 * 1024;
+    int64_t ticketLifetimeSeconds = 24 * 3600;
+    int64_t devTokenLifetimeSeconds = 24 * 3600;
+    std::vector<std::string> currencies = {"GC"};
+    PasswordCost passwordCost = PasswordCost::interactive;
+    // Milliseconds since 1970 in UTC; empty uses the system clock (tests move time by hand).
+    std::function<int64_t()> clock;
+    // One line a request (call name, status, time); secrets and bodies never reach it. Empty: silent.
+    std::function<void(const std::string&)> log;
+    // Base address put in picture links the Graph subset hands out; empty: http://host:port.
+    std::string publicBaseUrl;
+};
+
+// A named account of the development identity provider, standing in for both social sign-ins.
+struct DevAccount {
+    std::string name;       // sign-in name, 3-32 letters, digits, '_' or '-'
+    std::string password;   // 6-100 characters; kept only as an Argon2id hash
+    std::string firstName;  // what /me answers; defaults to the name
+    std::vector<std::string> friends;  // names of other development accounts (made mutual)
+};
+
+// What the development provider hands a client that signed in with name and password.
+struct DevToken {
+    std::string accessToken;  // Facebook stand-in: the AccessToken; Google stand-in: the ServerAuthCode
+    std::string userId;       // the provider's id of the account
+    int64_t expiresInSeconds = 0;
+};
+
+class Server {
+public:
+    // Opens the database (creating the schema), binds and starts serving on background threads.
+    // On failure returns null and says why in `error`.
+    static std::unique_ptr<Server> start(const ServerConfig& config, std::string* error);
+
+    int port() const;
+    std::string baseUrl() const;  // http://host:port
+    void stop();                  // stops serving; waits for requests under way
+    ~Server();
+
+    // The development provider's server commands (also reachable from the wumbleton-server command line).
+    bool addDevAccount(const DevAccount& account, std::string* error);
+    bool addDevFriends(const std::string& name, const std::string& friendName, std::string* error);
+    // provider: "facebook" or "google".
+    bool issueDevToken(const std::string& provider, const std::string& name, const std::string& password,
+                       DevToken* token, std::string* error);
+
+    struct Impl;
+
+private:
+    explicit Server(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// The development provider's server commands run on a database without serving it (the command line's
+// dev-account and dev-friends).
+bool addDevAccount(const ServerConfig& config, const DevAccount& account, std::string* error);
+bool addDevFriends(const ServerConfig& config, const std::string& name, const std::string& friendName,
+                   std::string* error);
+
+}  // namespace wbserver

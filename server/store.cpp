@@ -1,0 +1,216 @@
+#include "server/store.h"
+
+#include "server/api_error.h"
+#include "server/passwords.h"
+
+#include <ctime>
+
+namespace wbserver {
+
+namespace {
+
+// The same text runs on SQLite and PostgreSQL.
+const char* const schema[] = {
+    "CREATE TABLE IF NOT EXISTS players ("
+    " id TEXT PRIMARY KEY, created BIGINT NOT NULL, last_login BIGINT,"
+    " display_name TEXT UNIQUE, avatar_url TEXT, username TEXT UNIQUE, email TEXT UNIQUE,"
+    " password_hash TEXT, data_version BIGINT NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS identities ("
+    " kind TEXT NOT NULL, user_id TEXT NOT NULL, player_id TEXT NOT NULL REFERENCES players(id),"
+    " PRIMARY KEY (kind, user_id))",
+    "CREATE INDEX IF NOT EXISTS identities_of_player ON identities (player_id, kind)",
+    "CREATE TABLE IF NOT EXISTS tickets ("
+    " digest TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id), expires BIGINT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS tickets_of_player ON tickets (player_id, expires)",
+    "CREATE TABLE IF NOT EXISTS statistics ("
+    " player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL, value BIGINT NOT NULL,"
+    " version BIGINT NOT NULL DEFAULT 0, updated BIGINT NOT NULL, PRIMARY KEY (player_id, name))",
+    "CREATE INDEX IF NOT EXISTS statistics_board ON statistics (name, value DESC, updated, player_id)",
+    "CREATE TABLE IF NOT EXISTS user_data ("
+    " player_id TEXT NOT NULL REFERENCES players(id), key TEXT NOT NULL, value TEXT NOT NULL,"
+    " permission TEXT NOT NULL, updated BIGINT NOT NULL, PRIMARY KEY (player_id, key))",
+    "CREATE TABLE IF NOT EXISTS currencies ("
+    " player_id TEXT NOT NULL REFERENCES players(id), code TEXT NOT NULL, balance BIGINT NOT NULL,"
+    " PRIMARY KEY (player_id, code))",
+    "CREATE TABLE IF NOT EXISTS dev_accounts ("
+    " name TEXT PRIMARY KEY, password_hash TEXT NOT NULL, first_name TEXT NOT NULL,"
+    " facebook_id TEXT NOT NULL UNIQUE, google_id TEXT NOT NULL UNIQUE)",
+    "CREATE TABLE IF NOT EXISTS dev_friends ("
+    " name TEXT NOT NULL REFERENCES dev_accounts(name), friend TEXT NOT NULL REFERENCES dev_accounts(name),"
+    " PRIMARY KEY (name, friend))",
+    "CREATE TABLE IF NOT EXISTS dev_tokens ("
+    " digest TEXT PRIMARY KEY, provider TEXT NOT NULL, name TEXT NOT NULL REFERENCES dev_accounts(name),"
+    " expires BIGINT NOT NULL)",
+};
+
+std::string newPlayerId() {
+    std::string id = randomHex(8);
+    for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return id;
+}
+
+}  // namespace
+
+void createSchema(Database& db) {
+    db.transaction([&](Sql& sql) {
+        // Two processes starting at once on one PostgreSQL must not both create the tables.
+        if (db.dialect() == Dialect::postgres) sql.query("SELECT pg_advisory_xact_lock(7142025)");
+        for (const char* statement : schema) sql.execute(statement);
+    });
+}
+
+std::string isoTime(int64_t millis) {
+    std::time_t seconds = static_cast<std::time_t>(millis / 1000);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(millis % 1000));
+    return text;
+}
+
+LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::string& userId, bool create,
+                                int64_t now) {
+    auto find = [&]() -> std::optional<std::string> {
+        auto rows = sql.query("SELECT player_id FROM identities WHERE kind = $1 AND user_id = $2", {kind, userId});
+        if (rows.empty()) return std::nullopt;
+        return rows[0].text(0);
+    };
+    LoginOutcome outcome;
+    auto owner = find();
+    if (!owner) {
+        if (!create) throw badRequest(ErrorCode::AccountNotFound, "User not found");
+        std::string id = newPlayerId();
+        try {
+            sql.savepoint([&] {
+                sql.execute("INSERT INTO players (id, created) VALUES ($1, $2)", {id, now});
+                sql.execute("INSERT INTO identities (kind, user_id, player_id) VALUES ($1, $2, $3)",
+                            {kind, userId, id});
+            });
+            owner = id;
+            outcome.newlyCreated = true;
+        } catch (const UniqueViolation&) {
+            owner = find();  // another request made this player first
+            if (!owner) throw;
+        }
+    }
+    outcome.playerId = *owner;
+    auto rows = sql.query("SELECT last_login FROM players WHERE id = $1", {outcome.playerId});
+    if (!rows.empty() && !rows[0].isNull(0)) outcome.previousLogin = rows[0].integer(0);
+    sql.execute("UPDATE players SET last_login = $2 WHERE id = $1", {outcome.playerId, now});
+    return outcome;
+}
+
+std::string issueTicket(Sql& sql, const std::string& playerId, int64_t now, int64_t lifetimeSeconds) {
+    sql.execute("DELETE FROM tickets WHERE player_id = $1 AND expires <= $2", {playerId, now});
+    std::string ticket = randomHex(32);  // 256 random bits
+    sql.execute("INSERT INTO tickets (digest, player_id, expires) VALUES ($1, $2, $3)",
+                {sha256Hex(ticket), playerId, now + lifetimeSeconds * 1000});
+    return ticket;
+}
+
+std::optional<std::string> playerOfTicket(Sql& sql, const std::string& ticket, int64_t now) {
+    auto rows = sql.query("SELECT player_id FROM tickets WHERE digest = $1 AND expires > $2", {sha256Hex(ticket), now});
+    if (rows.empty()) return std::nullopt;
+    return rows[0].text(0);
+}
+
+bool playerExists(Sql& sql, const std::string& playerId) {
+    return !sql.query("SELECT 1 FROM players WHERE id = $1", {playerId}).empty();
+}
+
+nlohmann::json playerProfile(Sql& sql, const std::string& playerId, const nlohmann::json& constraints,
+                             const std::string& titleId) {
+    auto rows = sql.query("SELECT display_name, avatar_url, created, last_login FROM players WHERE id = $1", {playerId});
+    if (rows.empty()) throw badRequest(ErrorCode::AccountNotFound, "User not found");
+    const auto& row = rows[0];
+    auto show = [&](const char* flag) {
+        auto it = constraints.find(flag);
+        return it != constraints.end() && it->is_boolean() && it->get<bool>();
+    };
+    bool noConstraints = !constraints.is_object() || constraints.empty();
+    nlohmann::json profile = {{"PlayerId", playerId}, {"TitleId", titleId}};
+    if ((noConstraints || show("ShowDisplayName")) && !row.isNull(0)) profile["DisplayName"] = row.text(0);
+    if (show("ShowAvatarUrl") && !row.isNull(1) && !row.text(1).empty()) profile["AvatarUrl"] = row.text(1);
+    if (show("ShowCreated")) profile["Created"] = isoTime(row.integer(2));
+    if (show("ShowLastLogin") && !row.isNull(3)) profile["LastLogin"] = isoTime(row.integer(3));
+    if (show("ShowLinkedAccounts")) {
+        nlohmann::json linked = nlohmann::json::array();
+        for (const auto& identity :
+             sql.query("SELECT kind, user_id FROM identities WHERE player_id = $1 ORDER BY kind, user_id", {playerId})) {
+            linked.push_back({{"Platform", identity.text(0)}, {"PlatformUserId", identity.text(1)}});
+        }
+        profile["LinkedAccounts"] = linked;
+    }
+    if (show("ShowStatistics")) {
+        nlohmann::json stats = nlohmann::json::array();
+        for (const auto& stat : statisticsOf(sql, playerId, std::nullopt)) {
+            stats.push_back({{"Name", stat["StatisticName"]}, {"Value", stat["Value"]}, {"Version", stat["Version"]}});
+        }
+        profile["Statistics"] = stats;
+    }
+    return profile;
+}
+
+nlohmann::json statisticsOf(Sql& sql, const std::string& playerId,
+                            const std::optional<std::vector<std::string>>& names) {
+    nlohmann::json out = nlohmann::json::array();
+    auto rows = sql.query("SELECT name, value, version FROM statistics WHERE player_id = $1 ORDER BY name", {playerId});
+    for (const auto& row : rows) {
+        if (names && std::find(names->begin(), names->end(), row.text(0)) == names->end()) continue;
+        out.push_back({{"StatisticName", row.text(0)}, {"Value", row.integer(1)}, {"Version", row.integer(2)}});
+    }
+    return out;
+}
+
+nlohmann::json userDataOf(Sql& sql, const std::string& playerId, const std::optional<std::vector<std::string>>& keys,
+                          bool publicOnly) {
+    nlohmann::json out = nlohmann::json::object();
+    auto rows = sql.query("SELECT key, value, permission, updated FROM user_data WHERE player_id = $1 ORDER BY key",
+                          {playerId});
+    for (const auto& row : rows) {
+        if (keys && std::find(keys->begin(), keys->end(), row.text(0)) == keys->end()) continue;
+        if (publicOnly && row.text(2) != "Public") continue;
+        out[row.text(0)] = {{"Value", row.text(1)}, {"LastUpdated", isoTime(row.integer(3))}, {"Permission", row.text(2)}};
+    }
+    return out;
+}
+
+int64_t dataVersionOf(Sql& sql, const std::string& playerId) {
+    auto rows = sql.query("SELECT data_version FROM players WHERE id = $1", {playerId});
+    return rows.empty() ? 0 : rows[0].integer(0);
+}
+
+nlohmann::json currenciesOf(Sql& sql, const std::string& playerId, const std::vector<std::string>& codes) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& code : codes) out[code] = 0;
+    for (const auto& row : sql.query("SELECT code, balance FROM currencies WHERE player_id = $1", {playerId})) {
+        if (out.contains(row.text(0))) out[row.text(0)] = row.integer(1);
+    }
+    return out;
+}
+
+nlohmann::json accountInfo(Sql& sql, const std::string& playerId) {
+    auto rows = sql.query("SELECT display_name, avatar_url, created, last_login, username, email FROM players WHERE id = $1",
+                          {playerId});
+    if (rows.empty()) throw badRequest(ErrorCode::AccountNotFound, "User not found");
+    const auto& row = rows[0];
+    nlohmann::json titleInfo = {{"Created", isoTime(row.integer(2))}};
+    if (!row.isNull(0)) titleInfo["DisplayName"] = row.text(0);
+    if (!row.isNull(1) && !row.text(1).empty()) titleInfo["AvatarUrl"] = row.text(1);
+    if (!row.isNull(3)) titleInfo["LastLogin"] = isoTime(row.integer(3));
+    nlohmann::json info = {{"PlayFabId", playerId}, {"Created", isoTime(row.integer(2))}, {"TitleInfo", titleInfo}};
+    if (!row.isNull(4)) info["Username"] = row.text(4);
+    if (!row.isNull(5)) info["PrivateInfo"] = {{"Email", row.text(5)}};
+    for (const auto& identity : sql.query("SELECT kind, user_id FROM identities WHERE player_id = $1 ORDER BY user_id",
+                                          {playerId})) {
+        const auto& kind = identity.text(0);
+        if (kind == platform::custom) info["CustomIdInfo"] = {{"CustomId", identity.text(1)}};
+        if (kind == platform::device) info["AndroidDeviceInfo"] = {{"AndroidDeviceId", identity.text(1)}};
+        if (kind == platform::facebook) info["FacebookInfo"] = {{"FacebookId", identity.text(1)}};
+        if (kind == platform::google) info["GoogleInfo"] = {{"GoogleId", identity.text(1)}};
+    }
+    return info;
+}
+
+}  // namespace wbserver

@@ -1,0 +1,56 @@
+// The server's records over the storage connection: the schema, players and their identities, session
+// tickets, and the pieces of a player shared by several calls (profile, statistics, data, currencies).
+#pragma once
+
+#include "server/database.h"
+#include "server/server.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace wbserver {
+
+// Identity kinds a player can sign in with; the names are stored.
+namespace platform {
+inline constexpr const char* device = "AndroidDevice";
+inline constexpr const char* custom = "Custom";
+inline constexpr const char* facebook = "Facebook";
+inline constexpr const char* google = "Google";
+}  // namespace platform
+
+void createSchema(Database& db);
+
+// ISO-8601 UTC with milliseconds, e.g. "2026-12-24T19:30:00.000Z".
+std::string isoTime(int64_t millis);
+
+struct LoginOutcome {
+    std::string playerId;
+    bool newlyCreated = false;
+    std::optional<int64_t> previousLogin;
+};
+
+// Finds the player owning an identity, or makes one when `create` is set (AccountNotFound otherwise).
+// Safe against another process making the same player at the same time.
+LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::string& userId, bool create,
+                                int64_t now);
+// The session ticket handed to the client; only its digest is stored.
+std::string issueTicket(Sql& sql, const std::string& playerId, int64_t now, int64_t lifetimeSeconds);
+// The player a ticket belongs to, when it is known and not expired.
+std::optional<std::string> playerOfTicket(Sql& sql, const std::string& ticket, int64_t now);
+
+bool playerExists(Sql& sql, const std::string& playerId);
+// Profile fields by the constraints' Show* flags; without constraints only the display name.
+nlohmann::json playerProfile(Sql& sql, const std::string& playerId, const nlohmann::json& constraints,
+                             const std::string& titleId);
+nlohmann::json statisticsOf(Sql& sql, const std::string& playerId,
+                            const std::optional<std::vector<std::string>>& names);
+// Keys and values of a player's data; `publicOnly` hides private keys from other players.
+nlohmann::json userDataOf(Sql& sql, const std::string& playerId,
+                          const std::optional<std::vector<std::string>>& keys, bool publicOnly);
+int64_t dataVersionOf(Sql& sql, const std::string& playerId);
+nlohmann::json currenciesOf(Sql& sql, const std::string& playerId, const std::vector<std::string>& codes);
+nlohmann::json accountInfo(Sql& sql, const std::string& playerId);
+
+}  // namespace wbserver
