@@ -28,6 +28,8 @@
 #include "tools/bot/bot.h"
 #include "game/scenes/field_state.h"
 #include "game/scenes/game_scene.h"
+#include "game/scenes/map_scene.h"
+#include "game/ui/dev_panel.h"
 #include "game/ui/music_player.h"
 
 namespace {
@@ -90,12 +92,16 @@ int run(const wb::app::Options& opts) {
 
     wb::app::registerDemoScene(engine);
     wb::registerGameScenes(engine);
+    wb::registerMapScene(engine);
+    wb::DevPanel::enabled = opts.dev;
     // The level to open: the one asked for, else (without a map) the next level not yet won.
     if (opts.level || !engine.hasScene("map")) {
         store->setInt("OpenLevel", opts.level ? *opts.level : wb::nextLevelToPlay(engine));
         store->save();
     }
     std::string scene = firstScene(opts, engine);
+    // A level asked for with no life left: the map opens with the lives popup instead.
+    if (scene == "game" && opts.level && engine.hasScene("map")) scene = wb::sceneForRequestedLevel(*store);
     if (!engine.hasScene(scene)) {
         std::cerr << "wumbleton: there is no scene named \"" << scene << "\"\n";
         return 2;
@@ -154,6 +160,7 @@ int run(const wb::app::Options& opts) {
     if (opts.dumpState) {
         nlohmann::json state = wb::dumpFieldState();
         state["state"] = wb::gameStateName(wb::GameEvent::currentStatus());
+        state["scene"] = engine.activeSceneName();
         std::cout << state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }
     if (opts.screenshot) {

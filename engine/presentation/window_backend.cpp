@@ -161,7 +161,23 @@ public:
                         e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
                         redraw = true;
                     }
+                    // Losing the focus or being minimised pauses the game (the profile notes the time);
+                    // coming back resumes it.
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                        if (!paused_) engine.pause(true);
+                        paused_ = true;
+                    } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                               e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                        if (paused_) engine.pause(false);
+                        paused_ = false;
+                    }
                     break;
+                case SDL_MOUSEWHEEL: {
+                    const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+                    input.queue({InputEvent::Type::wheel,
+                                 {static_cast<float>(e.wheel.x) * flip, static_cast<float>(e.wheel.y) * flip}});
+                    break;
+                }
                 case SDL_MOUSEMOTION:
                     if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // touches come as finger events
                     input.queue({InputEvent::Type::pointerMove, toPixels(static_cast<float>(e.motion.x),
@@ -282,6 +298,7 @@ private:
     }
 
     bool fullscreen_ = false;
+    bool paused_ = false;
     int windowedW_ = 0, windowedH_ = 0;
     bool fingerDown_ = false;
     SDL_FingerID finger_ = 0;

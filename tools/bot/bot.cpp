@@ -2,6 +2,8 @@
 // text, a private content folder; the frame loop with its CPU clock; the shot chooser.
 #include "tools/bot/bot.h"
 
+#include "game/ui/animation_manager.h"
+
 #include <time.h>
 #include <unistd.h>
 
@@ -295,6 +297,13 @@ int starsFor(int score) {
 }
 }  // namespace
 
+std::optional<Vec2> aimPoint(uint64_t seed) {
+    Random rnd(seed);
+    std::optional<Candidate> pick = chooseShot(rnd);
+    if (!pick) return std::nullopt;
+    return pick->screen;
+}
+
 std::string BotResult::toJson() const {
     nlohmann::json j = {{"level", level},   {"seed", seed},   {"result", result},
                         {"shots", shots},   {"score", score}, {"stars", stars},
@@ -451,7 +460,16 @@ BotResult runGame(const RunOptions& opt) {
                 if (frame > movesGoneAt + kFramesToDecide) break;
             }
             // The player reads the first level's tutorial and closes it, as its button does.
-            if (GameEvent::currentStatus() == GameState::Tutorial) GameEvent::changeStatus(GameState::Playing);
+            if (GameEvent::currentStatus() == GameState::Tutorial) {
+                Object* canvas = engine.find("Canvas");
+                Object* tutorial = canvas ? canvas->findChild("Tutorial") : nullptr;
+                AnimationManager* close = tutorial ? tutorial->getComponent<AnimationManager>() : nullptr;
+                if (close && tutorial->activeInHierarchy()) {
+                    close->CloseMenu();
+                } else {
+                    GameEvent::changeStatus(GameState::Playing);
+                }
+            }
         }
         res.score = mainscript::score;
         res.powerups = Ball::powerupsRun;
