@@ -13,6 +13,7 @@
 
 #include "app/demo_scene.h"
 #include "app/online_start.h"
+#include "app/services_start.h"
 #include "app/options.h"
 #include "app/window_memory.h"
 #include "engine/engine.h"
@@ -20,6 +21,7 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
+#include "game/level/level_data.h"
 #include "game/online/online_setup.h"
 #include "game/rules/game_event.h"
 #include "game/rules/level_end.h"
@@ -53,6 +55,7 @@ int runBot(const wb::app::Options& opts) {
     if (opts.maxFrames) c.maxFrames = static_cast<uint64_t>(*opts.maxFrames);
     c.file = opts.replay ? *opts.replay : opts.record.value_or("");
     c.screenshot = opts.screenshot.value_or("");
+    c.dataDir = opts.dataDir.value_or("");
     return wb::bot::runBotCommand(c);
 }
 
@@ -66,7 +69,18 @@ int run(const wb::app::Options& opts) {
     wb::logInfo(wb::str("content from ", engine.resources().contentDir().string()));
     engine.setHeadless(opts.headless);
     engine.setSettings(store.get());
-    const wb::GraphicsOptions go = wb::app::windowOptions(opts, *store);
+    // A level asked for that has no level file is an error before any window opens.
+    if (opts.level) {
+        if (auto text = engine.resources().readText(wb::LevelData::levelPath(*opts.level)); !text) {
+            std::cerr << "wumbleton: level " << *opts.level << " cannot be played: "
+                      << wb::LevelData::levelPath(*opts.level) << ": level file " << text.error() << "\n";
+            return 1;
+        }
+    }
+    wb::GraphicsOptions go = wb::app::windowOptions(opts, *store);
+    go.renderer = opts.renderer == wb::app::RendererChoice::software      ? wb::GraphicsOptions::Renderer::software
+                  : opts.renderer == wb::app::RendererChoice::accelerated ? wb::GraphicsOptions::Renderer::accelerated
+                                                                          : wb::GraphicsOptions::Renderer::automatic;
     auto graphics = opts.headless ? wb::makeHeadlessGraphics(engine, go) : wb::makeWindowGraphics(engine, go);
     if (!graphics) {
         std::cerr << "wumbleton: " << graphics.error() << "\n";
@@ -88,6 +102,9 @@ int run(const wb::app::Options& opts) {
     }
     // Online objects are kept across scene loads; they sign in on the first frame.
     std::unique_ptr<wb::app::OnlineRun> online = wb::app::startOnline(opts, engine, *store, dataFolder);
+    // Ads, analytics, remote values, news and the rating prompt (kept objects and hooks).
+    std::unique_ptr<wb::app::ServicesRun> services =
+        wb::app::startServices(engine, *store, online ? online->session.get() : nullptr);
     engine.loadSceneNow(scene);
     wb::ensureMusicPlayer(engine);  // kept across loads; the track follows the scene
 
