@@ -279,6 +279,7 @@ bool SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (kept) SDL_SetRenderTarget(renderer_, nullptr);
     stats_.areas = static_cast<int>(areas.size());
+    shownAreas_ = whole ? std::vector<Rect>{{0.f, 0.f, screenSize.x, screenSize.y}} : areas;
     for (const Rect& a : areas) stats_.areaPixels += static_cast<double>(a.w) * a.h;
     releasePending();
     if (frame_ % 120 == 0) evict();
