@@ -67,6 +67,7 @@ private:
         int texW = 0, texH = 0;          // of `texture`
         AtlasSlot slot;                  // its place in a shared page (no texture: a texture of its own)
         uint64_t lastUsed = 0;
+        bool opaque = false;  // every pixel fully opaque
     };
     // The art at a size bucket for `pixels` on its longer side.
     const Tex* art(const std::string& name, float pixels);
