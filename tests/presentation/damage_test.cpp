@@ -99,7 +99,9 @@ TEST(DamageTest, ChangedElementsGiveTheirOldAndNewBounds) {
         const std::vector<Rect> areas = tracker.update(c.next(), kScreen, false);
         for (const Rect& r : c.mustCover) EXPECT_TRUE(inside(r, areas)) << c.what;
         EXPECT_LE(covered(areas), c.atMost) << c.what;
-        if (c.atMost == 0.f) EXPECT_TRUE(areas.empty()) << c.what;
+        if (c.atMost == 0.f) {
+            EXPECT_TRUE(areas.empty()) << c.what;
+        }
     }
 }
 
