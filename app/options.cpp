@@ -1,6 +1,8 @@
 #include "app/options.h"
 
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <limits>
 
 namespace wb::app {
@@ -41,7 +43,8 @@ std::string usage() {
            "                        itself, keeping the cloud progress in the data folder\n"
            "  --offline             no server at all: the game plays offline\n"
            "  --scene NAME          open the scene NAME first\n"
-           "  --size WxH            window size in points (default 540x960)\n"
+           "  --size WxH            window size in points (default: the size and full-screen state the window\n"
+           "                        had when the game last closed, else 540x960)\n"
            "  --renderer R          auto (default): SDL's software renderer where the only GL is a software\n"
            "                        one, else the accelerated one; gl or software: that one\n"
            "  --help                show this text\n";
@@ -110,6 +113,13 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 r.error = "--screenshot needs a file name";
                 return r;
             }
+            // The picture is PNG data: another name would mislabel it.
+            std::string ext = std::filesystem::path(value).extension().string();
+            for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (ext != ".png") {
+                r.error = "--screenshot writes a PNG picture: the file name must end in .png, not \"" + value + "\"";
+                return r;
+            }
             o.screenshot = value;
         } else if (name == "--server") {
             if (!needValue("an address")) return r;
@@ -149,6 +159,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             }
             o.width = w;
             o.height = h;
+            o.sizeGiven = true;
         } else if (name == "--renderer") {
             if (!needValue("auto, gl or software")) return r;
             if (value == "auto") {

@@ -2,11 +2,14 @@
 // software renderer where the only GL would be a software one, or the one asked for), high-DPI aware,
 // resizable, full screen on F11, and the event pump that feeds engine Input.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +36,7 @@ bool mapKey(SDL_Keycode k, Key& out) {
         case SDLK_UP: out = Key::up; return true;
         case SDLK_DOWN: out = Key::down; return true;
         case SDLK_TAB: out = Key::tab; return true;
+        case SDLK_BACKSPACE: out = Key::backspace; return true;
         default: return false;
     }
 }
@@ -111,7 +115,8 @@ SDL_Renderer* acceleratedRenderer(SDL_Window* w, Uint32 vsync) {
 
 class WindowBackend : public detail::GraphicsBackend {
 public:
-    WindowBackend(SDL_Window* w, SDL_Renderer* r) : window_(w), renderer_(r) {}
+    WindowBackend(SDL_Window* w, SDL_Renderer* r, bool fullscreen, int width, int height)
+        : window_(w), renderer_(r), fullscreen_(fullscreen), windowedW_(width), windowedH_(height) {}
     ~WindowBackend() override {
         for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
         SDL_DestroyRenderer(renderer_);
@@ -167,6 +172,7 @@ public:
             switch (e.type) {
                 case SDL_QUIT: engine.quit(); break;
                 case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) noteWindowedSize();
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                         e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
                         redraw = true;
@@ -218,6 +224,12 @@ public:
                     }
                     break;
                 }
+                case SDL_TEXTINPUT: {
+                    InputEvent t{InputEvent::Type::text};
+                    t.text = e.text.text;
+                    input.queue(t);
+                    break;
+                }
                 case SDL_CONTROLLERDEVICEADDED:
                     if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
                         pads_.push_back(c);
@@ -263,26 +275,74 @@ public:
     }
 
     void toggleFullscreen() override {
+        if (!fullscreen_) noteWindowedSize();
         fullscreen_ = !fullscreen_;
         SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
     bool fullscreen() const override { return fullscreen_; }
+    bool windowedSize(int& width, int& height) const override {
+        width = windowedW_;
+        height = windowedH_;
+        return true;
+    }
 
 private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
+    // The size outside full screen; while full screen the window is the display's size.
+    void noteWindowedSize() {
+        if (fullscreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (w > 0 && h > 0) windowedW_ = w, windowedH_ = h;
+    }
+
     bool fullscreen_ = false;
+    int windowedW_ = 0, windowedH_ = 0;
     bool fingerDown_ = false;
     SDL_FingerID finger_ = 0;
     bool padsOn_ = false;
     std::vector<SDL_GameController*> pads_;
 };
 
+// The GL drivers are unloaded when the window closes, and what they never freed then has no name in a leak
+// report, so no suppression can tell it from the game's own leaks. Drivers loaded by now stay loaded until
+// the process ends.
+void keepGlDriversLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+            if (path.find("/dri/") != std::string_view::npos || path.find("libgallium") != std::string_view::npos) {
+                // Taken again without loading, and marked never to be unloaded.
+                if (void* h = dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
+// A window system is what --headless replaces: SDL's own drivers without one (an offscreen or dummy
+// surface) would run the game where nobody can see it.
+std::optional<std::string> missingWindowSystem() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && name == asked) return std::nullopt;  // chosen on purpose
+    if (name != "offscreen" && name != "dummy" && !name.empty()) return std::nullopt;
+    const char* display = SDL_getenv("DISPLAY");
+    if (!display || !*display) return std::string("no window system was found (DISPLAY is not set)");
+    return str("no window system was found (the display \"", display, "\" cannot be opened)");
+}
+
 }  // namespace
 
 Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return Error{str("no window can be opened (", SDL_GetError(), "); try --headless")};
+    }
+    if (std::optional<std::string> missing = missingWindowSystem()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return Error{str(*missing, "; run with --headless to play without a window")};
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -292,8 +352,15 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    int width = options.width, height = options.height;
+    // A size larger than the screen (a remembered window from a larger display) shrinks to fit, same shape.
+    if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const double fit = std::min({1.0, static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height});
+        width = std::max(1, static_cast<int>(width * fit));
+        height = std::max(1, static_cast<int>(height * fit));
+    }
     SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     options.width, options.height, flags);
+                                     width, height, flags);
     if (!w) {
         std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -326,11 +393,12 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return Error{str("no renderer for the window (", why, ")")};
     }
+    keepGlDriversLoaded();
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(r, &info);
     logInfo(str("drawing with SDL renderer \"", info.name, "\"",
                 (info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vertical sync" : ""));
-    auto backend = std::make_unique<WindowBackend>(w, r);
+    auto backend = std::make_unique<WindowBackend>(w, r, options.fullscreen, width, height);
     auto* backendPtr = backend.get();
     backendPtr->enablePads();  // connected gamepads arrive as device-added events
     Graphics& g = engine.addModule<Graphics>(std::move(backend));
