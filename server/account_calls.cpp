@@ -171,39 +171,35 @@ nlohmann::json getAccountInfo(Call& call) {
     return call.inTransaction([&](Sql& sql) { return nlohmann::json{{"AccountInfo", accountInfo(sql, call.playerId)}}; });
 }
 
+// A call linking the identity named by `field` of the body.
+CallHandler linkById(const char* kind, const char* field, ErrorCode claimed, PerPlayer perPlayer) {
+    return [=](Call& call) {
+        std::string id = call.fields.string(field, idLength);
+        bool force = call.fields.flag("ForceLink");
+        call.inTransaction([&](Sql& sql) { linkIdentity(sql, call.playerId, kind, id, force, claimed, perPlayer); });
+        return nlohmann::json::object();
+    };
+}
+
+// A call unlinking the identity of `kind`, the one named by `field` when the body names one.
+CallHandler unlinkById(const char* kind, const char* field) {
+    return [=](Call& call) {
+        auto id = field ? call.fields.optString(field, idLength) : std::nullopt;
+        call.inTransaction([&](Sql& sql) { unlinkIdentity(sql, call.playerId, kind, id); });
+        return nlohmann::json::object();
+    };
+}
+
 }  // namespace
 
 void addAccountCalls(CallTable& table) {
     table["AddUsernamePassword"] = {true, addUsernamePassword};
-    table["LinkCustomID"] = {true, [](Call& call) {
-                                 std::string id = call.fields.string("CustomId", idLength);
-                                 bool force = call.fields.flag("ForceLink");
-                                 call.inTransaction([&](Sql& sql) {
-                                     linkIdentity(sql, call.playerId, platform::custom, id, force,
-                                                  ErrorCode::LinkedIdentifierAlreadyClaimed, PerPlayer::replace);
-                                 });
-                                 return nlohmann::json::object();
-                             }};
-    table["UnlinkCustomID"] = {true, [](Call& call) {
-                                   auto id = call.fields.optString("CustomId", idLength);
-                                   call.inTransaction([&](Sql& sql) { unlinkIdentity(sql, call.playerId, platform::custom, id); });
-                                   return nlohmann::json::object();
-                               }};
-    table["LinkAndroidDeviceID"] = {true, [](Call& call) {
-                                        std::string id = call.fields.string("AndroidDeviceId", idLength);
-                                        bool force = call.fields.flag("ForceLink");
-                                        call.inTransaction([&](Sql& sql) {
-                                            linkIdentity(sql, call.playerId, platform::device, id, force,
-                                                         ErrorCode::LinkedAccountAlreadyClaimed, PerPlayer::many);
-                                        });
-                                        return nlohmann::json::object();
-                                    }};
-    table["UnlinkAndroidDeviceID"] = {true, [](Call& call) {
-                                          auto id = call.fields.optString("AndroidDeviceId", idLength);
-                                          call.inTransaction(
-                                              [&](Sql& sql) { unlinkIdentity(sql, call.playerId, platform::device, id); });
-                                          return nlohmann::json::object();
-                                      }};
+    table["LinkCustomID"] = {true, linkById(platform::custom, "CustomId", ErrorCode::LinkedIdentifierAlreadyClaimed,
+                                            PerPlayer::replace)};
+    table["UnlinkCustomID"] = {true, unlinkById(platform::custom, "CustomId")};
+    table["LinkAndroidDeviceID"] = {true, linkById(platform::device, "AndroidDeviceId",
+                                                   ErrorCode::LinkedAccountAlreadyClaimed, PerPlayer::many)};
+    table["UnlinkAndroidDeviceID"] = {true, unlinkById(platform::device, "AndroidDeviceId")};
     table["LinkFacebookAccount"] = {true, [](Call& call) {
                                         return linkSocial(call, "facebook", platform::facebook, "AccessToken",
                                                           ErrorCode::InvalidFacebookToken);
@@ -212,18 +208,8 @@ void addAccountCalls(CallTable& table) {
                                       return linkSocial(call, "google", platform::google, "ServerAuthCode",
                                                         ErrorCode::InvalidGoogleToken);
                                   }};
-    table["UnlinkFacebookAccount"] = {true, [](Call& call) {
-                                          call.inTransaction([&](Sql& sql) {
-                                              unlinkIdentity(sql, call.playerId, platform::facebook, std::nullopt);
-                                          });
-                                          return nlohmann::json::object();
-                                      }};
-    table["UnlinkGoogleAccount"] = {true, [](Call& call) {
-                                        call.inTransaction([&](Sql& sql) {
-                                            unlinkIdentity(sql, call.playerId, platform::google, std::nullopt);
-                                        });
-                                        return nlohmann::json::object();
-                                    }};
+    table["UnlinkFacebookAccount"] = {true, unlinkById(platform::facebook, nullptr)};
+    table["UnlinkGoogleAccount"] = {true, unlinkById(platform::google, nullptr)};
     table["UpdateUserTitleDisplayName"] = {true, updateDisplayName};
     table["UpdateAvatarUrl"] = {true, updateAvatarUrl};
     table["GetPlayerProfile"] = {true, getPlayerProfile};

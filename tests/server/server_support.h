@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -23,6 +24,9 @@ struct Reply {
     int errorCode() const { return body.value("errorCode", 0); }
     const nlohmann::json& data() const { return body.at("data"); }
 };
+
+// The status and JSON body of an answer (status 0 when none came).
+Reply replyOf(const httplib::Result& result);
 
 struct Player {
     std::string id;
