@@ -80,7 +80,8 @@ void ServerTest::SetUp() {
         std::string reason;
         std::string base = postgresAddress(&reason);
         if (base.empty()) {
-            if (std::getenv("WB_SKIP_POSTGRES")) GTEST_SKIP() << "PostgreSQL tests skipped by WB_SKIP_POSTGRES: " << reason;
+            if (std::getenv("WB_SKIP_POSTGRES"))
+                GTEST_SKIP() << "PostgreSQL tests skipped by WB_SKIP_POSTGRES: " << reason;
             FAIL() << "PostgreSQL tests cannot run: " << reason
                    << " (set WB_SKIP_POSTGRES=1 to skip them knowingly)";
         }
@@ -135,7 +136,8 @@ Reply ServerTest::get(const std::string& path) {
 }
 
 Player ServerTest::device(const std::string& deviceId) {
-    auto reply = post("LoginWithAndroidDeviceID", {{"TitleId", "WUMB"}, {"AndroidDeviceId", deviceId}, {"CreateAccount", true}});
+    auto reply = post("LoginWithAndroidDeviceID",
+                      {{"TitleId", "WUMB"}, {"AndroidDeviceId", deviceId}, {"CreateAccount", true}});
     EXPECT_EQ(reply.status, 200) << reply.body.dump();
     if (reply.status != 200) return {};
     return {reply.data()["PlayFabId"], reply.data()["SessionTicket"]};

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -66,6 +66,6 @@ protected:
 
 }  // namespace wbtest
 
-#define WB_ON_EVERY_STORE(Suite)                                                                \
-    INSTANTIATE_TEST_SUITE_P(Stores, Suite, ::testing::Values("sqlite", "postgres"),          \
+#define WB_ON_EVERY_STORE(Suite)                                                     \
+    INSTANTIATE_TEST_SUITE_P(Stores, Suite, ::testing::Values("sqlite", "postgres"), \
                              [](const ::testing::TestParamInfo<std::string>& store) { return store.param; })
