@@ -2,6 +2,7 @@
 // ordered by value, highest first; equal values keep the order in which players reached them. Positions
 // count from 0 over the whole board.
 #include <algorithm>
+#include <climits>
 
 #include "server/api_error.h"
 #include "server/client_api.h"
@@ -121,7 +122,7 @@ struct BoardRequest {
 BoardRequest readBoardRequest(const Call& call) {
     call.fields.object("ProfileConstraints");
     return {call.fields.string("StatisticName", {1, 64}),
-            call.fields.optInt("MaxResultsCount", 1, maxResults).value_or(10)};
+            std::min(call.fields.optInt("MaxResultsCount", 1, INT32_MAX).value_or(10), maxResults)};
 }
 
 nlohmann::json getLeaderboard(Call& call) {

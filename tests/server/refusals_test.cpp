@@ -71,8 +71,8 @@ TEST_P(RefusalTest, EveryBadRequestGetsTheErrorEnvelope) {
          "application/json", Ticket::none, 400, 1000, "CustomId"},
         {"text that is not UTF-8", "UpdateUserTitleDisplayName", "{\"DisplayName\": \"ab\xff\xfe\"}",
          "application/json", Ticket::valid, 400, 1071, nullptr},
-        {"results beyond the cap", "GetLeaderboard",
-         R"({"StatisticName": "Level", "StartPosition": 0, "MaxResultsCount": 101})", "application/json",
+        {"no results asked for", "GetLeaderboard",
+         R"({"StatisticName": "Level", "StartPosition": 0, "MaxResultsCount": 0})", "application/json",
          Ticket::valid, 400, 1000, "MaxResultsCount"},
     };
     for (const auto& c : cases) {

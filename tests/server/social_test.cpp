@@ -54,6 +54,7 @@ TEST_P(SocialTest, TheWindowAroundAPlayerStaysFullNearTheTopAndTheBottom) {
         {"at the bottom", &players[9], std::nullopt, 5, {5, 6, 7, 8, 9}},
         {"an even window", &players[5], std::nullopt, 4, {4, 5, 6, 7}},
         {"more asked than there are", &players[5], std::nullopt, 20, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"more than the cap of 100", &players[5], std::nullopt, 500, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"without a score", &outsider, std::nullopt, 3, {0, 1, 2}},
         {"about another player", &outsider, players[8].id, 3, {7, 8, 9}},
     };
