@@ -81,9 +81,11 @@ std::optional<int64_t> RequestFields::optInt(const char* name, int64_t min, int6
     if (!value->is_number_integer()) {
         throw invalidField(name, std::string("The field ") + name + " must be a whole number.");
     }
-    bool inRange = value->is_number_unsigned() ? value->get<uint64_t>() <= static_cast<uint64_t>(max)
-                                               : value->get<int64_t>() <= max;
-    if (inRange) inRange = value->is_number_unsigned() || value->get<int64_t>() >= min;
+    // Non-negative numbers arrive unsigned and may exceed the signed range.
+    bool inRange = value->is_number_unsigned()
+                       ? value->get<uint64_t>() <= static_cast<uint64_t>(max) &&
+                             static_cast<int64_t>(value->get<uint64_t>()) >= min
+                       : value->get<int64_t>() >= min && value->get<int64_t>() <= max;
     if (!inRange) {
         throw invalidField(name, std::string("The field ") + name + " must be between " +
                                      std::to_string(min) + " and " + std::to_string(max) + ".");
