@@ -254,6 +254,17 @@ TEST_P(FriendsTest, TheTokenEndpointChecksTheDevelopmentPassword) {
     auto signedIn = post("LoginWithGoogleAccount",
                          {{"TitleId", "WUMB"}, {"ServerAuthCode", code}, {"CreateAccount", true}});
     EXPECT_EQ(signedIn.status, 200);
+    // The Google stand-in's signed-in user, for the name and picture the game shows.
+    auto googleMe = client.Get(("/dev/me?provider=google&access_token=" + code).c_str());
+    ASSERT_TRUE(googleMe);
+    auto who = nlohmann::json::parse(googleMe->body);
+    EXPECT_EQ(who["name"], "ana");
+    EXPECT_EQ(who["first_name"], "Ana");
+    EXPECT_EQ(who["id"].get<std::string>().size(), 21u);
+    EXPECT_TRUE(who["image_url"].get<std::string>().starts_with(server_->baseUrl() + "/graph/pictures/"));
+    auto crossed = client.Get(("/dev/me?provider=google&access_token=" + anaToken).c_str());
+    ASSERT_TRUE(crossed);
+    EXPECT_EQ(crossed->status, 400);
     auto bad = client.Post("/dev/token", R"({"provider": "google", "name": "ana", "password": "guess"})",
                            "application/json");
     ASSERT_TRUE(bad);
