@@ -154,7 +154,14 @@ public:
                 conn->plain("BEGIN");
                 try {
                     work(*conn);
-                    conn->plain("COMMIT");
+                    try {
+                        conn->plain("COMMIT");
+                    } catch (const RetryableError&) {
+                        // A connection lost during COMMIT leaves the outcome unknown: running the work
+                        // again could apply it twice.
+                        if (!conn->healthy()) throw DatabaseError("lost the connection while committing");
+                        throw;
+                    }
                     return;
                 } catch (...) {
                     if (conn->healthy()) {
