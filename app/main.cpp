@@ -13,12 +13,15 @@
 
 #include "app/demo_scene.h"
 #include "app/online_start.h"
+#include "app/services_start.h"
 #include "app/options.h"
+#include "app/window_memory.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
+#include "game/level/level_data.h"
 #include "game/online/online_setup.h"
 #include "game/rules/game_event.h"
 #include "game/rules/level_end.h"
@@ -52,6 +55,7 @@ int runBot(const wb::app::Options& opts) {
     if (opts.maxFrames) c.maxFrames = static_cast<uint64_t>(*opts.maxFrames);
     c.file = opts.replay ? *opts.replay : opts.record.value_or("");
     c.screenshot = opts.screenshot.value_or("");
+    c.dataDir = opts.dataDir.value_or("");
     return wb::bot::runBotCommand(c);
 }
 
@@ -62,11 +66,21 @@ int run(const wb::app::Options& opts) {
     if (opts.seed) wb::Random::global().seed(*opts.seed);
 
     wb::Engine engine;
+    wb::logInfo(wb::str("content from ", engine.resources().contentDir().string()));
     engine.setHeadless(opts.headless);
     engine.setSettings(store.get());
-    wb::GraphicsOptions go;
-    go.width = opts.width;
-    go.height = opts.height;
+    // A level asked for that has no level file is an error before any window opens.
+    if (opts.level) {
+        if (auto text = engine.resources().readText(wb::LevelData::levelPath(*opts.level)); !text) {
+            std::cerr << "wumbleton: level " << *opts.level << " cannot be played: "
+                      << wb::LevelData::levelPath(*opts.level) << ": level file " << text.error() << "\n";
+            return 1;
+        }
+    }
+    wb::GraphicsOptions go = wb::app::windowOptions(opts, *store);
+    go.renderer = opts.renderer == wb::app::RendererChoice::software      ? wb::GraphicsOptions::Renderer::software
+                  : opts.renderer == wb::app::RendererChoice::accelerated ? wb::GraphicsOptions::Renderer::accelerated
+                                                                          : wb::GraphicsOptions::Renderer::automatic;
     auto graphics = opts.headless ? wb::makeHeadlessGraphics(engine, go) : wb::makeWindowGraphics(engine, go);
     if (!graphics) {
         std::cerr << "wumbleton: " << graphics.error() << "\n";
@@ -88,6 +102,9 @@ int run(const wb::app::Options& opts) {
     }
     // Online objects are kept across scene loads; they sign in on the first frame.
     std::unique_ptr<wb::app::OnlineRun> online = wb::app::startOnline(opts, engine, *store, dataFolder);
+    // Ads, analytics, remote values, news and the rating prompt (kept objects and hooks).
+    std::unique_ptr<wb::app::ServicesRun> services =
+        wb::app::startServices(engine, *store, online ? online->session.get() : nullptr);
     engine.loadSceneNow(scene);
     wb::ensureMusicPlayer(engine);  // kept across loads; the track follows the scene
 
@@ -102,8 +119,18 @@ int run(const wb::app::Options& opts) {
     } else {
         using Clock = std::chrono::steady_clock;
         auto last = Clock::now();
+        // The window's size and full-screen state are stored once they have stood still for a second.
+        auto windowSeen = g.windowState();
+        auto windowChanged = last;
         while (!engine.quitRequested() && (frames < 0 || done < frames)) {
             auto start = Clock::now();
+            if (auto now = g.windowState(); now != windowSeen) {
+                windowSeen = now;
+                windowChanged = start;
+            } else if (now && windowChanged != Clock::time_point{} && start - windowChanged > std::chrono::seconds(1)) {
+                wb::app::rememberWindow(*store, opts, *now);
+                windowChanged = {};
+            }
             float dt = std::clamp(std::chrono::duration<float>(start - last).count(), 0.f, kMaxFrame);
             last = start;
             engine.frame(dt);
@@ -122,6 +149,7 @@ int run(const wb::app::Options& opts) {
             }
         }
     }
+    if (auto w = g.windowState()) wb::app::rememberWindow(*store, opts, *w);
     wb::logDebug(wb::str(done, " frames run, ", g.framesDrawn(), " drawn"));
     if (opts.dumpState) {
         nlohmann::json state = wb::dumpFieldState();

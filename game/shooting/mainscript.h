@@ -186,6 +186,7 @@ private:
     Routine waterEffect(Ref<Ball> centre, std::function<void()> callback);
     void addDestroying(Ball& b);
 
+    bool alonePassWaiting_ = false;  // an alone-bubble pass is started and has not searched yet
     std::unordered_set<const Ball*> controlSet_;
     std::vector<Ref<Ball>> fallingTracked_;
     uint64_t poppedSubscription_ = 0;

@@ -57,6 +57,10 @@ void ServerTest::SetUp() {
     config_.passwordCost = wbserver::PasswordCost::minimum;
     config_.clock = [this] { return now_.load(); };
     config_.threads = 8;
+    config_.log = [this](const std::string& line) {
+        std::lock_guard lock(logMutex_);
+        log_.push_back(line);
+    };
     config_.databaseConnections = 4;
     if (GetParam() == "sqlite") {
         char pattern[] = "/tmp/wbserver-test.XXXXXX";
@@ -87,6 +91,11 @@ void ServerTest::SetUp() {
 void ServerTest::TearDown() {
     server_.reset();
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
+}
+
+std::vector<std::string> ServerTest::logLines() {
+    std::lock_guard lock(logMutex_);
+    return log_;
 }
 
 std::unique_ptr<wbserver::Server> ServerTest::startAnother() {

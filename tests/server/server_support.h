@@ -8,7 +8,9 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "server/server.h"
 
@@ -48,11 +50,14 @@ protected:
     std::string devToken(const std::string& name, const std::string& provider = "facebook");
     void addDevAccount(const std::string& name);
     void advanceSeconds(int64_t seconds) { now_ += seconds * 1000; }
+    std::vector<std::string> logLines();
 
     wbserver::ServerConfig config_;
     std::unique_ptr<wbserver::Server> server_;
     std::string folder_;
     std::atomic<int64_t> now_{1'800'000'000'000};
+    std::mutex logMutex_;
+    std::vector<std::string> log_;  // what the server logged
 };
 
 }  // namespace wbtest

@@ -156,6 +156,25 @@ TEST_P(SignInTest, EmailAndPasswordAddedToAGuestAccount) {
     });
 }
 
+TEST_P(SignInTest, NoTicketTokenOrPasswordReachesTheLog) {
+    addDevAccount("logged");
+    std::string token = devToken("logged");
+    auto player = device("log-phone");
+    post("AddUsernamePassword", {{"Username", "logger"}, {"Email", "log@here.com"}, {"Password", "LogSecret1"}}, player.ticket);
+    auto byEmail = post("LoginWithEmailAddress", {{"TitleId", "WUMB"}, {"Email", "log@here.com"}, {"Password", "LogSecret1"}});
+    post("LoginWithEmailAddress", {{"TitleId", "WUMB"}, {"Email", "log@here.com"}, {"Password", "WrongSecret"}});
+    post("LinkFacebookAccount", {{"AccessToken", token}}, player.ticket);
+    post("LoginWithFacebook", {{"TitleId", "WUMB"}, {"AccessToken", token + "x"}});
+    post("GetUserData", nlohmann::json::object(), player.ticket + "x");
+    auto lines = logLines();
+    ASSERT_GE(lines.size(), 7u);  // one line a request
+    const std::string secrets[] = {player.ticket, byEmail.data()["SessionTicket"], token, "LogSecret1", "WrongSecret",
+                                   player.ticket.substr(0, 16), token.substr(0, 16)};
+    for (const auto& line : lines) {
+        for (const auto& secret : secrets) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+}
+
 WB_ON_EVERY_STORE(SignInTest);
 
 }  // namespace
