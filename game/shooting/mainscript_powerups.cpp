@@ -27,6 +27,7 @@ constexpr float kLineReach = 10.f;
 Object& copyOf(Engine& e, const std::string& path, Vec2 at, Object* parent) {
     Object* templ = e.resources().loadTemplate(path);
     Object& o = templ ? e.instantiate(*templ, at, 0.f) : e.createObject(path);
+    if (templ) o.setName(templ->name());  // found by name ("FireEffect", "Leaf", "WaterEffect")
     if (parent) o.setParent(parent, true);
     o.transform().setPosition(at);
     return o;
