@@ -12,12 +12,16 @@
 #include <thread>
 
 #include "app/demo_scene.h"
+#include "app/online_start.h"
+#include "app/services_start.h"
 #include "app/options.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
+#include "game/level/level_data.h"
+#include "game/online/online_setup.h"
 #include "game/rules/game_event.h"
 #include "game/rules/level_end.h"
 #include "tools/bot/bot.h"
@@ -50,20 +54,33 @@ int runBot(const wb::app::Options& opts) {
     if (opts.maxFrames) c.maxFrames = static_cast<uint64_t>(*opts.maxFrames);
     c.file = opts.replay ? *opts.replay : opts.record.value_or("");
     c.screenshot = opts.screenshot.value_or("");
+    c.dataDir = opts.dataDir.value_or("");
     return wb::bot::runBotCommand(c);
 }
 
 int run(const wb::app::Options& opts) {
-    std::unique_ptr<wb::SettingsStore> store =
-        wb::SettingsStore::open(opts.dataDir ? std::filesystem::path(*opts.dataDir) : wb::SettingsStore::defaultFolder());
+    const std::filesystem::path dataFolder =
+        opts.dataDir ? std::filesystem::path(*opts.dataDir) : wb::SettingsStore::defaultFolder();
+    std::unique_ptr<wb::SettingsStore> store = wb::SettingsStore::open(dataFolder);
     if (opts.seed) wb::Random::global().seed(*opts.seed);
 
     wb::Engine engine;
     engine.setHeadless(opts.headless);
     engine.setSettings(store.get());
+    // A level asked for that has no level file is an error before any window opens.
+    if (opts.level) {
+        if (auto text = engine.resources().readText(wb::LevelData::levelPath(*opts.level)); !text) {
+            std::cerr << "wumbleton: level " << *opts.level << " cannot be played: "
+                      << wb::LevelData::levelPath(*opts.level) << ": level file " << text.error() << "\n";
+            return 1;
+        }
+    }
     wb::GraphicsOptions go;
     go.width = opts.width;
     go.height = opts.height;
+    go.renderer = opts.renderer == wb::app::RendererChoice::software      ? wb::GraphicsOptions::Renderer::software
+                  : opts.renderer == wb::app::RendererChoice::accelerated ? wb::GraphicsOptions::Renderer::accelerated
+                                                                          : wb::GraphicsOptions::Renderer::automatic;
     auto graphics = opts.headless ? wb::makeHeadlessGraphics(engine, go) : wb::makeWindowGraphics(engine, go);
     if (!graphics) {
         std::cerr << "wumbleton: " << graphics.error() << "\n";
@@ -83,6 +100,11 @@ int run(const wb::app::Options& opts) {
         std::cerr << "wumbleton: there is no scene named \"" << scene << "\"\n";
         return 2;
     }
+    // Online objects are kept across scene loads; they sign in on the first frame.
+    std::unique_ptr<wb::app::OnlineRun> online = wb::app::startOnline(opts, engine, *store, dataFolder);
+    // Ads, analytics, remote values, news and the rating prompt (kept objects and hooks).
+    std::unique_ptr<wb::app::ServicesRun> services =
+        wb::app::startServices(engine, *store, online ? online->session.get() : nullptr);
     engine.loadSceneNow(scene);
     wb::ensureMusicPlayer(engine);  // kept across loads; the track follows the scene
 
@@ -91,6 +113,7 @@ int run(const wb::app::Options& opts) {
     if (opts.headless) {
         while (!engine.quitRequested() && (frames < 0 || done < frames)) {
             engine.frame(kHeadlessFrame);
+            wb::online::settleRequests(engine);  // headless runs see every answer on the next frame
             ++done;
         }
     } else {

@@ -1,6 +1,8 @@
 #include "app/options.h"
 
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <limits>
 
 namespace wb::app {
@@ -27,15 +29,23 @@ std::string usage() {
            "                        (default: $XDG_DATA_HOME/wumbleton or ~/.local/share/wumbleton)\n"
            "  --level N             open level N directly\n"
            "  --screenshot FILE.png write what the window shows after the last frame, then exit\n"
-           "                        (after --frames N, or after the first frame; with --autoplay or --replay,\n"
+           "                        (after --frames N, or after the first frame; with --autoplay or "
+           "--replay,\n"
            "                        the last frame the bot played)\n"
            "  --dump-state          print the game's state, palette and occupied cells as JSON at exit\n"
-           "  --autoplay            the bot plays the level (--level, --seed) headless and prints one JSON line\n"
+           "  --autoplay            the bot plays the level (--level, --seed) headless and prints one JSON "
+           "line\n"
            "  --record FILE         the bot plays and writes its pointer presses and releases to FILE\n"
            "  --replay FILE         plays a recording back headless and prints one JSON line\n"
            "  --max-frames N        the bot or the replay stops after N frames (default 36000)\n"
+           "  --server URL          sign in to the game server at URL (http://HOST:PORT); also kept as the\n"
+           "                        setting \"ServerAddress\". Without one the game runs its own server inside\n"
+           "                        itself, keeping the cloud progress in the data folder\n"
+           "  --offline             no server at all: the game plays offline\n"
            "  --scene NAME          open the scene NAME first\n"
            "  --size WxH            window size in points (default 540x960)\n"
+           "  --renderer R          auto (default): SDL's software renderer where the only GL is a software\n"
+           "                        one, else the accelerated one; gl or software: that one\n"
            "  --help                show this text\n";
 }
 
@@ -102,7 +112,23 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 r.error = "--screenshot needs a file name";
                 return r;
             }
+            // The picture is PNG data: another name would mislabel it.
+            std::string ext = std::filesystem::path(value).extension().string();
+            for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (ext != ".png") {
+                r.error = "--screenshot writes a PNG picture: the file name must end in .png, not \"" + value + "\"";
+                return r;
+            }
             o.screenshot = value;
+        } else if (name == "--server") {
+            if (!needValue("an address")) return r;
+            if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
+                r.error = "--server needs an address starting with http:// or https://, not \"" + value + "\"";
+                return r;
+            }
+            o.server = value;
+        } else if (name == "--offline") {
+            o.offline = true;
         } else if (name == "--dump-state") {
             o.dumpState = true;
         } else if (name == "--autoplay") {
@@ -132,6 +158,18 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             }
             o.width = w;
             o.height = h;
+        } else if (name == "--renderer") {
+            if (!needValue("auto, gl or software")) return r;
+            if (value == "auto") {
+                o.renderer = RendererChoice::automatic;
+            } else if (value == "gl") {
+                o.renderer = RendererChoice::accelerated;
+            } else if (value == "software") {
+                o.renderer = RendererChoice::software;
+            } else {
+                r.error = "--renderer needs auto, gl or software, not \"" + value + "\"";
+                return r;
+            }
         } else {
             r.error = "unknown option \"" + a + "\" (see --help)";
             return r;

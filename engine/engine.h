@@ -40,6 +40,7 @@ public:
     virtual ~EngineModule() = default;
     virtual void fixedStep(float /*dt*/) {}      // stage 2, after every fixedUpdate
     virtual void sampleInput(Input& /*input*/) {}  // stage 3, before queued events are applied
+    virtual void inputApplied(Input& /*input*/) {}  // stage 3, once they are applied
     virtual void draw() {}                       // stage 5
     virtual void sceneLoading(std::string_view /*name*/) {}  // before a new scene's objects are built
 };

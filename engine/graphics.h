@@ -34,7 +34,10 @@ struct GraphicsOptions {
     std::string title = "Wumbleton";
     bool vsync = true;
     bool fullscreen = false;
-    bool forceSoftware = false;       // windowed: use SDL's software renderer even when a GPU one exists
+    // Windowed: automatic takes SDL's software renderer where the only GL is a software one (it draws the
+    // changed parts of the screen with less CPU and loads no GL driver), else the accelerated one.
+    enum class Renderer { automatic, accelerated, software };
+    Renderer renderer = Renderer::automatic;
     bool drawHeadlessFrames = false;  // headless: draw every changed frame offscreen too (tests, recordings)
 };
 
@@ -68,6 +71,8 @@ public:
     // ---- the frame (EngineModule)
     // Window events -> input; close -> engine quit; F11 -> full screen.
     void sampleInput(Input& input) override;
+    // The interface's keyboard focus (UiFocus) reads the applied keys.
+    void inputApplied(Input& input) override;
     void draw() override;  // redraws when the scene changed since the last drawn frame
 
     // Draws the current scene now and returns its pixels, exactly what the window shows.
@@ -86,6 +91,15 @@ public:
     bool fullscreen() const;
 
     uint64_t framesDrawn() const { return framesDrawn_; }
+    // Frames marked as changed whose picture came out the same as the last one (not drawn).
+    uint64_t framesUnchanged() const { return framesUnchanged_; }
+    // Only the parts of the screen that changed are drawn again (on by default); off, every changed
+    // frame is drawn whole. The pixels are the same.
+    void setPartialRedraw(bool on);
+    bool partialRedraw() const;
+    // The parts of the screen the last drawn frame drew (1 for a whole frame), and their pixels.
+    int areasLastFrame() const;
+    double areaPixelsLastFrame() const;
     // Geometry batches the last drawn frame went out in (each one a texture switch); 0 on renderers that
     // draw every element on its own.
     int batchesLastFrame() const;
@@ -93,7 +107,7 @@ public:
     std::size_t picturesMade() const;
 
 private:
-    void render();
+    bool render();
     bool sceneChanged();
 
     struct CameraState {
@@ -110,7 +124,9 @@ private:
     CameraState camera_{};
     Rect lastViewport_{};
     bool forceRedraw_ = true;
+    bool lostPicture_ = false;  // the window's pixels were lost or resized: draw them all
     bool drawHeadlessFrames_ = false;
+    uint64_t framesUnchanged_ = 0;
     bool drewLastFrame_ = false;
     uint64_t framesDrawn_ = 0;
 };
@@ -120,8 +136,8 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
 // No window: offscreen drawing for captures only. Adds the module to `engine`.
 Result<Graphics*> makeHeadlessGraphics(Engine& engine, const GraphicsOptions& options = {});
 
-// Marks the picture as out of date: the next frame redraws. Setters of sprites, texts, widgets and
-// particles call it; game code needs it only for changes the engine cannot see.
+// Marks the picture as out of date: the next frame is drawn whole. Game code needs it only for changes the
+// engine cannot see (setters of sprites, texts, widgets and particles mark their own changes).
 void requestRedraw();
 
 // ---- sorting layers of sprites and particles, drawn in this order (the interface is drawn above them all)

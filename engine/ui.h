@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/component.h"
+#include "engine/input.h"
 #include "engine/event.h"
 #include "engine/math.h"
 #include "engine/ref.h"
@@ -156,6 +157,8 @@ public:
     bool interactable() const { return interactable_; }
     void setInteractable(bool on);
     bool isPressed() const { return pressed_; }
+    // What a click does, without the pointer (the focused widget pressed by Return or the A button).
+    virtual void activate() {}
     Color pressedTint = Color::rgb(200, 200, 200);
     Color disabledTint = Color::rgb(160, 160, 160, 200);
 
@@ -180,6 +183,7 @@ public:
     UiButton(const UiButton& o) : UiSelectable(o) {}
     // Raised once for a press and a release both over the button (not after a scroll view took the drag).
     Event<> onClick;
+    void activate() override { onClick.raise(); }
 
 protected:
     void onRelease(Vec2 screen, bool over) override;
@@ -194,6 +198,7 @@ public:
     void setIsOn(bool on, bool notify = true);
     Event<bool> onValueChanged;
     Ref<Object> checkmark;  // shown while on
+    void activate() override { setIsOn(!isOn_); }
 
     void onEnable() override;
 
@@ -251,6 +256,33 @@ public:
 private:
     bool tracking_ = false, dragging_ = false;
     Vec2 pressScreen_{}, startContent_{};
+};
+
+// Keyboard and gamepad focus. The arrows (and the d-pad, and the left stick pushed past half way) move a
+// focus among the interactive widgets of the topmost layer of the interface, Return (and the A button)
+// presses the focused one, and a ring is drawn round it. The topmost layer is what is drawn after the last
+// hit-testable graphic that covers the whole viewport (a popup's dimmed backdrop): every popup built that
+// way can be used from the keyboard with no code of its own. With no such popup open, the screen's own
+// widgets take the focus only while screen navigation is on (off at first: the arrows then belong to the
+// scene, to aim or to scroll).
+//
+// The first arrow press shows the ring on the largest widget (the first drawn of that size); a later one
+// moves it to the nearest widget that way. Once keys have been used, a popup that opens gets the ring at once; a
+// pointer press hides it. Keys the focus acts on are taken from the frame's input (Input::consumeKey).
+class UiFocus {
+public:
+    // The engine calls this once a frame, when the frame's input events have been applied.
+    static void update(Input& input);
+    static UiSelectable* focused();
+    static bool ringShown();
+    // Whether a screen without a popup over it is walked by keys.
+    static void setScreenNavigation(bool on);
+    static bool screenNavigation();
+    // Forgets the focus and the keyboard use (a new engine, tests).
+    static void reset();
+    // The ring's colour and thickness in reference pixels.
+    static constexpr Color kRingColor = Color::rgb(255, 214, 40);
+    static constexpr float kRingWidth = 9.f;
 };
 
 // The topmost active, visible, hit-testable graphic at a screen position, or nullptr.

@@ -96,7 +96,8 @@ private:
         std::string text(sql);
         auto it = prepared_.find(text);
         if (it == prepared_.end()) {
-            std::string name = "s" + std::to_string(prepared_.size());
+            std::string name = std::to_string(prepared_.size());
+            name.insert(name.begin(), 's');
             ResultHolder prepared{PQprepare(conn_, name.c_str(), text.c_str(), 0, nullptr)};
             check(prepared.result);
             it = prepared_.emplace(text, name).first;

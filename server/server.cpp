@@ -5,8 +5,10 @@
 #include "server/database.h"
 #include "server/dev_identity.h"
 #include "server/store.h"
+#include "server/telemetry.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <thread>
@@ -17,10 +19,12 @@ struct Server::Impl {
     ServerConfig config;
     std::unique_ptr<Database> db;
     std::unique_ptr<DevIdentity> identities;
+    std::unique_ptr<Telemetry> telemetry;
     CallTable calls;
     httplib::Server http;
     std::thread thread;
     int port = 0;
+    int listenSocket = -1;
 
     std::string baseUrl() const {
         if (!config.publicBaseUrl.empty()) return config.publicBaseUrl;
@@ -93,10 +97,17 @@ struct Server::Impl {
         http.set_payload_max_length(config.maxBodyBytes);
         http.set_read_timeout(5, 0);
         http.set_write_timeout(5, 0);
-        http.set_keep_alive_timeout(2);
+        // The library's own listen queue holds 5 connections; players arriving together would be dropped and
+        // retried a second later, so the socket is noted here and its queue widened once it listens.
+        http.set_socket_options([this](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            listenSocket = sock;
+        });
         http.Post(R"(/Client/([A-Za-z0-9_]{1,64}))",
                   [this](const httplib::Request& req, httplib::Response& res) { serveCall(req, res); });
         identities->installRoutes(http, [this] { return baseUrl(); });
+        telemetry->installRoutes(http);
         // Refusals made before a handler ran (unknown address, body too large, broken request) get the
         // envelope too.
         http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
@@ -129,10 +140,12 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string* e
     if (!impl->db) return nullptr;
     try {
         createSchema(*impl->db);
+        Telemetry::createSchema(*impl->db);
     } catch (const DatabaseError& e) {
         return fail(std::string("cannot create the tables: ") + e.what());
     }
     impl->identities = std::make_unique<DevIdentity>(*impl->db, impl->config);
+    impl->telemetry = std::make_unique<Telemetry>(*impl->db, impl->config);
     impl->calls = clientCalls();
     impl->installRoutes();
     if (config.port == 0) {
@@ -141,6 +154,7 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string* e
         impl->port = impl->http.bind_to_port(config.host, config.port) ? config.port : -1;
     }
     if (impl->port <= 0) return fail("cannot listen on " + config.host + ":" + std::to_string(config.port));
+    if (impl->listenSocket >= 0) ::listen(impl->listenSocket, 1024);
     Impl* raw = impl.get();
     impl->thread = std::thread([raw] { raw->http.listen_after_bind(); });
     // stop() only reaches a server that is running, so start() returns once it is.

@@ -1,6 +1,7 @@
 // The Audio module: the sound device (or its silent stand-in), the clip cache and the sounds that play.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,19 @@ bool plainName(const std::string& name) {
         if (part == ".." || part == ".") return false;
     }
     return true;
+}
+// The sound library of Linux prints its own lines for every device it fails to find before SDL reports
+// the failure; the game says it once, in its own words. Its error printer is switched off through the
+// library SDL is about to load (nothing happens where it is not installed).
+void quietSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceSoundLibraryErrors() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) return;
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(&quietSoundLibraryError);
+    // The library stays loaded: SDL uses this same copy.
 }
 }  // namespace
 
@@ -50,6 +64,7 @@ bool Audio::open(bool headless) {
         logWarning("audio: headless run, the game runs silent");
         return false;
     }
+    silenceSoundLibraryErrors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         logWarning(str("audio: no sound device (", SDL_GetError(), "), the game runs silent"));
         return false;

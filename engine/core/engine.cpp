@@ -403,6 +403,7 @@ void Engine::frame(float dt) {
     // 3. input
     for (auto& [type, m] : modules_) m->sampleInput(input_);
     input_.beginFrame();
+    for (auto& [type, m] : modules_) m->inputApplied(input_);
 
     // 4. update, routines, late update, tweens
     runStep(Step::update, [](Component& c) { c.update(); });

@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -71,7 +73,8 @@ int queryText(sqlite3* db, const char* sql, std::string& out) {
 
 CheckResult failure(sqlite3* db, int rc, const char* what) {
     std::string message = str(what, ": ", errorText(db, rc));
-    if (isDamageCode(rc) || (rc & 0xff) == SQLITE_CANTOPEN) return {Check::damaged, message};
+    // A file SQLite may not open (permissions, a folder in its place) is out of reach, not damaged.
+    if (isDamageCode(rc)) return {Check::damaged, message};
     return {Check::unavailable, message};
 }
 
@@ -146,6 +149,22 @@ fs::path withSuffix(const fs::path& p, std::string_view suffix) {
     return fs::path(p.string() + std::string(suffix));
 }
 
+// "file:" and the path with the characters that mean something in a URI escaped, then `query`.
+std::string fileUri(const fs::path& p, std::string_view query) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : p.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += digits[c >> 4];
+            uri += digits[c & 0xf];
+        }
+    }
+    return uri + "?" + std::string(query);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------- opening
@@ -155,12 +174,68 @@ SettingsStore::SettingsStore(fs::path folder) : folder_(std::move(folder)), path
 std::unique_ptr<SettingsStore> SettingsStore::open(const fs::path& folder) {
     std::unique_ptr<SettingsStore> store(new SettingsStore(folder));
     std::string error;
-    if (store->connect(error) == Connect::failed) {
+    if (store->connect(error) == Connect::ready) {
+        store->access_ = Access::readWrite;
+    } else if (present(store->path_)) {
+        store->openReadOnly(error);
+    } else {
         logError(str("settings store ", store->path_, " cannot be used (", error,
                      "); settings are kept in memory and saving will be tried again"));
         store->lastSaveError_ = error;
     }
     return store;
+}
+
+std::unique_ptr<SettingsStore> SettingsStore::inMemory() {
+    std::unique_ptr<SettingsStore> store(new SettingsStore(fs::path()));
+    store->memoryOnly_ = true;
+    return store;
+}
+
+void SettingsStore::openReadOnly(const std::string& whyNotWritable) {
+    // Read-only first; a read-only folder without the write-ahead log's index needs the file read as
+    // it stands on disk.
+    std::string readError = whyNotWritable;
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(fileUri(path_, query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                 nullptr);
+        CheckResult check{Check::unavailable, str("it cannot be opened: ", errorText(db, rc))};
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            check = checkFile(db);
+        }
+        if (check.check == Check::ok) {
+            std::string loadError;
+            rc = load(db, loadError);
+            if (rc != SQLITE_OK) check = {isDamageCode(rc) ? Check::damaged : Check::unavailable, loadError};
+        }
+        sqlite3_close_v2(db);
+        if (check.check == Check::ok || check.check == Check::empty) {
+            access_ = Access::readOnly;
+            openWarning_ = str("settings store ", path_, " can be read but not written (", whyNotWritable,
+                               "); your progress is loaded, but what this session changes is not saved "
+                               "until the file can be written");
+            logError(*openWarning_);
+            lastSaveError_ = whyNotWritable;
+            return;
+        }
+        if (check.check == Check::damaged) {
+            access_ = Access::unreadable;
+            openWarning_ = str("settings store ", path_, " is damaged (", check.message,
+                               ") and cannot be set aside (", whyNotWritable,
+                               "); it is left as it is and this session's progress is not saved");
+            logError(*openWarning_);
+            lastSaveError_ = *openWarning_;
+            return;
+        }
+        readError = check.message;
+    }
+    access_ = Access::unreadable;
+    openWarning_ = str("settings store ", path_, " cannot be read (", readError,
+                       "); it is left untouched and this session's progress is not saved");
+    logError(*openWarning_);
+    lastSaveError_ = *openWarning_;
 }
 
 fs::path SettingsStore::defaultFolder() {
@@ -188,8 +263,11 @@ SettingsStore::Connect SettingsStore::connect(std::string& error) {
         int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         CheckResult check{Check::ok, ""};
         if (rc != SQLITE_OK) {
-            check = existed ? CheckResult{Check::damaged, str("it cannot be opened: ", errorText(db, rc))}
+            check = existed ? CheckResult{isDamageCode(rc) ? Check::damaged : Check::unavailable,
+                                          str("it cannot be opened: ", errorText(db, rc))}
                             : CheckResult{Check::unavailable, str("cannot create it: ", errorText(db, rc))};
+        } else if (sqlite3_db_readonly(db, "main") == 1) {
+            check = {Check::unavailable, "it is read-only"};
         } else {
             sqlite3_busy_timeout(db, kBusyTimeoutMs);
             check = checkFile(db);
@@ -254,15 +332,19 @@ int SettingsStore::setUp(bool fresh, std::string& error) {
                             &upsert_, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_prepare_v2(db_, "DELETE FROM settings WHERE key = ?1", -1, &erase_, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_prepare_v2(db_, "SELECT type, value FROM settings WHERE key = ?1", -1, &select_,
+                                nullptr);
+    }
     if (rc != SQLITE_OK) return fail(rc, "preparing it failed");
-    return fresh ? SQLITE_OK : load(error);
+    return fresh ? SQLITE_OK : load(db_, error);
 }
 
-int SettingsStore::load(std::string& error) {
+int SettingsStore::load(sqlite3* db, std::string& error) {
     // A deleteAll() still pending means the file's values are going to be dropped anyway.
     if (clearFile_) return SQLITE_OK;
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &stmt, nullptr);
     int skipped = 0;
     while (rc == SQLITE_OK || rc == SQLITE_ROW) {
         if ((rc = sqlite3_step(stmt)) != SQLITE_ROW) break;
@@ -293,7 +375,7 @@ int SettingsStore::load(std::string& error) {
         ++skipped;
     }
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
-    if (rc != SQLITE_OK) error = str("reading it failed: ", errorText(db_, rc));
+    if (rc != SQLITE_OK) error = str("reading it failed: ", errorText(db, rc));
     sqlite3_finalize(stmt);
     if (rc == SQLITE_OK && skipped > 0) {
         logWarning(str("settings store ", path_, ": ignored ", skipped,
@@ -329,13 +411,14 @@ bool SettingsStore::setAside(const std::string& reason, std::string& line) {
 void SettingsStore::disconnect() {
     sqlite3_finalize(upsert_);
     sqlite3_finalize(erase_);
-    upsert_ = erase_ = nullptr;
+    sqlite3_finalize(select_);
+    upsert_ = erase_ = select_ = nullptr;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
 
 SettingsStore::~SettingsStore() {
-    if (!changed_.empty() || clearFile_) save();
+    if (hasUnsavedChanges()) save();
     disconnect();
 }
 
@@ -367,7 +450,46 @@ bool SettingsStore::hasKey(std::string_view key) const {
 }
 
 void SettingsStore::markChanged(std::string_view key) {
+    if (auto m = merges_.find(key); m != merges_.end()) merges_.erase(m);
     if (changed_.find(key) == changed_.end()) changed_.emplace(key);
+}
+
+void SettingsStore::addInt(std::string_view key, int64_t delta, int lo, int hi, int def) {
+    const int64_t now = static_cast<int64_t>(getInt(key, def)) + delta;
+    values_.insert_or_assign(std::string(key),
+                             Value(std::in_place_index<0>, static_cast<int>(std::clamp<int64_t>(now, lo, hi))));
+    // A plain value waiting to be saved stays plain: the file's value is replaced anyway.
+    if (changed_.count(key)) return;
+    auto m = merges_.find(key);
+    if (m != merges_.end() && m->second.kind != Merge::Kind::add) {
+        markChanged(key);
+        return;
+    }
+    if (m == merges_.end()) m = merges_.emplace(std::string(key), Merge{}).first;
+    m->second.delta += delta;
+    m->second.lo = lo;
+    m->second.hi = hi;
+    m->second.def = def;
+}
+
+void SettingsStore::raiseInt(std::string_view key, int v, int def) {
+    const int now = std::max(getInt(key, def), v);
+    values_.insert_or_assign(std::string(key), Value(std::in_place_index<0>, now));
+    if (changed_.count(key)) return;
+    auto m = merges_.find(key);
+    if (m != merges_.end() && m->second.kind != Merge::Kind::raise) {
+        markChanged(key);
+        return;
+    }
+    if (m == merges_.end()) m = merges_.emplace(std::string(key), Merge{Merge::Kind::raise}).first;
+    m->second.value = now;
+    m->second.def = def;
+}
+
+std::vector<std::string> SettingsStore::unsavedKeys() const {
+    std::set<std::string> keys(changed_.begin(), changed_.end());
+    for (const auto& [key, merge] : merges_) keys.insert(key);
+    return {keys.begin(), keys.end()};
 }
 
 void SettingsStore::setInt(std::string_view key, int v) {
@@ -400,10 +522,30 @@ void SettingsStore::deleteKey(std::string_view key) {
 void SettingsStore::deleteAll() {
     values_.clear();
     changed_.clear();
+    merges_.clear();
     clearFile_ = true;
 }
 
 // ---------------------------------------------------------------------------------------------- saving
+
+int SettingsStore::fileInt(const std::string& key, int def, int& rc) {
+    sqlite3_reset(select_);
+    sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    int value = def;
+    rc = sqlite3_step(select_);
+    if (rc == SQLITE_ROW) {
+        if (sqlite3_column_int(select_, 0) == 0 && sqlite3_column_type(select_, 1) == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(select_, 1);
+            if (v >= INT32_MIN && v <= INT32_MAX) value = static_cast<int>(v);
+        }
+        rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+        rc = SQLITE_OK;
+    }
+    sqlite3_reset(select_);
+    sqlite3_clear_bindings(select_);
+    return value;
+}
 
 int SettingsStore::writeChanges(std::string& error) {
     int rc = exec(db_, "BEGIN IMMEDIATE");
@@ -428,12 +570,33 @@ int SettingsStore::writeChanges(std::string& error) {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
     }
+    // Counters and best results against what the file holds now, inside the same transaction.
+    std::vector<std::pair<std::string, int>> merged;
+    for (auto it = merges_.begin(); rc == SQLITE_OK && it != merges_.end(); ++it) {
+        const auto& [key, m] = *it;
+        const int held = fileInt(key, m.def, rc);
+        if (rc != SQLITE_OK) break;
+        const int v = m.kind == Merge::Kind::add
+                          ? static_cast<int>(std::clamp<int64_t>(held + m.delta, m.lo, m.hi))
+                          : std::max(held, m.value);
+        sqlite3_reset(upsert_);
+        sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(upsert_, 2, 0);
+        sqlite3_bind_int(upsert_, 3, v);
+        rc = sqlite3_step(upsert_);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        sqlite3_reset(upsert_);
+        sqlite3_clear_bindings(upsert_);
+        merged.emplace_back(key, v);
+    }
     if (rc == SQLITE_OK) rc = exec(db_, "COMMIT");
     if (rc != SQLITE_OK) {
         error = errorText(db_, rc);
         if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
         return rc;
     }
+    for (auto& [key, v] : merged) values_.insert_or_assign(std::move(key), Value(std::in_place_index<0>, v));
+    merges_.clear();
     changed_.clear();
     clearFile_ = false;
     return SQLITE_OK;
@@ -447,7 +610,15 @@ void SettingsStore::reportSaveError(const std::string& message) {
 }
 
 bool SettingsStore::save() {
-    if (changed_.empty() && !clearFile_) return true;
+    if (!hasUnsavedChanges()) return true;
+    if (memoryOnly_) {
+        changed_.clear();
+        merges_.clear();
+        clearFile_ = false;
+        return true;
+    }
+    // A file that could not be read is never written over.
+    if (access_ == Access::unreadable) return false;
     std::string error;
     if (!db_ && connect(error) == Connect::failed) {
         reportSaveError(error);
@@ -465,6 +636,7 @@ bool SettingsStore::save() {
         }
         logError(line);
         for (const auto& [key, value] : values_) changed_.insert(key);
+        merges_.clear();  // memory already holds their results
         clearFile_ = false;
         rc = connect(error) == Connect::ready ? writeChanges(error) : SQLITE_CANTOPEN;
     }
@@ -472,6 +644,7 @@ bool SettingsStore::save() {
         reportSaveError(error);
         return false;
     }
+    access_ = Access::readWrite;
     if (!lastSaveError_.empty()) {
         logInfo(str("settings store ", path_, ": saving works again"));
         lastSaveError_.clear();

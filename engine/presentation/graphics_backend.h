@@ -1,5 +1,7 @@
 #pragma once
 // What the Graphics module needs of a backend: an SDL renderer, its size, presenting, and (windowed) events.
+#include <cstdint>
+
 #include "engine/math.h"
 
 struct SDL_Renderer;
@@ -18,6 +20,9 @@ public:
     virtual SDL_Renderer* renderer() = 0;
     virtual Vec2 drawableSize() const = 0;
     virtual float pixelScale() const { return 1.f; }
+    // The pixel format of the screen's pixels (SDL_PixelFormatEnum): the software renderer draws changed
+    // parts in that format, so that blending rounds as on the screen.
+    virtual uint32_t pixelFormat() const = 0;
     virtual void present() {}
     // Moves pending window events into `input`; returns true when the window needs a redraw
     // (resized, exposed, full screen switched).

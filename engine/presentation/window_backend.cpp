@@ -1,11 +1,18 @@
-// The window backend: an SDL window with a renderer (accelerated when available, software otherwise),
-// high-DPI aware, resizable, full screen on F11, and the event pump that feeds engine Input.
+// The window backend: an SDL window with a renderer (accelerated where there is a GPU driver, SDL's
+// software renderer where the only GL would be a software one, or the one asked for), high-DPI aware,
+// resizable, full screen on F11, and the event pump that feeds engine Input.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/graphics.h"
@@ -51,6 +58,60 @@ bool mapButton(Uint8 b, Key& out) {
     }
 }
 
+// Whether the machine has no GPU device at all (no DRM node): any GL there is drawn on the CPU.
+bool noGpuDevice() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return false;
+    }
+    return true;
+}
+
+// Whether the environment asks Mesa for a software GL.
+bool softwareGlAsked() {
+    const char* always = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (always && *always && std::string_view(always) != "0" && std::string_view(always) != "false")
+        return true;
+    const char* gallium = std::getenv("GALLIUM_DRIVER");
+    return gallium && (std::string_view(gallium) == "llvmpipe" || std::string_view(gallium) == "softpipe" ||
+                       std::string_view(gallium) == "swr");
+}
+
+// The name of the current GL context's renderer ("" without one).
+std::string glRendererName() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString || !SDL_GL_GetCurrentContext()) return {};
+    const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool softwareGl() {
+    const std::string name = glRendererName();
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (name.find(soft) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// OpenGL ES 2 first (one shader path, cheap draws; much faster than the legacy OpenGL renderer on software
+// GL), then whatever SDL prefers. A driver chosen with SDL_RENDER_DRIVER wins.
+SDL_Renderer* acceleratedRenderer(SDL_Window* w, Uint32 vsync) {
+    SDL_Renderer* r = nullptr;
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (!chosen || !*chosen) {
+        for (int i = 0; i < SDL_GetNumRenderDrivers() && !r; ++i) {
+            SDL_RendererInfo info{};
+            if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string_view(info.name) == "opengles2") {
+                r = SDL_CreateRenderer(w, i, SDL_RENDERER_ACCELERATED | vsync);
+            }
+        }
+    }
+    if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | vsync);
+    return r;
+}
+
 class WindowBackend : public detail::GraphicsBackend {
 public:
     WindowBackend(SDL_Window* w, SDL_Renderer* r) : window_(w), renderer_(r) {}
@@ -64,6 +125,7 @@ public:
     void enablePads() { padsOn_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
     bool headless() const override { return false; }
     SDL_Renderer* renderer() override { return renderer_; }
+    uint32_t pixelFormat() const override { return SDL_GetWindowPixelFormat(window_); }
     Vec2 drawableSize() const override {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -203,11 +265,44 @@ private:
     std::vector<SDL_GameController*> pads_;
 };
 
+// The GL drivers are unloaded when the window closes, and what they never freed then has no name in a leak
+// report, so no suppression can tell it from the game's own leaks. Drivers loaded by now stay loaded until
+// the process ends.
+void keepGlDriversLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+            if (path.find("/dri/") != std::string_view::npos || path.find("libgallium") != std::string_view::npos) {
+                // Taken again without loading, and marked never to be unloaded.
+                if (void* h = dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
+// A window system is what --headless replaces: SDL's own drivers without one (an offscreen or dummy
+// surface) would run the game where nobody can see it.
+std::optional<std::string> missingWindowSystem() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && name == asked) return std::nullopt;  // chosen on purpose
+    if (name != "offscreen" && name != "dummy" && !name.empty()) return std::nullopt;
+    const char* display = SDL_getenv("DISPLAY");
+    if (!display || !*display) return std::string("no window system was found (DISPLAY is not set)");
+    return str("no window system was found (the display \"", display, "\" cannot be opened)");
+}
+
 }  // namespace
 
 Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return Error{str("no window can be opened (", SDL_GetError(), "); try --headless")};
+    }
+    if (std::optional<std::string> missing = missingWindowSystem()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return Error{str(*missing, "; run with --headless to play without a window")};
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -225,30 +320,33 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
         return Error{str("no window can be opened (", why, ")")};
     }
     SDL_SetWindowMinimumSize(w, 180, 320);
-    Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    SDL_Renderer* r = nullptr;
-    if (!options.forceSoftware) {
-        // OpenGL ES 2 first (one shader path, cheap draws; much faster than the legacy OpenGL renderer on
-        // software GL), then whatever SDL prefers. A driver chosen with SDL_RENDER_DRIVER wins.
-        const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-        if (!chosen || !*chosen) {
-            for (int i = 0; i < SDL_GetNumRenderDrivers() && !r; ++i) {
-                SDL_RendererInfo info{};
-                if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string_view(info.name) == "opengles2") {
-                    r = SDL_CreateRenderer(w, i, SDL_RENDERER_ACCELERATED | vsync);
-                }
-            }
-        }
-        if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | vsync);
+    const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    using Choice = GraphicsOptions::Renderer;
+    bool software = options.renderer == Choice::software ||
+                    (options.renderer == Choice::automatic && (noGpuDevice() || softwareGlAsked()));
+    SDL_Renderer* r = software ? nullptr : acceleratedRenderer(w, vsync);
+    if (r && options.renderer == Choice::automatic && softwareGl()) {
+        // A GPU device, yet the GL driver draws on the CPU (a virtual machine's display, a remote one).
+        logInfo(str("the GL driver is a software one (", glRendererName(),
+                    "): drawing with SDL's software renderer"));
+        SDL_DestroyRenderer(r);
+        r = nullptr;
+        software = true;
     }
-    if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE | vsync);
-    if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) {
+        // The window's own pixels, not a GL texture standing in for them.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE | vsync);
+        if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!r && software && options.renderer == Choice::automatic) r = acceleratedRenderer(w, vsync);
     if (!r) {
         std::string why = SDL_GetError();
         SDL_DestroyWindow(w);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return Error{str("no renderer for the window (", why, ")")};
     }
+    keepGlDriversLoaded();
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(r, &info);
     logInfo(str("drawing with SDL renderer \"", info.name, "\"",

@@ -24,14 +24,6 @@ namespace {
 
 constexpr int kMaxStars = 3;
 
-// Gem arithmetic saturates at the int range instead of wrapping: a huge reward or a damaged balance must
-// not flip the sign of the player's gems.
-int saturatingAdd(int a, int64_t b) {
-    const int64_t sum = static_cast<int64_t>(a) + b;
-    return static_cast<int>(
-        std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 const GameSettings& currentSettings() {
     static const GameSettings builtIn{};
     return InitScript::services.gameSettings ? InitScript::services.gameSettings() : builtIn;
@@ -72,6 +64,35 @@ void InitScript::storeLifes() const {
 }
 void InitScript::storeGems() const {
     store().setInt(keys::Gems, Gems);
+}
+
+// Gems and lives may be changed by another copy of the game on the same store: a change is saved as a
+// change of what the file holds, and the balance is then what the file holds.
+void InitScript::changeGems(int64_t delta) const {
+    SettingsStore& s = store();
+    storeCounterChanges();
+    s.addInt(keys::Gems, delta, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    s.save();
+    Gems = s.getInt(keys::Gems, Gems);
+}
+
+void InitScript::changeLifes(int delta) const {
+    SettingsStore& s = store();
+    storeCounterChanges();
+    s.addInt(keys::Lifes, delta, 0, std::max(0, CapOfLife));
+    s.save();
+    Lifes = s.getInt(keys::Lifes, Lifes);
+}
+
+// Lives and gems changed through the class-wide fields alone (not through the operations above) are
+// handed to the store as changes, never as a balance that may be older than the file's.
+void InitScript::storeCounterChanges() const {
+    SettingsStore& s = store();
+    const int storedGems = s.getInt(keys::Gems, 0);
+    if (Gems != storedGems) s.addInt(keys::Gems, Gems - storedGems, std::numeric_limits<int>::min(),
+                                     std::numeric_limits<int>::max());
+    const int storedLifes = s.getInt(keys::Lifes, 0);
+    if (Lifes != storedLifes) s.addInt(keys::Lifes, Lifes - storedLifes, 0, std::max(0, CapOfLife));
 }
 
 // ---- start-up -------------------------------------------------------------------------------------------
@@ -140,12 +161,11 @@ void InitScript::onDestroy() {
     if (store_) {
         SettingsStore& s = *store_;
         s.setFloat(keys::RestLifeTimer, RestLifeTimer);
-        s.setInt(keys::Lifes, Lifes);
+        storeCounterChanges();
         // Time spent inside a level counts toward the refill on the way back to the map: leaving the game
         // scene keeps the moment the map was left.
         if (engine_ && engine_->activeSceneName() != "game")
             s.setString(keys::DateOfExit, formatExitTime(now()));
-        s.setInt(keys::Gems, Gems);
         s.save();
     }
     if (Instance == this) Instance = nullptr;
@@ -155,10 +175,9 @@ void InitScript::onApplicationPause(bool paused) {
     if (!paused) return;
     SettingsStore& s = store();
     if (RestLifeTimer > 0.f) s.setFloat(keys::RestLifeTimer, RestLifeTimer);
-    s.setInt(keys::Lifes, Lifes);
+    storeCounterChanges();
     DateOfExit = formatExitTime(now());
     s.setString(keys::DateOfExit, DateOfExit);
-    s.setInt(keys::Gems, Gems);
     s.save();
 }
 
@@ -171,18 +190,14 @@ void InitScript::SetGems(int count) {
 }
 
 void InitScript::AddGems(int count, GEMS_SOURCE_TYPE source) {
-    Gems = saturatingAdd(Gems, count);
-    storeGems();
-    save();
+    changeGems(count);
     if (services.reportGemsSource) services.reportGemsSource(source, count);
     if (services.cloudIncBalance) services.cloudIncBalance(count);
 }
 
 void InitScript::SpendGems(int count, GEMS_SINK_TYPE sink) {
     if (services.playSound) services.playSound("coins");
-    Gems = saturatingAdd(Gems, -static_cast<int64_t>(count));
-    storeGems();
-    save();
+    changeGems(-static_cast<int64_t>(count));
     if (services.reportGemsSink) services.reportGemsSink(sink, count);
     if (services.cloudDecBalance) services.cloudDecBalance(count);
 }
@@ -208,9 +223,7 @@ void InitScript::RestoreLifes() {
 
 void InitScript::AddLife(int count) {
     if (count <= 0) return;
-    Lifes = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(Lifes) + count, CapOfLife));
-    storeLifes();
-    save();
+    changeLifes(static_cast<int>(std::min<int64_t>(count, CapOfLife)));
 }
 
 int InitScript::GetLife() {
@@ -224,9 +237,7 @@ int InitScript::GetLife() {
 
 void InitScript::SpendLife(int count) {
     if (Lifes <= 0 || count <= 0) return;
-    Lifes = std::max(0, Lifes - count);
-    storeLifes();
-    save();
+    changeLifes(-std::min(count, std::max(Lifes, 0)));
 }
 
 // ---- level choice and map ----------------------------------------------------------------------------
@@ -316,12 +327,14 @@ LevelResultUpdate InitScript::RecordLevelWon(int level, int stars, int score) {
     // A damaged stored value outside 0..3 is rewritten as the value the player sees (or the new result).
     const int rawStars = s.getInt(keys::starsCount(level), 0);
     const int bestStars = std::clamp(rawStars, 0, kMaxStars);
-    if (bestStars < stars || rawStars != bestStars) {
-        s.setInt(keys::starsCount(level), std::max(bestStars, stars));
-        update.starsImproved = bestStars < stars;
+    // Bests are raised against what the file holds, so another copy's better result is kept.
+    if (rawStars != bestStars) s.setInt(keys::starsCount(level), std::max(bestStars, stars));
+    if (bestStars < stars) {
+        s.raiseInt(keys::starsCount(level), stars);
+        update.starsImproved = true;
     }
     if (s.getInt(keys::score(level), 0) < score) {
-        s.setInt(keys::score(level), score);
+        s.raiseInt(keys::score(level), score);
         update.scoreImproved = true;
     }
     s.save();

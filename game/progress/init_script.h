@@ -116,6 +116,9 @@ class InitScript : public Component {
     void save() const;
     void storeLifes() const;
     void storeGems() const;
+    void changeGems(int64_t delta) const;
+    void changeLifes(int delta) const;
+    void storeCounterChanges() const;
     void openLevelMenu(int level);
     bool menuBlocksLevelChoice() const;
 

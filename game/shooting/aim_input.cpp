@@ -53,15 +53,19 @@ const AimInput& AimInput::get(Engine& engine, Vec2 origin, float lower, float up
     }
     const bool shootKey = in.keyPressed(Key::space) || in.keyPressed(Key::padA);
     const bool swapKey = in.keyPressed(Key::tab);
+    // A key turns by a step on the frame it goes down (a tap moves the aim), then steadily while held.
+    const float tap = (in.keyPressed(Key::right) ? 1.f : 0.f) - (in.keyPressed(Key::left) ? 1.f : 0.f);
     float turn = (in.keyHeld(Key::right) ? 1.f : 0.f) - (in.keyHeld(Key::left) ? 1.f : 0.f) + in.axis(Axis::leftX);
     turn = std::clamp(turn, -1.f, 1.f);
+    if (tap != 0.f) turn = tap;
     if (!in.pointerHeld() && (turn != 0.f || shootKey || swapKey)) a.byKeys = true;
 
     if (a.byKeys) {
         if (shootKey) s.pendingShot = true;
         // The aim holds still while a shot is waiting, so it leaves along the line that was shown.
         if (turn != 0.f && !s.pendingShot) {
-            a.angle = std::clamp(a.angle + turn * kTurnSpeed * engine.time().unscaledDeltaTime, -kMaxAngle, kMaxAngle);
+            const float by = tap != 0.f ? kTapStep : kTurnSpeed * engine.time().unscaledDeltaTime;
+            a.angle = std::clamp(a.angle + turn * by, -kMaxAngle, kMaxAngle);
             s.steady = 0;
         } else {
             ++s.steady;

@@ -15,6 +15,7 @@ class Engine;
 
 struct AimInput {
     static constexpr float kTurnSpeed = 70.f;  // degrees per second at a full key or stick
+    static constexpr float kTapStep = 2.f;     // degrees a key turns on the frame it goes down
     static constexpr float kMaxAngle = 78.f;   // from straight up, either side
     static constexpr int kSteadyFrames = 4;    // frames the line stands still before a key shot fires
 

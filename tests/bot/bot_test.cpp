@@ -2,7 +2,11 @@
 #include "tools/bot/bot.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <limits>
 
 #include <filesystem>
 #include <fstream>
@@ -127,6 +131,109 @@ TEST(Bot, BrokenRecordingsAreRefusedWithTheirLine) {
     cmd.mode = wb::bot::BotCommand::Mode::replay;
     cmd.file = "/nonexistent/dir/rec.txt";
     EXPECT_EQ(wb::bot::runBotCommand(cmd), 1);
+}
+
+// Recordings the game itself may write (a bot that never shoots) or that were cut short replay to an end.
+TEST(Bot, RecordingsWithoutShotsOrCutShortReplay) {
+    const std::string head = "wumbleton-recording 1\nlevel 2\nseed 4\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int shots;
+    } cases[] = {
+        {"no pointer events", head, 0},
+        {"a press never released", head + "down 30 540 900\n", 1},
+        {"cut after the last line's end", head + "down 30 540 900\nup 36 540 900", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wb::Result<Recording> rec = wb::bot::parseRecording(c.text, "rec.txt");
+        ASSERT_TRUE(rec.ok()) << rec.error();
+        wb::bot::RunOptions o;
+        o.replay = &*rec;
+        o.level = rec->level;
+        o.seed = rec->seed;
+        o.maxFrames = 60 * 20;
+        wb::bot::BotResult r = wb::bot::runGame(o);
+        EXPECT_TRUE(r.error.empty()) << r.error;
+        EXPECT_EQ(r.shots, c.shots);
+    }
+    // A recording cut inside its last line is refused with that line.
+    wb::Result<Recording> cut = wb::bot::parseRecording(head + "down 30 540", "rec.txt");
+    ASSERT_FALSE(cut.ok());
+    EXPECT_NE(cut.error().find("line 4: bad pointer line"), std::string::npos) << cut.error();
+}
+
+TEST(Bot, EverySeedCanBeRecordedAndReadBack) {
+    for (uint64_t seed : {uint64_t{0}, uint64_t{1} << 63, std::numeric_limits<uint64_t>::max()}) {
+        Recording rec;
+        rec.level = 3;
+        rec.seed = seed;
+        wb::Result<Recording> back = wb::bot::parseRecording(wb::bot::formatRecording(rec), "rec.txt");
+        ASSERT_TRUE(back.ok()) << back.error();
+        EXPECT_EQ(back->seed, seed);
+    }
+    for (const char* bad : {"seed 18446744073709551616", "seed -1", "level 0", "level 2147483648"}) {
+        SCOPED_TRACE(bad);
+        const std::string text = std::string("wumbleton-recording 1\nlevel 2\nseed 1\n") + bad + "\n";
+        EXPECT_FALSE(wb::bot::parseRecording(text, "rec.txt").ok());
+    }
+}
+
+// Errors that need no play are reported before the level is played: no result line is printed.
+TEST(Bot, CommandsThatCannotSucceedStopBeforePlaying) {
+    struct Case {
+        const char* name;
+        wb::bot::BotCommand command;
+        const char* message;
+    };
+    wb::bot::BotCommand record;
+    record.mode = wb::bot::BotCommand::Mode::record;
+    record.file = "/nonexistent/dir/rec.txt";
+    wb::bot::BotCommand missing;
+    missing.level = 99999;
+    for (const Case& c : {Case{"record to a folder that is not there", record, "record: cannot write"},
+                          Case{"a level that does not exist", missing, "level file not found"}}) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(wb::bot::runBotCommand(c.command), 1);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(out.find("\"stars\":3"), std::string::npos) << out;
+        if (c.command.mode == wb::bot::BotCommand::Mode::record) {
+            EXPECT_EQ(out, "") << "nothing was played";
+        }
+    }
+}
+
+// A bot run killed at any moment leaves nothing of its own in the temporary folder.
+TEST(Bot, AKilledRunLeavesNothingBehind) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        ::dup2(pipeFds[1], 2);
+        ::close(pipeFds[0]);
+        wb::bot::runAutoplay(2, 5, 60 * 60);
+        _exit(0);
+    }
+    ::close(pipeFds[1]);
+    // Killed while it plays: its store was opened before its engine started, which logs its audio
+    // warning.
+    std::string log;
+    char buf[256];
+    for (ssize_t n; log.find("audio") == std::string::npos && (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+        log.append(buf, static_cast<std::size_t>(n));
+    ::kill(child, SIGKILL);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string mine = "wb_bot_" + std::to_string(child) + "_";
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        EXPECT_NE(entry.path().filename().string().rfind(mine, 0), 0u) << entry.path();
 }
 
 }  // namespace

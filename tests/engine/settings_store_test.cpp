@@ -5,16 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <vector>
 
 #include "engine/log.h"
+#include "tests/engine/refusing_vfs.h"
 
 namespace fs = std::filesystem;
 
@@ -373,15 +376,139 @@ TEST_F(SettingsStoreTest, UnusableFolderIsReportedAndSavingRetriesLater) {
     EXPECT_EQ(store->getInt("Gems"), 10);
 }
 
-// A store file that cannot be opened at all (here: a folder in its place) is set aside like a damaged one.
-TEST_F(SettingsStoreTest, UnopenableFileIsSetAside) {
-    fs::create_directories(file());
-    wb::LogCapture capture;
+// A store that is only out of reach is never called damaged: it is loaded read-only when it can be read,
+// left untouched when it cannot, never set aside, and said so once with its path.
+TEST_F(SettingsStoreTest, AStoreOutOfReachIsNotDamage) {
+    using Mode = wb::test::RefusingDisk::Mode;
+    using Access = wb::SettingsStore::Access;
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool folderInPlace;  // a folder stands where the file should be
+        bool loaded;         // the player's progress is there to play with
+        std::vector<Access> access;
+        const char* warning;
+    } cases[] = {
+        {"no permission to open", Mode::unreadable, false, false, {Access::unreadable}, "cannot be read"},
+        {"a folder in its place", Mode::none, true, false, {Access::unreadable}, "cannot be read"},
+        {"read-only file system", Mode::readOnly, false, true, {Access::readOnly}, "can be read but not written"},
+        {"full disk", Mode::full, false, true, {Access::readWrite, Access::readOnly}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        if (c.folderInPlace) {
+            fs::create_directories(file());
+        } else {
+            auto store = wb::SettingsStore::open(folder_);
+            store->setInt("Gems", 7);
+            store->setInt("Level.001.StarsCount", 3);
+            ASSERT_TRUE(store->save());
+        }
+        wb::LogCapture capture;
+        {
+            wb::test::RefusingDisk disk(c.mode);
+            auto store = wb::SettingsStore::open(folder_);
+            EXPECT_NE(std::find(c.access.begin(), c.access.end(), store->access()), c.access.end())
+                << static_cast<int>(store->access());
+            EXPECT_EQ(store->getInt("Gems"), c.loaded ? 7 : 0);
+            EXPECT_EQ(store->getInt("Level.001.StarsCount"), c.loaded ? 3 : 0);
+            if (c.warning) {
+                ASSERT_TRUE(store->openWarning());
+                EXPECT_NE(store->openWarning()->find(c.warning), std::string::npos) << *store->openWarning();
+                EXPECT_NE(store->openWarning()->find(file().string()), std::string::npos) << "says where";
+            }
+            store->setInt("Gems", 9);
+            EXPECT_FALSE(store->save());
+            store->setInt("Gems", 10);
+            EXPECT_FALSE(store->save());
+            EXPECT_FALSE(store->saveError().empty());
+            EXPECT_TRUE(store->hasUnsavedChanges());
+            EXPECT_EQ(countLines(capture.text(), "error: settings store"), 1) << capture.text();
+        }
+        EXPECT_TRUE(damagedFiles().empty()) << "nothing is set aside";
+        EXPECT_FALSE(capture.contains("damaged")) << capture.text();
+        if (c.folderInPlace) {
+            EXPECT_TRUE(fs::is_directory(file()));
+        } else {
+            auto again = wb::SettingsStore::open(folder_);
+            EXPECT_FALSE(again->openWarning());
+            EXPECT_EQ(again->getInt("Level.001.StarsCount"), 3) << "the progress on disk is whole";
+        }
+    }
+}
+
+// A read-only session saves once the disk takes writes again.
+TEST_F(SettingsStoreTest, AReadOnlySessionSavesWhenTheDiskAllowsIt) {
+    wb::SettingsStore::open(folder_)->setInt("Gems", 7);
+    wb::test::RefusingDisk disk(wb::test::RefusingDisk::Mode::readOnly);
     auto store = wb::SettingsStore::open(folder_);
-    EXPECT_TRUE(store->openWarning()) << capture.text();
-    EXPECT_EQ(damagedFiles().size(), 1u);
-    store->setInt("Lifes", 1);
+    ASSERT_EQ(store->access(), wb::SettingsStore::Access::readOnly);
+    store->setInt("Gems", 8);
+    EXPECT_FALSE(store->save());
+    disk.setMode(wb::test::RefusingDisk::Mode::none);
     EXPECT_TRUE(store->save());
+    EXPECT_EQ(store->access(), wb::SettingsStore::Access::readWrite);
+    store.reset();
+    EXPECT_EQ(wb::SettingsStore::open(folder_)->getInt("Gems"), 8);
+}
+
+// Two copies of the game on one file, both started from the same values: counters add up and best results
+// keep the higher value, whichever copy saves last; a plain value is the last one saved.
+TEST_F(SettingsStoreTest, TwoCopiesOnOneFileKeepEachOthersChanges) {
+    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    struct Case {
+        const char* name;
+        std::function<void(wb::SettingsStore&)> first, second;
+        int expected;
+    } cases[] = {
+        {"gems add up", [](auto& s) { s.addInt("k", 5, lo, hi); }, [](auto& s) { s.addInt("k", -3, lo, hi); }, 12},
+        {"several changes before a save",
+         [](auto& s) {
+             s.addInt("k", 5, lo, hi);
+             s.addInt("k", 5, lo, hi);
+         },
+         [](auto& s) { s.addInt("k", 1, lo, hi); }, 21},
+        {"both spend", [](auto& s) { s.addInt("k", -4, 0, 10); }, [](auto& s) { s.addInt("k", -4, 0, 10); }, 2},
+        {"kept within bounds", [](auto& s) { s.addInt("k", -8, 0, 10); }, [](auto& s) { s.addInt("k", -8, 0, 10); },
+         0},
+        {"the higher best wins when the lower saves last", [](auto& s) { s.raiseInt("k", 90); },
+         [](auto& s) { s.raiseInt("k", 40); }, 90},
+        {"a best never goes down", [](auto& s) { s.raiseInt("k", 3); }, [](auto& s) { s.raiseInt("k", 5); }, 10},
+        {"a plain value is the last saved", [](auto& s) { s.setInt("k", 1); }, [](auto& s) { s.setInt("k", 2); },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        wb::SettingsStore::open(folder_)->setInt("k", 10);
+        auto a = wb::SettingsStore::open(folder_);
+        auto b = wb::SettingsStore::open(folder_);
+        c.first(*a);
+        c.second(*b);
+        ASSERT_TRUE(a->save());
+        ASSERT_TRUE(b->save());
+        EXPECT_EQ(b->getInt("k"), c.expected) << "the copy that saved last sees the file's value";
+        a.reset();
+        b.reset();
+        EXPECT_EQ(wb::SettingsStore::open(folder_)->getInt("k"), c.expected);
+    }
+}
+
+// A counter change that the disk refused is saved later against what the file holds then.
+TEST_F(SettingsStoreTest, ACounterChangeRefusedByAFullDiskIsSavedLater) {
+    wb::SettingsStore::open(folder_)->setInt("Gems", 10);
+    wb::test::RefusingDisk disk(wb::test::RefusingDisk::Mode::none);
+    auto store = wb::SettingsStore::open(folder_);
+    disk.setMode(wb::test::RefusingDisk::Mode::full);
+    store->addInt("Gems", 5, 0, 1000);
+    EXPECT_FALSE(store->save());
+    EXPECT_EQ(store->unsavedKeys(), std::vector<std::string>{"Gems"});
+    disk.setMode(wb::test::RefusingDisk::Mode::none);
+    wb::SettingsStore::open(folder_)->addInt("Gems", 100, 0, 1000);
+    EXPECT_TRUE(store->save());
+    EXPECT_EQ(store->getInt("Gems"), 115);
+    EXPECT_FALSE(store->hasUnsavedChanges());
 }
 
 TEST_F(SettingsStoreTest, DefaultFolderFollowsXdgDataHome) {

@@ -65,6 +65,8 @@ TEST_F(KeyAimTest, ArrowsAndTheStickTurnTheAimWithinItsLimits) {
         {"left for half a second", {{"left", 30}}, 0.f, -40.f, -30.f},
         {"right for half a second", {{"right", 30}}, 0.f, 30.f, 40.f},
         {"the d-pad turns as the arrows do", {{"pad_right", 30}}, 0.f, 30.f, 40.f},
+        {"three taps of left: a step each", {{"left", 1}, {"left", 1}, {"left", 1}}, 0.f,
+         -3.f * wb::AimInput::kTapStep - 0.01f, -3.f * wb::AimInput::kTapStep + 0.01f},
         {"left, then right as long: back to straight up", {{"left", 30}, {"right", 30}}, 0.f, -1.f, 1.f},
         {"left for five seconds stops at the limit", {{"left", 300}}, 0.f, -wb::AimInput::kMaxAngle,
          -wb::AimInput::kMaxAngle + 0.01f},

@@ -313,9 +313,11 @@ BotResult runGame(const RunOptions& opt) {
 
     resetGameStatics();
     Random::global().seed(opt.seed);
-    ScratchDir settingsDir;
     std::optional<ScratchDir> contentDir;
-    std::unique_ptr<SettingsStore> store = SettingsStore::open(settingsDir.path);
+    // The player's store when asked for, else one of this run only, kept in memory (nothing is left
+    // behind in the temporary folder, however the run ends).
+    std::unique_ptr<SettingsStore> store =
+        opt.dataDir ? SettingsStore::open(*opt.dataDir) : SettingsStore::inMemory();
     {
         Engine engine;
         engine.setHeadless(true);
@@ -335,8 +337,9 @@ BotResult runGame(const RunOptions& opt) {
             engine.resources().setContentDir(contentDir->path);
             Audio::of(engine).setSoundsDir(real / "sounds");
         }
-        store->setInt("OpenLevel", levelNumber);
-        store->setInt("Sound", 0);
+        store->setInt(keys::OpenLevel, levelNumber);
+        if (!opt.dataDir) store->setInt(keys::Sound, 0);
+        store->save();
         Graphics* graphics = nullptr;
         if (opt.screenshot) {
             // At the reference size: the bot's pointer positions are in its pixels.
@@ -455,7 +458,9 @@ BotResult runGame(const RunOptions& opt) {
         res.lamps = Lamp::used;
         // A level that was never built has no star thresholds to reach.
         res.stars = res.error.empty() ? starsFor(res.score) : 0;
-        if (res.result == "won") {
+        // A store of this run alone holds this game's result as stored; the player's store holds the best
+        // of every game played on it, so there the game's own result is reported.
+        if (res.result == "won" && !opt.dataDir) {
             res.score = store->getInt(keys::score(levelNumber), res.score);
             res.stars = store->getInt(keys::starsCount(levelNumber), res.stars);
         }
@@ -484,6 +489,7 @@ int runBotCommand(const BotCommand& cmd) {
     o.seed = cmd.seed;
     o.maxFrames = cmd.maxFrames;
     if (!cmd.screenshot.empty()) o.screenshot = cmd.screenshot;
+    if (!cmd.dataDir.empty()) o.dataDir = cmd.dataDir;
     Recording recording;
     if (cmd.mode == BotCommand::Mode::replay) {
         Result<Recording> r = readRecording(cmd.file);
@@ -496,6 +502,11 @@ int runBotCommand(const BotCommand& cmd) {
         o.seed = recording.seed;
         o.replay = &recording;
     } else if (cmd.mode == BotCommand::Mode::record) {
+        // A recording that could not be written is known before the level is played.
+        if (Result<void> w = checkWritable(cmd.file); !w) {
+            std::fprintf(stderr, "record: %s\n", w.error().c_str());
+            return 1;
+        }
         o.record = &recording;
     }
     BotResult res = runGame(o);

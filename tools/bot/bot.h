@@ -66,6 +66,9 @@ struct RunOptions {
     int holdFrames = 6;       // frames between a press and its release
     // Draws the run offscreen (1080 x 1920) and writes the last frame to this PNG file.
     std::optional<std::string> screenshot;
+    // Plays on the player's settings store in this folder (its results, gems and lives are kept there);
+    // without it the run has a store of its own in memory.
+    std::optional<std::string> dataDir;
 };
 
 // Plays a level (or a replay) headless. Never throws; a level that cannot be built gives result
@@ -75,6 +78,8 @@ BotResult runAutoplay(int level, uint64_t seed, uint64_t maxFrames);
 
 // Recordings as text: "wumbleton-recording 1", "level N", "seed N", then one "down|up FRAME X Y" per line.
 Result<void> writeRecording(const std::string& path, const Recording& recording);
+// Whether a recording can be written at `path` (the file is created empty if it was not there).
+Result<void> checkWritable(const std::string& path);
 Result<Recording> readRecording(const std::string& path);
 Result<Recording> parseRecording(const std::string& text, const std::string& source);
 std::string formatRecording(const Recording& recording);
@@ -87,6 +92,7 @@ struct BotCommand {
     uint64_t maxFrames = 36000;
     std::string file;  // record: where to write; replay: what to read
     std::string screenshot;  // when set: the PNG file of the last frame
+    std::string dataDir;     // when set: the player's settings store folder to play on
 };
 // Runs the command and prints the result's JSON line to standard output; errors go to standard error.
 // Returns the process exit code: 0 when the run played, 1 on an error (a broken recording, a level that

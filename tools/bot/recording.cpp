@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -100,6 +102,15 @@ Result<void> writeRecording(const std::string& path, const Recording& recording)
     out << formatRecording(recording);
     out.close();
     if (!out) return Error{"writing the recording " + path + " failed"};
+    return {};
+}
+
+Result<void> checkWritable(const std::string& path) {
+    errno = 0;
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    if (!out) {
+        return Error{"cannot write the recording " + path + " (" + std::strerror(errno ? errno : EACCES) + ")"};
+    }
     return {};
 }
 

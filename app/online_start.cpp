@@ -1,0 +1,46 @@
+#include "app/online_start.h"
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/settings_store.h"
+#include "game/online/online_setup.h"
+#include "server/server.h"
+
+namespace wb::app {
+
+OnlineRun::OnlineRun() = default;
+
+OnlineRun::~OnlineRun() {
+    session.reset();
+    if (embedded) embedded->stop();
+}
+
+std::unique_ptr<OnlineRun> startOnline(const Options& opts, Engine& engine, SettingsStore& store,
+                                       const std::filesystem::path& dataFolder) {
+    auto run = std::make_unique<OnlineRun>();
+    online::OnlineConfig config;
+    config.dataFolder = dataFolder;
+    if (opts.offline) {
+        // No server: the sign-in finds no network.
+    } else if (opts.server) {
+        config.serverUrl = *opts.server;
+    } else if (std::string kept = store.getString("ServerAddress", ""); !kept.empty()) {
+        config.serverUrl = kept;
+    } else {
+        wbserver::ServerConfig sc;
+        sc.host = "127.0.0.1";
+        sc.port = 0;
+        sc.database = (dataFolder / "cloud.db").string();
+        std::string error;
+        run->embedded = wbserver::Server::start(sc, &error);
+        if (run->embedded) {
+            config.serverUrl = run->embedded->baseUrl();
+        } else {
+            logWarning(str("online: the game's own server did not start (", error, "); playing offline"));
+        }
+    }
+    run->session = online::installOnline(engine, config);
+    return run;
+}
+
+}  // namespace wb::app

@@ -1,0 +1,148 @@
+#include "game/online/data_manager.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/settings_store.h"
+#include "game/online/network_data_manager.h"
+#include "game/online/network_manager.h"
+#include "game/online/playfab_auth_service.h"
+#include "game/progress/init_script.h"
+#include "game/progress/profile_keys.h"
+
+namespace wb::online {
+
+int levelBeingPlayed() {
+    if (InitScript::services.currentLevel) return InitScript::services.currentLevel();
+    return std::max(1, Engine::current().settings().getInt(keys::OpenLevel, 0));
+}
+
+std::string levelStatistic(int level) { return "Level_" + std::to_string(level); }
+
+namespace {
+
+void logFailure(const PlayFabError& e) { logWarning(str("playfab: ", e.GenerateErrorReport())); }
+
+void updateStatistic(const std::string& name, int value, const char* okMessage) {
+    nlohmann::json request = {{"Statistics", {{{"StatisticName", name}, {"Value", value}}}}};
+    PlayFabAuthService::Instance().send("UpdatePlayerStatistics", std::move(request),
+                                        [okMessage](const nlohmann::json&) { logInfo(okMessage); }, logFailure);
+}
+
+// A decimal integer and nothing else.
+bool parseDecimal(const std::string& s, int& out) {
+    if (s.empty()) return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+}  // namespace
+
+void PlayFabDataManager::SetPlayerScore(int level, int score) {
+    // The player's own row of the leaderboard list is updated here once leaderboards are kept.
+    updateStatistic(levelStatistic(level), score, "Successfully updated user score");
+}
+
+void PlayFabDataManager::SetPlayerLevel(int level) {
+    NetworkDataManager::LatestReachedLevel = level;
+    updateStatistic("Level", level, "Successfully updated user level");
+}
+
+void PlayFabDataManager::getStatistics(std::vector<std::string> names,
+                                       std::function<void(const std::vector<StatisticValue>&)> cb,
+                                       std::function<void()> otherwise) {
+    std::weak_ptr<bool> alive = alive_;
+    PlayFabAuthService::Instance().send(
+        "GetPlayerStatistics", {{"StatisticNames", names}},
+        [alive, cb = std::move(cb), otherwise](const nlohmann::json& d) {
+            if (alive.expired()) return;
+            auto it = d.find("Statistics");
+            if (it == d.end() || !it->is_array()) {
+                logInfo("No user data available");
+                if (otherwise) otherwise();
+                return;
+            }
+            std::vector<StatisticValue> out;
+            for (const auto& s : *it) {
+                StatisticValue v;
+                if (!jsonHasString(s, "StatisticName") || !jsonInt(s, "Value", v.Value)) continue;
+                v.StatisticName = jsonString(s, "StatisticName");
+                out.push_back(std::move(v));
+            }
+            cb(out);
+        },
+        [alive, otherwise](const PlayFabError& e) {
+            logFailure(e);
+            if (!alive.expired() && otherwise) otherwise();
+        });
+}
+
+void PlayFabDataManager::GetPlayerLevel(std::function<void(int)> cb, std::function<void()> otherwise) {
+    getStatistics(
+        {"Level"},
+        [cb = std::move(cb), otherwise](const std::vector<StatisticValue>& list) {
+            bool any = false;
+            for (const auto& s : list) {
+                if (s.StatisticName != "Level") continue;
+                any = true;
+                cb(s.Value);
+            }
+            if (!any && otherwise) otherwise();
+        },
+        otherwise);
+}
+
+void PlayFabDataManager::GetPlayerScore(std::function<void(int)> cb) {
+    const std::string name = levelStatistic(levelBeingPlayed());
+    getStatistics({name}, [cb = std::move(cb), name](const std::vector<StatisticValue>& list) {
+        for (const auto& s : list) {
+            if (s.StatisticName == name) cb(s.Value);
+        }
+    });
+}
+
+void PlayFabDataManager::FetchAllPlayerScore(int currentLevel,
+                                             std::function<void(const std::vector<StatisticValue>&)> cb) {
+    if (currentLevel < 1) return;  // no names to ask for
+    std::vector<std::string> names;
+    for (int k = 1; k <= currentLevel; ++k) names.push_back(levelStatistic(k));
+    getStatistics(std::move(names), std::move(cb));
+}
+
+void PlayFabDataManager::SetStars(int stars, int level) {
+    if (!NetworkManager::THIS || !NetworkManager::THIS->isLoggedIn) return;
+    nlohmann::json request = {{"Data", {{"StarsLevel_" + std::to_string(level), std::to_string(stars)}}}};
+    PlayFabAuthService::Instance().send("UpdateUserData", std::move(request),
+                                        [](const nlohmann::json&) { logInfo("Successfully updated user data"); },
+                                        logFailure);
+}
+
+void PlayFabDataManager::GetStars(std::function<void(const std::map<std::string, int>&)> cb) {
+    std::weak_ptr<bool> alive = alive_;
+    PlayFabAuthService::Instance().send(
+        "GetUserData", {{"PlayFabId", NetworkManager::UserID()}},
+        [alive, cb = std::move(cb)](const nlohmann::json& d) {
+            if (alive.expired()) return;
+            auto it = d.find("Data");
+            if (it == d.end() || !it->is_object() || it->empty()) {
+                logInfo("No user data available");
+                return;
+            }
+            std::map<std::string, int> stars;
+            for (auto e = it->begin(); e != it->end(); ++e) {
+                if (e.key().find("StarsLevel_") == std::string::npos) continue;
+                int v = 0;
+                if (!parseDecimal(jsonString(e.value(), "Value"), v)) {
+                    logWarning(str("playfab: user data ", e.key(), " is not a whole number; left alone"));
+                    continue;
+                }
+                stars[e.key()] = v;
+            }
+            cb(stars);
+        },
+        logFailure);
+}
+
+}  // namespace wb::online

@@ -1,0 +1,297 @@
+#include "game/online/facebook_manager.h"
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/settings_store.h"
+#include "game/online/alert_dialog.h"
+#include "game/online/canvas_network_loader.h"
+#include "game/online/network_manager.h"
+#include "game/online/online_hooks.h"
+#include "game/progress/profile_keys.h"
+
+namespace wb::online {
+
+Ref<FacebookManager> FacebookManager::THIS;
+DevIdentityClient* FacebookManager::facebook = nullptr;
+DevIdentityClient* FacebookManager::google = nullptr;
+std::string FacebookManager::CurrProfileAvatarUrl;
+
+std::string accountConflictMessage(AuthLinktypes type) {
+    const char* who = type == AuthLinktypes::Google ? "Google" : "Facebook";
+    return std::string("The ") + who +
+           " Account You using is already used in some other device and linking account will loose progress, to "
+           "retain the previous progress select switch account";
+}
+
+FacebookManager& FacebookManager::build(Engine& engine) {
+    return engine.createObject("FacebookManager").addComponent<FacebookManager>();
+}
+
+void FacebookManager::awake() {
+    if (THIS && THIS.get() != this) {
+        wb::destroy(object());
+        return;
+    }
+    THIS = this;
+    object().dontDestroyOnLoad();
+    Ref<FacebookManager> self = this;
+    if (facebook) {
+        logInfo("init facebook");
+        facebook->Init([self] {
+            if (self) self->onFacebookInitialized();
+        });
+    }
+    if (google) google->Init(nullptr);
+    PlayFabAuthService& service = PlayFabAuthService::Instance();
+    service.InfoRequestParams = InfoRequestParams;
+    service.platform.facebookInitialized = [] { return facebook && facebook->IsInitialized(); };
+    service.platform.facebookLoggedIn = [] { return facebook && facebook->IsLoggedIn(); };
+    loginSuccess_ = service.OnLoginSuccess.subscribe([this](const LoginResult& r) { OnLoginSuccess(r); });
+    playFabError_ = service.OnPlayFabError.subscribe([this](const PlayFabError& e) { OnPlayFabError(e); });
+    accountLink_ = service.OnPlayFabErrorAccountLink.subscribe(
+        [this](const PlayFabError& e, AuthLinktypes t) { OnPlayFabErrorAccountLink(e, t); });
+}
+
+void FacebookManager::onDestroy() {
+    if (THIS.get() == this) THIS = nullptr;
+}
+
+void FacebookManager::start() {
+    if (THIS.get() != this) return;
+    TryGoogleLogin();
+    showBusy();
+    const Authtypes stored = PlayFabAuthService::Instance().AuthType();
+    logInfo(str("playfab init ", authTypeName(stored)));
+    if (stored != Authtypes::Facebook && stored != Authtypes::Google) Authenticate(Authtypes::Silent);
+}
+
+void FacebookManager::update() {
+    if (LoginEnable) {
+        LoginEnable = false;
+        CallFBLogin();
+    }
+}
+
+void FacebookManager::onFacebookInitialized() {
+    const bool loggedIn = facebook && facebook->IsLoggedIn();
+    logInfo(str("FB.Init completed: Is user logged in? ", loggedIn ? "True" : "False"));
+    if (loggedIn) {
+        TryFacebookLogin();
+    } else if (PlayFabAuthService::Instance().AuthType() == Authtypes::Facebook) {
+        PlayFabAuthService::Instance().SetAuthType(Authtypes::Silent);
+        Authenticate(Authtypes::Silent);
+        CallFBLogin();
+    }
+}
+
+void FacebookManager::TryGoogleLogin() {
+    if (!google) {
+        onGoogleSignIn(false);
+        return;
+    }
+    Ref<FacebookManager> self = this;
+    google->whenInitialized([self] {
+        if (self) self->onGoogleSignIn(google && google->IsLoggedIn());
+    });
+}
+
+void FacebookManager::onGoogleSignIn(bool success) {
+    if (!success) {
+        hideBusy();
+        logInfo("playfab LoginWithGoogleAccount error");
+        return;
+    }
+    PlayFabAuthService& service = PlayFabAuthService::Instance();
+    const Authtypes stored = service.AuthType();
+    if (stored == Authtypes::Google) {
+        showBusy();
+        service.AuthTicket = google->CurrentAccessToken()->TokenString;
+        Authenticate(Authtypes::Google);
+    } else if (stored == Authtypes::Silent) {
+        showBusy();
+        service.AuthTicket = google->CurrentAccessToken()->TokenString;
+        LinkAccount(AuthLinktypes::Google);
+    }
+}
+
+void FacebookManager::Authenticate(Authtypes type) {
+    if (NetworkManager::IsConnectedToInternet()) {
+        showBusy();
+        PlayFabAuthService::Instance().Authenticate(type);
+    } else {
+        hideBusy();
+        NetworkManager::ShowNetworkConnectionErrorPopup();
+    }
+}
+
+void FacebookManager::TryFacebookLogin() {
+    if (!facebook || !facebook->CurrentAccessToken()) return;
+    PlayFabAuthService::Instance().AuthTicket = facebook->CurrentAccessToken()->TokenString;
+    showBusy();
+    Authenticate(Authtypes::Facebook);
+}
+
+void FacebookManager::CallFBLogin() {
+    if (loginOnce) return;
+    loginOnce = true;
+    logInfo("login");
+    if (!facebook) {
+        HandleResult(nullptr);
+        return;
+    }
+    Ref<FacebookManager> self = this;
+    facebook->LogIn([self](const SocialLoginResult& r) {
+        if (self) self->HandleResult(&r);
+    });
+}
+
+void FacebookManager::HandleResult(const SocialLoginResult* result) {
+    loginOnce = false;
+    if (!result) {
+        lastResponse = "Null Response\n";
+        logInfo(lastResponse);
+        return;
+    }
+    if (!result->Error.empty()) {
+        status = "Error - Check log for details";
+        lastResponse = "Error Response:\n" + result->Error;
+    } else if (result->Cancelled) {
+        status = "Cancelled - Check log for details";
+        lastResponse = "Cancelled Response:\n" + result->RawResult;
+    } else if (!result->RawResult.empty()) {
+        status = "Success - Check log for details";
+        lastResponse = "Success Response:\n" + result->RawResult;
+        TryLinkFacebookLogin();
+        return;
+    } else {
+        lastResponse = "Empty Response\n";
+    }
+    logInfo(lastResponse);
+    hideBusy();
+    showAlert(object().engine(), "Error", status, {"OK"});
+}
+
+void FacebookManager::TryLinkFacebookLogin() {
+    if (!facebook || !facebook->CurrentAccessToken()) return;
+    PlayFabAuthService::Instance().AuthTicket = facebook->CurrentAccessToken()->TokenString;
+    showBusy();
+    LinkAccount(AuthLinktypes::Facebook);
+}
+
+void FacebookManager::LinkAccount(AuthLinktypes type) { startRoutine(linkWhenSignedIn(type)); }
+
+Routine FacebookManager::linkWhenSignedIn(AuthLinktypes type) {
+    logInfo(str("playfab LinkAccount ", linkTypeName(type)));
+    co_await until([] { return NetworkManager::THIS && NetworkManager::THIS->isLoggedIn; });
+    logInfo(str("playfab LinkAccount ", linkTypeName(type), " signed in"));
+    PlayFabAuthService::Instance().LinkAccount(type, false);
+}
+
+void FacebookManager::OnLoginSuccess(const LoginResult& result) {
+    hideBusy();
+    PlayFabAuthService& service = PlayFabAuthService::Instance();
+    const Authtypes type = service.AuthType();
+    logInfo(str("playfab OnLoginSuccess ", authTypeName(type), " ", result.PlayFabId));
+    SettingsStore& store = object().engine().settings();
+    const std::string previous = store.getString(keys::UserID, "");
+    NetworkManager::SetUserID(result.PlayFabId);
+    // The friends and picture lists are cleared here once friends are shown on the map.
+    const bool fullDownload = previous != result.PlayFabId;
+    if (NetworkManager::THIS) NetworkManager::THIS->SetIsLoggedIn(true);
+    service.SetAuthType(type);
+    if (fullDownload && NetworkManager::THIS) NetworkManager::THIS->FetchAllData();
+
+    std::string displayName = result.DisplayName;
+    std::string avatar = result.AvatarUrl;
+    UserName = displayName;
+    if (type == Authtypes::Silent) {
+        if (avatar.empty() && onlineHooks().randomDefaultAvatar) {
+            std::string pick = onlineHooks().randomDefaultAvatar();
+            if (!pick.empty()) {
+                avatar = pick;
+                service.UpdateAvatarUrl(avatar);
+            }
+        }
+    } else if (type == Authtypes::Google && google) {
+        const bool replaceAvatar = avatar.empty() || avatar.find("gs://") != std::string::npos;
+        Ref<FacebookManager> self = this;
+        google->GetMe([self, replaceAvatar, displayName, avatar](const std::optional<nlohmann::json>& me) {
+            if (!self || !me) return;
+            PlayFabAuthService& s = PlayFabAuthService::Instance();
+            const std::string googleName = jsonString(*me, "name");
+            if (displayName.empty() || displayName != googleName) {
+                self->UserName = googleName;
+                if (!googleName.empty()) s.UpdateName(googleName);
+            }
+            if (replaceAvatar) {
+                const std::string image = jsonString(*me, "image_url");
+                if (!image.empty()) {
+                    CurrProfileAvatarUrl = image;
+                    s.UpdateAvatarUrl(image);
+                }
+            }
+        });
+    } else if (type == Authtypes::Facebook) {
+        if (!avatar.empty() && avatar.find("fb://") != std::string::npos) {
+            GetUserName();
+        } else if (facebook && facebook->CurrentAccessToken()) {
+            avatar = "fb://" + facebook->CurrentAccessToken()->UserId;
+            GetUserName();
+            service.UpdateAvatarUrl(avatar);
+        }
+    }
+    CurrProfileAvatarUrl = avatar;
+    if (onlineHooks().reportLogin) onlineHooks().reportLogin(std::string(authTypeName(type)));
+    store.save();
+}
+
+void FacebookManager::GetUserName() {
+    if (!facebook) return;
+    Ref<FacebookManager> self = this;
+    facebook->GetMe([self](const std::optional<nlohmann::json>& me) {
+        if (!self || !me) return;
+        const std::string first = jsonString(*me, "first_name");
+        if (PlayFabAuthService::Instance().AuthType() == Authtypes::Facebook && first != self->UserName) {
+            self->UserName = first;
+            PlayFabAuthService::Instance().UpdateName(first);
+        }
+    });
+}
+
+void FacebookManager::OnPlayFabError(const PlayFabError& error) {
+    hideBusy();
+    logWarning(str("playfab OnPlayFaberror ", error.Error, " and ", error.ErrorMessage));
+}
+
+void FacebookManager::OnPlayFabErrorAccountLink(const PlayFabError& error, AuthLinktypes linkType) {
+    logWarning(str("playfab OnPlayFaberrorAccountLink ", error.Error, " and ", error.ErrorMessage));
+    if (error.ErrorCode != errc::AccountAlreadyLinked && error.ErrorCode != errc::LinkedAccountAlreadyClaimed) {
+        hideBusy();
+        return;
+    }
+    Ref<FacebookManager> self = this;
+    showAlert(object().engine(), "Login Error", accountConflictMessage(linkType), {"Link Account", "Switch Account"},
+              [self, linkType](int button) {
+                  if (!self) return;
+                  if (button == 0) {
+                      logInfo("playfab AccountLink force link");
+                      PlayFabAuthService::Instance().LinkAccount(linkType, true);
+                  } else {
+                      logInfo("playfab switch account");
+                      self->Authenticate(linkType == AuthLinktypes::Google ? Authtypes::Google : Authtypes::Facebook);
+                  }
+              });
+}
+
+void FacebookManager::CallFBLogout() {
+    if (facebook) facebook->LogOut();
+    if (facebookButton) facebookButton->setActive(true);
+    if (NetworkManager::THIS) {
+        NetworkManager::THIS->SetIsLoggedIn(false);
+        wb::destroy(NetworkManager::THIS->object());
+    }
+    CurrProfileAvatarUrl.clear();
+    object().engine().loadScene("map");
+}
+
+}  // namespace wb::online

@@ -1,0 +1,84 @@
+#pragma once
+// FacebookManager: the sign-in coordinator. It runs the start-up sequence (silent sign-in on a fresh
+// install, the remembered Facebook or Google sign-in otherwise), drives the two social clients (on the
+// desktop the development identity clients, dev_identity_client.h), reacts to the sign-in service's
+// outcomes, keeps the account's display name and avatar up to date, and shows the account-conflict dialog
+// when a social identity already belongs to another account.
+//
+//   start-up     first frame: Google sign-in asked, busy overlay, Authenticate(Silent) unless the stored
+//                kind is Facebook or Google; Facebook initialised: its kept login signs in, a stored
+//                Facebook kind without one turns Silent and offers the Facebook login
+//   login        the overlay goes, the id is stored (another account in the same run wipes the device's
+//                progress), the login event is raised, a new id on this device downloads its progress
+//   conflict     "Link Account" moves the identity to this account (it keeps its progress);
+//                "Switch Account" signs in to the account that owns it (its progress is downloaded)
+//
+// One live instance (THIS), kept across scene loads; a second one destroys its own object at once.
+// Main thread only. Tokens are never logged.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/component.h"
+#include "engine/ref.h"
+#include "game/online/auth_types.h"
+#include "game/online/dev_identity_client.h"
+#include "game/online/playfab_auth_service.h"
+
+namespace wb {
+class Engine;
+}
+
+namespace wb::online {
+
+class DevIdentityClient;
+
+class FacebookManager : public Component {
+public:
+    static Ref<FacebookManager> THIS;
+    // The two social clients, set by the online set-up before the coordinator is made; null: none.
+    static DevIdentityClient* facebook;
+    static DevIdentityClient* google;
+    // The avatar of the player's own picture record, as left by the last login.
+    static std::string CurrProfileAvatarUrl;
+
+    bool LoginEnable = false;  // start a Facebook login on the next frame
+    Ref<Object> facebookButton;  // shown again on logout
+    std::string lastResponse;
+    std::string status = "Ready";
+    std::string UserName;  // the display name known to the backend
+    nlohmann::json InfoRequestParams = PlayFabAuthService::defaultInfoRequestParams();
+    bool loginOnce = false;  // a Facebook login dialog is open
+
+    void Authenticate(Authtypes type);
+    void TryGoogleLogin();
+    void TryFacebookLogin();
+    void TryLinkFacebookLogin();
+    void LinkAccount(AuthLinktypes type);  // starts the routine that links once signed in
+    void CallFBLogin();
+    void CallFBLogout();
+    void HandleResult(const SocialLoginResult* result);
+    void OnLoginSuccess(const LoginResult& result);
+    void OnPlayFabError(const PlayFabError& error);
+    void OnPlayFabErrorAccountLink(const PlayFabError& error, AuthLinktypes linkType);
+    void GetUserName();
+
+    void awake() override;
+    void start() override;
+    void update() override;
+    void onDestroy() override;
+
+    // Builds the object "FacebookManager" with this component.
+    static FacebookManager& build(Engine& engine);
+
+private:
+    void onFacebookInitialized();
+    void onGoogleSignIn(bool success);
+    Routine linkWhenSignedIn(AuthLinktypes type);
+    Subscription loginSuccess_, playFabError_, accountLink_;
+};
+
+// The conflict dialog's messages.
+std::string accountConflictMessage(AuthLinktypes type);
+
+}  // namespace wb::online

@@ -1,0 +1,117 @@
+#pragma once
+// HttpClient: the game's one way to speak HTTP. Requests are sent by a worker thread, one at a time in the
+// order they were posted, with connect, read and write timeouts; their answers wait in a queue and are
+// handed to their callbacks on the main thread at the input stage of the next frame (the module's
+// sampleInput), so game code never sees another thread and a slow server never stalls a frame.
+//
+// A refused connection, a timeout, an answer larger than `maxAnswerBytes` or a broken transfer ends as an
+// answer with that outcome and no body; the layer above decides what to drop. Only the path and the
+// outcome are ever logged: headers and bodies carry session tickets and access tokens.
+//
+// Headless runs and tests call settle() after a frame: it blocks until every request posted so far has its
+// answer queued (each bounded by the timeouts), which makes the order in which answers are handed out the
+// same on every run.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace wb::online {
+
+struct HttpLimits {
+    double connectSeconds = 3.0;
+    double readSeconds = 8.0;
+    double writeSeconds = 5.0;
+    std::size_t maxAnswerBytes = 1u << 20;  // larger answers are cut off and reported as tooLarge
+};
+
+struct HttpRequest {
+    std::string path;  // "/Client/LoginWithCustomID"; may carry a query
+    std::string method = "POST";  // "POST" or "GET"
+    std::string body;
+    std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+struct HttpAnswer {
+    enum class Outcome { answered, refused, timedOut, tooLarge, failed };
+    Outcome outcome = Outcome::failed;
+    int status = 0;     // HTTP status when answered
+    std::string body;   // empty unless answered
+    std::string contentType;
+    std::string detail;  // why it failed, in the library's words (never a header or body)
+};
+
+const char* outcomeName(HttpAnswer::Outcome o);
+
+class HttpClient : public EngineModule {
+public:
+    using Callback = std::function<void(const HttpAnswer&)>;
+
+    // `baseUrl`: "http://127.0.0.1:8080" (scheme, host and port; https when the library has TLS).
+    explicit HttpClient(std::string baseUrl, HttpLimits limits = {});
+    ~HttpClient() override;  // stops the worker; answers not yet handed out are dropped
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Main thread. The callback runs on the main thread in a later deliver().
+    void send(HttpRequest request, Callback onAnswer);
+
+    // Main thread: runs `f` at the next deliver() after every answer posted before it, with no request.
+    void defer(std::function<void()> f);
+
+    // Main thread: hands the answers that have arrived to their callbacks, in the order they were posted.
+    void deliver();
+    void sampleInput(Input&) override { deliver(); }
+
+    // Blocks until every request posted so far has its answer queued.
+    void settle();
+
+    // Requests posted whose answers have not been handed out yet.
+    std::size_t pending() const;
+    const std::string& baseUrl() const { return baseUrl_; }
+    const HttpLimits& limits() const { return limits_; }
+
+private:
+    struct Job {
+        uint64_t id;
+        HttpRequest request;
+        bool local = false;  // a deferred call: no request is sent
+    };
+    struct Done {
+        uint64_t id;
+        HttpAnswer answer;
+    };
+    void run();
+    HttpAnswer perform(const HttpRequest& r);
+
+    std::string baseUrl_;
+    HttpLimits limits_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;     // worker: a job arrived or stop
+    std::condition_variable settled_;  // settle(): a job finished
+    std::deque<Job> jobs_;
+    std::vector<Done> done_;
+    struct Waiting {
+        std::string path;  // without the query, for the log
+        Callback onAnswer;
+    };
+    std::vector<std::pair<uint64_t, Waiting>> callbacks_;  // main thread only
+    uint64_t nextId_ = 0;
+    uint64_t finished_ = 0;  // jobs whose answers are queued or handed out
+    bool stop_ = false;
+    struct Connection;
+    std::unique_ptr<Connection> connection_;  // worker thread only
+    std::thread worker_;
+};
+
+}  // namespace wb::online

@@ -1,0 +1,144 @@
+#include "game/online/network_manager.h"
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/settings_store.h"
+#include "game/online/alert_dialog.h"
+#include "game/online/canvas_network_loader.h"
+#include "game/online/network_currency_manager.h"
+#include "game/online/network_data_manager.h"
+#include "game/online/online_hooks.h"
+#include "game/online/playfab_auth_service.h"
+#include "game/progress/init_script.h"
+#include "game/progress/profile_keys.h"
+
+namespace wb::online {
+
+Ref<NetworkManager> NetworkManager::THIS;
+std::optional<std::string> NetworkManager::userID;
+std::unique_ptr<NetworkCurrencyManager> NetworkManager::currencyManager;
+std::unique_ptr<NetworkDataManager> NetworkManager::dataManager;
+Event<> NetworkManager::OnLoginEvent;
+Event<> NetworkManager::OnLogoutEvent;
+Event<> NetworkManager::OnFriendsOnMapLoaded;
+Event<> NetworkManager::OnPlayerPictureLoaded;
+Event<> NetworkManager::OnLevelLeadboardLoaded;
+
+OnlineHooks& onlineHooks() {
+    static OnlineHooks hooks;
+    return hooks;
+}
+
+void NetworkManager::resetStatics() {
+    THIS = nullptr;
+    userID.reset();
+    dataManager.reset();
+    currencyManager.reset();
+    OnLoginEvent.clear();
+    OnLogoutEvent.clear();
+    OnFriendsOnMapLoaded.clear();
+    OnPlayerPictureLoaded.clear();
+    OnLevelLeadboardLoaded.clear();
+    NetworkDataManager::Reset();
+    NetworkCurrencyManager::currentBalance = 0;
+}
+
+NetworkManager& NetworkManager::build(Engine& engine) {
+    return engine.createObject("NetworkManager").addComponent<NetworkManager>();
+}
+
+void NetworkManager::awake() {
+    if (THIS && THIS.get() != this) {
+        wb::destroy(object());
+        return;
+    }
+    THIS = this;
+    object().dontDestroyOnLoad();
+    sceneLoaded_ = object().engine().sceneLoaded.subscribe(
+        [this](const std::string& scene) { startRoutine(afterSceneLoad(scene)); });
+}
+
+void NetworkManager::start() {
+    if (THIS.get() != this) return;
+    currencyManager = std::make_unique<NetworkCurrencyManager>();
+    // The friends front comes with the friends on the map.
+    dataManager = std::make_unique<NetworkDataManager>();
+}
+
+void NetworkManager::onDestroy() {
+    if (THIS.get() != this) return;
+    THIS = nullptr;
+    dataManager.reset();
+    currencyManager.reset();
+}
+
+Routine NetworkManager::afterSceneLoad(std::string scene) {
+    co_await seconds(1.f);
+    if (scene == "map" && dataManager) dataManager->TrySyncAllData();
+}
+
+std::string NetworkManager::UserID() { return userID.value_or(""); }
+
+void NetworkManager::SetUserID(const std::string& id) {
+    SettingsStore& store = Engine::current().settings();
+    const std::string stored = store.getString(keys::UserID, "");
+    if (id != stored && !stored.empty() && userID && !userID->empty()) {
+        // Another account signed in during this run: the device's progress belonged to the first one.
+        logInfo("online: another account signed in; the device's progress is cleared");
+        store.deleteAll();
+        NetworkDataManager::Reset();
+        // The profile's class-wide counts belonged to that account too (its gems would otherwise be
+        // pushed to the new one at login).
+        InitScript::Gems = 0;
+        InitScript::Lifes = 0;
+        if (onlineHooks().refreshMap) onlineHooks().refreshMap();
+    }
+    userID = id;
+    store.setString(keys::UserID, id);
+    store.save();
+}
+
+void NetworkManager::SetIsLoggedIn(bool on) {
+    isLoggedIn = on;
+    Event<>& e = on ? OnLoginEvent : OnLogoutEvent;
+    if (e.count() > 0) e.raise();
+}
+
+bool NetworkManager::IsConnectedToInternet() { return PlayFabAuthService::Instance().client != nullptr; }
+
+void NetworkManager::ShowNetworkConnectionErrorPopup() {
+    showAlert(Engine::current(), "Oops",
+              "Network Error, Looks like your not connected to a stable internet connection, please connect to "
+              "internet for better experience",
+              {"OK"});
+}
+
+void NetworkManager::UpdateName(const std::string& name) {
+    PlayFabAuthService::Instance().UpdateName(name);
+    SettingsStore& store = Engine::current().settings();
+    store.setInt(keys::DisplayNameSaved, 1);
+    store.save();
+}
+
+void NetworkManager::FetchAllData() {
+    showBusy();
+    if (dataManager) {
+        dataManager->fetchAllData();
+    } else {
+        FetchAllDataComplete();
+    }
+}
+
+void NetworkManager::FetchAllDataComplete() { hideBusy(); }
+
+bool NetworkManager::IsYou(const std::string& playFabId) { return userID && *userID == playFabId; }
+
+void NetworkManager::PlayerPictureLoaded() { OnPlayerPictureLoaded.raise(); }
+
+void NetworkManager::LevelLeadboardLoaded() { OnLevelLeadboardLoaded.raise(); }
+
+void NetworkManager::FriendsOnMapLoaded() {
+    if (object().engine().activeSceneName() == "map") OnFriendsOnMapLoaded.raise();
+}
+
+}  // namespace wb::online

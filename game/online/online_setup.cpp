@@ -1,0 +1,81 @@
+#include "game/online/online_setup.h"
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "game/online/canvas_network_loader.h"
+#include "game/online/device_id.h"
+#include "game/online/facebook_manager.h"
+#include "game/online/network_currency_manager.h"
+#include "game/online/network_data_manager.h"
+#include "game/online/network_manager.h"
+#include "game/online/online_hooks.h"
+#include "game/online/playfab_auth_service.h"
+#include "game/online/playfab_client.h"
+#include "game/progress/init_script.h"
+#include "game/rules/level_rules.h"
+
+namespace wb::online {
+
+OnlineSession::~OnlineSession() {
+    FacebookManager::facebook = nullptr;
+    FacebookManager::google = nullptr;
+    FacebookManager::CurrProfileAvatarUrl.clear();
+    NetworkManager::resetStatics();
+    PlayFabAuthService::resetInstance();
+    InitScript::services.cloudIncBalance = nullptr;
+    InitScript::services.cloudDecBalance = nullptr;
+    levelRulesHooks().sendResultToCloud = nullptr;
+}
+
+std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig& config) {
+    auto session = std::make_unique<OnlineSession>();
+    PlayFabAuthService::resetInstance();
+    NetworkManager::resetStatics();
+    if (!config.serverUrl.empty()) {
+        session->http = &engine.addModule<HttpClient>(config.serverUrl, config.limits);
+        session->backend = std::make_unique<PlayFabClient>(*session->http, config.titleId);
+        logInfo(str("online: server ", config.serverUrl));
+    } else {
+        logInfo("online: no server; playing offline");
+    }
+    session->deviceId = desktopDeviceId(config.dataFolder);
+    session->facebook =
+        std::make_unique<DevIdentityClient>("facebook", config.dataFolder / "facebook-login.json", session->http);
+    session->google =
+        std::make_unique<DevIdentityClient>("google", config.dataFolder / "google-login.json", session->http);
+    session->facebook->prompt = config.prompt;
+    session->google->prompt = config.prompt;
+
+    PlayFabAuthService& service = PlayFabAuthService::Instance();
+    service.client = session->backend.get();
+    service.platform.deviceId = [id = session->deviceId] { return id; };
+    service.platform.deviceModel = [] { return std::string("Desktop"); };
+    service.platform.osDescription = [] { return operatingSystemDescription(); };
+    FacebookManager::facebook = session->facebook.get();
+    FacebookManager::google = session->google.get();
+
+    InitScript::services.cloudIncBalance = [](int count) {
+        if (NetworkManager::currencyManager) NetworkManager::currencyManager->IncBalance(count);
+    };
+    InitScript::services.cloudDecBalance = [](int count) {
+        if (NetworkManager::currencyManager) NetworkManager::currencyManager->DecBalance(count);
+    };
+    levelRulesHooks().sendResultToCloud = [](int level, int score, int /*stars*/) {
+        NetworkDataManager* data = NetworkManager::dataManager.get();
+        if (!data) return;
+        data->SetPlayerScore(level, score);
+        data->SetPlayerLevel(level + 1);
+        data->SetStars();
+    };
+
+    CanvasNetworkLoader::build(engine);
+    NetworkManager::build(engine);
+    FacebookManager::build(engine);
+    return session;
+}
+
+void settleRequests(Engine& engine) {
+    if (auto* http = engine.module<HttpClient>()) http->settle();
+}
+
+}  // namespace wb::online

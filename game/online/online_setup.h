@@ -1,0 +1,51 @@
+#pragma once
+// Setting up the online layer for a run of the game: the HTTP client module toward the configured server,
+// the backend client, the device id, the two development identity clients, the kept objects
+// NetworkManager, FacebookManager and CanvasNetworkLoader, and the slots of the hook structs through which
+// the rest of the game reaches the cloud (gem mirroring, the won level's result).
+//
+// Without a server address the game runs offline: no request is ever sent, the start-up sign-in shows the
+// network alert, and the game plays as without this layer.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "game/online/dev_identity_client.h"
+#include "game/online/http_client.h"
+
+namespace wb {
+class Engine;
+}
+
+namespace wb::online {
+
+class PlayFabClient;
+
+struct OnlineConfig {
+    std::string serverUrl;  // "http://127.0.0.1:20800"; empty: offline
+    std::string titleId = "WUMB";
+    std::filesystem::path dataFolder;  // the device id and kept social logins live here
+    HttpLimits limits;
+    CredentialsPrompt prompt;  // asks for a development account on a social login; empty: logins cancel
+};
+
+// Owns what the online layer needs for the run; ending it detaches the layer (class-wide state, hooks).
+// End it before the engine.
+class OnlineSession {
+public:
+    ~OnlineSession();
+    HttpClient* http = nullptr;  // an engine module; null offline
+    std::unique_ptr<PlayFabClient> backend;
+    std::unique_ptr<DevIdentityClient> facebook;
+    std::unique_ptr<DevIdentityClient> google;
+    std::string deviceId;
+};
+
+// Builds the online objects in `engine` (before or after its first scene; they are kept across loads).
+std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig& config);
+
+// Headless runs: waits until every request sent so far has its answer ready, so the next frame hands it
+// out. Nothing offline.
+void settleRequests(Engine& engine);
+
+}  // namespace wb::online

@@ -1,0 +1,99 @@
+// The command line: what the game refuses, and how it says so, before anything is played.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/options.h"
+#include "tests/app/game_process.h"
+
+namespace wb::test {
+namespace {
+
+TEST(CommandLine, AScreenshotIsAPngPicture) {
+    struct Case {
+        const char* name;
+        bool accepted;
+    } cases[] = {{"shot.png", true}, {"dir/shot.PNG", true}, {"shot.jpg", false}, {"shot", false},
+                 {"shot.png.jpeg", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wb::app::ParseResult r = wb::app::parseOptions({"--screenshot", c.name});
+        EXPECT_EQ(r.error.empty(), c.accepted) << r.error;
+        if (!c.accepted) {
+            EXPECT_NE(r.error.find("must end in .png"), std::string::npos) << r.error;
+        }
+    }
+}
+
+// Runs that cannot do what was asked end with an error message and a non-zero exit code, and never report
+// a result they did not play.
+TEST(CommandLine, RunsThatCannotPlayFailClearly) {
+    TempFolder data("refused");
+    const std::string dir = "--data-dir=" + data.path.string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::map<std::string, std::optional<std::string>> env;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"no display at all", {dir, "--frames", "2"}, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+         1, "run with --headless"},
+        {"a display that is not there", {dir, "--frames", "2"},
+         {{"DISPLAY", ":4093"}, {"WAYLAND_DISPLAY", std::nullopt}}, 1, "\":4093\" cannot be opened"},
+        {"a level past the last level file", {dir, "--headless", "--level", "99999", "--frames", "2"}, {}, 1,
+         "Levels/99999: level file not found"},
+        {"the bot on a level past the last", {dir, "--autoplay", "--level", "99999"}, {}, 1,
+         "level file not found"},
+        {"a recording that cannot be written", {dir, "--record", "/nonexistent/dir/rec.txt"}, {}, 1,
+         "cannot write the recording"},
+        {"a screenshot under another picture type's name", {dir, "--headless", "--screenshot", "x.jpg"}, {}, 2,
+         "must end in .png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameRun run = runGame(c.args, c.env);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("\"stars\":3"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("\"result\":\"won\""), std::string::npos) << run.out;
+    }
+}
+
+// A level file with bytes that are not text in its bad token: the state dump and the bot report the error
+// as JSON, quoting the bytes escaped.
+TEST(CommandLine, ALevelWithBytesThatAreNotTextIsReported) {
+    TempFolder content("content");
+    const std::filesystem::path real = WB_CONTENT_DIR;
+    for (const char* entry : {"items.json", "settings.json", "sounds", "art"})
+        std::filesystem::create_symlink(real / entry, content.path / entry);
+    std::filesystem::create_directories(content.path / "Levels");
+    std::ofstream(content.path / "Levels" / "1.txt", std::ios::binary)
+        << "MODE 0\nSIZE 11/10\nLIMIT 0/20\n1 2 \xff\xfe\xc3\n";
+    std::ofstream(content.path / "Levels" / "2.txt", std::ios::binary)
+        << "MODE 0\nSIZE 11/10\nLIMIT 0/20\n1 " << std::string(39, 'a') << "\xe2\x82\xac\xe2\x82\xac\n";
+    TempFolder data("bytes");
+    const std::map<std::string, std::optional<std::string>> env{{"WUMBLETON_CONTENT", content.path.string()}};
+    for (const char* level : {"1", "2"}) {
+        for (const std::vector<std::string>& mode :
+             {std::vector<std::string>{"--headless", "--frames", "3", "--dump-state"},
+              std::vector<std::string>{"--autoplay"}}) {
+            SCOPED_TRACE(std::string(level) + " " + mode[0]);
+            std::vector<std::string> args = mode;
+            args.insert(args.end(), {"--level", level, "--data-dir", data.path.string()});
+            GameRun run = runGame(args, env);
+            EXPECT_EQ(run.signal, 0) << run.err;
+            EXPECT_NE(run.exitCode, -1);
+            nlohmann::json j = nlohmann::json::parse(run.out, nullptr, false);
+            ASSERT_FALSE(j.is_discarded()) << run.out;
+            ASSERT_TRUE(j.contains("error")) << run.out;
+            EXPECT_NE(j["error"].get<std::string>().find(level[0] == '1' ? "\\xff\\xfe\\xc3" : "\xe2\x82\xac..."),
+                      std::string::npos)
+                << j["error"];
+        }
+    }
+}
+
+}  // namespace
+}  // namespace wb::test

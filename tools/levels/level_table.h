@@ -1,0 +1,48 @@
+#pragma once
+// The difficulty table of the shipped levels: what the bot's runs over many seeds say about each level.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wb::levels {
+
+// One bot run, as its JSON line reports it.
+struct Run {
+    std::string result;  // "won", "lost", "unfinished"
+    int shots = 0;
+    int score = 0;
+    int stars = 0;
+    int powerups = 0;
+    std::string error;
+};
+
+std::optional<Run> parseRun(const std::string& jsonLine);
+
+struct LevelStats {
+    int level = 0;
+    int moves = 0;  // the level's move limit
+    int runs = 0;
+    double winRate = 0.0;
+    double medianMovesLeft = 0.0;  // over won runs
+    double medianScore = 0.0;
+    double starRate[3] = {0.0, 0.0, 0.0};  // runs with at least 1, 2, 3 stars
+    double medianPowerups = 0.0;
+    // 0 (every run wins with moves to spare and three stars) to 100 (never won).
+    double difficulty = 0.0;
+    std::vector<std::string> problems;  // broken rules and failed checks
+};
+
+LevelStats summarise(int level, int moves, const std::vector<Run>& runs);
+
+// The checks over the whole map: every level won at least once, every third star reached at least once,
+// no stretch of more than `maxFlat` levels whose difficulty stays within `flatBand`, and a win rate of at
+// least `minEarlyWinRate` before level `earlyLevels`. Adds messages to the levels' problems; returns
+// the messages about stretches, which belong to no single level.
+std::vector<std::string> checkCurve(std::vector<LevelStats>& table, int maxFlat = 5, double flatBand = 3.0,
+                                    int earlyLevels = 30, double minEarlyWinRate = 0.2);
+
+std::string markdownTable(const std::vector<LevelStats>& table);
+// A line chart of difficulty along the map.
+std::string difficultySvg(const std::vector<LevelStats>& table);
+
+}  // namespace wb::levels
