@@ -19,7 +19,8 @@ constexpr float kBoostSize = 118.f;
 constexpr Vec2 kPanelSize{1080.f, 1920.f};
 // World points between the aiming band (y above -2.5) and the pots (y below -6): the lamps in two rows
 // left of the launcher, the boost buttons in a column at the right wall.
-constexpr std::array<Vec2, 4> kLampPlaces{{{-3.05f, -3.4f}, {-1.95f, -3.4f}, {-3.05f, -4.5f}, {-1.95f, -4.5f}}};
+constexpr std::array<Vec2, 4> kLampPlaces{
+    {{-3.05f, -3.4f}, {-1.95f, -3.4f}, {-3.05f, -4.5f}, {-1.95f, -4.5f}}};
 constexpr std::array<Vec2, 3> kBoostPlaces{{{3.5f, -3.2f}, {3.5f, -4.25f}, {3.5f, -5.3f}}};
 
 struct LampLook {
@@ -28,9 +29,9 @@ struct LampLook {
     const char* art;
 };
 constexpr std::array<LampLook, 4> kLamps{{{Powerups::FIRE, ItemColor::RED, "powerup_fire"},
-                                         {Powerups::GROW, ItemColor::GREEN, "powerup_grow"},
-                                         {Powerups::WATER, ItemColor::BLUE, "powerup_water"},
-                                         {Powerups::TRIPLE, ItemColor::YELLOW, "powerup_triple"}}};
+                                          {Powerups::GROW, ItemColor::GREEN, "powerup_grow"},
+                                          {Powerups::WATER, ItemColor::BLUE, "powerup_water"},
+                                          {Powerups::TRIPLE, ItemColor::YELLOW, "powerup_triple"}}};
 
 // Keeps the lamps and the boost buttons at their places beside the launcher, wherever the world is drawn
 // on screen: each element sits on a world point, converted through the camera into the panel's reference
@@ -79,12 +80,14 @@ Object& buildLamp(Object& panel, const LampLook& look) {
                             {0.f, 0.f}, {kLampSize, kLampSize});
     auto& frame = o.addComponent<UiImage>("lamp");
     frame.preserveAspect = true;
-    Object& light = picture(o, "Light", "lamp_glow", {kLampSize * 1.5f, kLampSize * 1.5f}, Color::white()).object();
+    Object& light =
+        picture(o, "Light", "lamp_glow", {kLampSize * 1.5f, kLampSize * 1.5f}, Color::white()).object();
     picture(o, "Empty", look.art, {kLampSize * 0.62f, kLampSize * 0.62f}, Color::rgb(90, 90, 110, 150));
     UiImage& fill = picture(o, "Fill", look.art, {kLampSize * 0.62f, kLampSize * 0.62f}, Color::white());
     fill.setFillMethod(FillMethod::vertical);
     fill.setFillAmount(0.f);
-    Object& lightning = picture(o, "Lightning", "sparkle", {kLampSize * 1.3f, kLampSize * 1.3f}, Color::white()).object();
+    Object& lightning =
+        picture(o, "Lightning", "sparkle", {kLampSize * 1.3f, kLampSize * 1.3f}, Color::white()).object();
     auto& lamp = o.addComponent<Lamp>();
     lamp.powerup = look.power;
     lamp.colorLamp = look.color;
@@ -120,14 +123,17 @@ Object& buildBoostButton(Object& panel, BoostType type, const char* art) {
 
 void buildPowerPanel(Engine& e, Object& canvasScore) {
     (void)e;
-    Object& panel = ui::element(canvasScore, "PowerPanel", {0.f, 0.f}, {0.f, 0.f}, {0.f, 0.f}, {1080.f, 1920.f});
+    Object& panel =
+        ui::element(canvasScore, "PowerPanel", {0.f, 0.f}, {0.f, 0.f}, {0.f, 0.f}, {1080.f, 1920.f});
     auto& placement = panel.addComponent<PanelPlacement>();
     for (const LampLook& look : kLamps) placement.lamps.emplace_back(&buildLamp(panel, look));
-    const std::array<std::pair<BoostType, const char*>, 3> boosts{{{BoostType::ExtraSwitchBallsBoost, "boost_third_slot"},
-                                                                   {BoostType::ColorBallBoost, "ball_rainbow"},
-                                                                   {BoostType::AimBoost, "boost_aim"}}};
+    const std::array<std::pair<BoostType, const char*>, 3> boosts{
+        {{BoostType::ExtraSwitchBallsBoost, "boost_third_slot"},
+         {BoostType::ColorBallBoost, "ball_rainbow"},
+         {BoostType::AimBoost, "boost_aim"}}};
     for (std::size_t i = 0; i < boosts.size(); ++i)
-        placement.fixed.emplace_back(&buildBoostButton(panel, boosts[i].first, boosts[i].second), kBoostPlaces[i]);
+        placement.fixed.emplace_back(&buildBoostButton(panel, boosts[i].first, boosts[i].second),
+                                     kBoostPlaces[i]);
     wireBoosts();
 }
 

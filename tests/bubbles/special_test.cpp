@@ -15,11 +15,12 @@ TEST_F(PowerupTest, EachHitOpensOneLayerOfABlock) {
     } cases[] = {{"18", {"ball_blue"}}, {"26", {"block_crate_cracked", ""}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        ASSERT_TRUE(openLevel(level(std::string("3 3 3 3 3 ") + c.code + " 3 3 3 3 3\n0 0 0 0 0 0 0 0 0 0 0\n" +
-                                    "0 0 0 0 0 0 0 0 0 0 0\n")));
+        ASSERT_TRUE(openLevel(level(std::string("3 3 3 3 3 ") + c.code +
+                                    " 3 3 3 3 3\n0 0 0 0 0 0 0 0 0 0 0\n" + "0 0 0 0 0 0 0 0 0 0 0\n")));
         const int landing[][2] = {{1, 5}, {1, 4}};
         for (std::size_t hit = 0; hit < c.spritesAfterHits.size(); ++hit) {
-            shootInto(landing[hit][0], landing[hit][1], hit == 0 ? wb::ItemColor::BLUE : wb::ItemColor::GREEN);
+            shootInto(landing[hit][0], landing[hit][1],
+                      hit == 0 ? wb::ItemColor::BLUE : wb::ItemColor::GREEN);
             wb::Ball* block = occupant(0, 5);
             ASSERT_NE(block, nullptr) << "hit " << hit;
             const std::string& want = c.spritesAfterHits[hit];
@@ -81,7 +82,8 @@ TEST_F(PowerupTest, LightAndCloudBubblesActOnlyDuringPlay) {
 
     wb::GameEvent::changeStatus(wb::GameState::Playing);
     activator->FindLight(activator->object());
-    for (int i = 0; i < 10 && cloud->itemKind().color == wb::ItemColor::BLUE; ++i) cloud->FindLight(cloud->object());
+    for (int i = 0; i < 10 && cloud->itemKind().color == wb::ItemColor::BLUE; ++i)
+        cloud->FindLight(cloud->object());
     EXPECT_NE(cloud->itemKind().color, wb::ItemColor::BLUE) << "the cloud takes another palette colour";
     EXPECT_EQ(cloud->object().tag(), "cloud");
     frames(120);

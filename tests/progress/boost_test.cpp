@@ -30,7 +30,9 @@ protected:
     wb::Object& shop() { return *wb::MenuManager::Instance->MenuBoostShop; }
     wb::Object& purchased() { return *wb::MenuManager::Instance->MenuPurchased; }
     void buy() { shop().getComponent<wb::BoostShop>()->BuyBoost(); }
-    int price(wb::BoostType t) { return shop().getComponent<wb::BoostShop>()->prices[static_cast<std::size_t>(t)]; }
+    int price(wb::BoostType t) {
+        return shop().getComponent<wb::BoostShop>()->prices[static_cast<std::size_t>(t)];
+    }
 };
 
 // Buying with exactly the price leaves no gems, arms the boost, shows its mark and the confirmation.
