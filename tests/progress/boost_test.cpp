@@ -131,3 +131,29 @@ TEST_F(BoostTest, TheEndOfALevelDisarmsTheLauncherBoosts) {
 
 }  // namespace
 }  // namespace wbtest
+
+namespace wbtest {
+namespace {
+
+// Away from a level (no game controller) a press always opens the shop, armed or not.
+TEST_F(FieldTest, OnTheMapAPressAlwaysOpensTheShop) {
+    wb::BoostVariables::AimBoost = true;
+    int opened = 0;
+    wb::Boost::openShop = [&opened](wb::BoostType, std::function<void(int)>) { ++opened; };
+    wb::Object& o = engine.createObject("AimButton");
+    wb::Object& check = engine.createObject("Check", &o);
+    auto& b = o.addComponent<wb::Boost>();
+    b.boostType = wb::BoostType::AimBoost;
+    b.check = &check;
+    o.setActive(false);
+    o.setActive(true);
+    EXPECT_TRUE(check.activeSelf()) << "the armed aim boost shows its mark";
+    b.OnClickBoost();
+    b.OnClickBoost();
+    EXPECT_EQ(opened, 2);
+    wb::Boost::openShop = {};
+    wb::BoostVariables::ResetBoosts();
+}
+
+}  // namespace
+}  // namespace wbtest
