@@ -169,7 +169,7 @@ float valueOf(const FieldModel& f, std::size_t landing, ItemColor color, float t
 float powerValue(const FieldModel& f, std::size_t i, Powerups p) {
     const Square* s = f.c->squares[i].get();
     if (!s) return 0.f;
-    auto counts = [&f](const Ball* b, bool stonesToo) {
+    auto counts = [](const Ball* b, bool stonesToo) {
         return b && (stonesToo || b->itemKind().color != ItemColor::Unbreakable);
     };
     int n = 0;
