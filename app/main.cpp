@@ -14,6 +14,7 @@
 #include "app/demo_scene.h"
 #include "app/online_start.h"
 #include "app/options.h"
+#include "app/save_notice.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
@@ -98,6 +99,7 @@ int run(const wb::app::Options& opts) {
     }
     // Online objects are kept across scene loads; they sign in on the first frame.
     std::unique_ptr<wb::app::OnlineRun> online = wb::app::startOnline(opts, engine, *store, dataFolder);
+    wb::app::SaveNotice::install(engine);
     engine.loadSceneNow(scene);
     wb::ensureMusicPlayer(engine);  // kept across loads; the track follows the scene
 
@@ -133,6 +135,8 @@ int run(const wb::app::Options& opts) {
         }
     }
     wb::logDebug(wb::str(done, " frames run, ", g.framesDrawn(), " drawn"));
+    // Changes the disk refused during play are tried once more; what is still not saved is said.
+    const bool unsaved = store->saveAtExit().has_value();
     if (opts.dumpState) {
         nlohmann::json state = wb::dumpFieldState();
         state["state"] = wb::gameStateName(wb::GameEvent::currentStatus());
@@ -146,7 +150,7 @@ int run(const wb::app::Options& opts) {
         }
         wb::logInfo(wb::str("screenshot written to ", *opts.screenshot));
     }
-    return 0;
+    return unsaved ? 1 : 0;
 }
 
 }  // namespace
