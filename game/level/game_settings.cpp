@@ -99,7 +99,7 @@ class LenientReader : public nlohmann::json_sax<json> {
         // The reader's message ends with its own wording of the place; the line is what a person looks for.
         std::string what = e.what();
         if (auto colon = what.find("syntax error"); colon != std::string::npos) what = what.substr(colon);
-        out_.problems.push_back(str(source_, " line ", line, ": not valid JSON (", quoted(what, 200),
+        out_.problems.push_back(str(source_, " line ", line, ": not valid JSON (", escaped(what),
                                     "); the settings from there on keep their built-in values"));
         return false;
     }
@@ -167,7 +167,7 @@ GameSettingsRead readGameSettings(const std::string& jsonText, const std::string
     try {
         json::sax_parse(jsonText, &reader, json::input_format_t::json, true, /*ignore_comments=*/true);
     } catch (const json::exception& e) {
-        read.problems.push_back(str(source, ": not valid JSON (", e.what(), ")"));
+        read.problems.push_back(str(source, ": not valid JSON (", escaped(e.what()), ")"));
     }
     return read;
 }
@@ -191,7 +191,7 @@ Result<GameSettings> parseGameSettings(const std::string& jsonText, const std::s
     try {
         doc = json::parse(jsonText, nullptr, true, /*ignore_comments=*/true);
     } catch (const json::exception& e) {
-        return Error{str(source, ": malformed JSON: ", e.what())};
+        return Error{str(source, ": malformed JSON: ", escaped(e.what()))};
     }
     if (!doc.is_object()) return Error{str(source, ": expected an object of settings")};
     GameSettings settings;
