@@ -488,6 +488,8 @@ BotResult runGame(const RunOptions& opt) {
             if (!saved) res.error = saved.error();
         }
     }
+    // On the player's store, changes the disk refused are tried once more; what is lost is an error.
+    if (std::optional<std::string> lost = store->saveAtExit(); lost && res.error.empty()) res.error = *lost;
     resetGameStatics();
     res.cpuMs = cpuNowMs() - cpu0;
     return res;
