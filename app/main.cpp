@@ -15,6 +15,7 @@
 #include "app/online_start.h"
 #include "app/services_start.h"
 #include "app/options.h"
+#include "app/window_memory.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
@@ -65,6 +66,7 @@ int run(const wb::app::Options& opts) {
     if (opts.seed) wb::Random::global().seed(*opts.seed);
 
     wb::Engine engine;
+    wb::logInfo(wb::str("content from ", engine.resources().contentDir().string()));
     engine.setHeadless(opts.headless);
     engine.setSettings(store.get());
     // A level asked for that has no level file is an error before any window opens.
@@ -75,9 +77,7 @@ int run(const wb::app::Options& opts) {
             return 1;
         }
     }
-    wb::GraphicsOptions go;
-    go.width = opts.width;
-    go.height = opts.height;
+    wb::GraphicsOptions go = wb::app::windowOptions(opts, *store);
     go.renderer = opts.renderer == wb::app::RendererChoice::software      ? wb::GraphicsOptions::Renderer::software
                   : opts.renderer == wb::app::RendererChoice::accelerated ? wb::GraphicsOptions::Renderer::accelerated
                                                                           : wb::GraphicsOptions::Renderer::automatic;
@@ -119,8 +119,18 @@ int run(const wb::app::Options& opts) {
     } else {
         using Clock = std::chrono::steady_clock;
         auto last = Clock::now();
+        // The window's size and full-screen state are stored once they have stood still for a second.
+        auto windowSeen = g.windowState();
+        auto windowChanged = last;
         while (!engine.quitRequested() && (frames < 0 || done < frames)) {
             auto start = Clock::now();
+            if (auto now = g.windowState(); now != windowSeen) {
+                windowSeen = now;
+                windowChanged = start;
+            } else if (now && windowChanged != Clock::time_point{} && start - windowChanged > std::chrono::seconds(1)) {
+                wb::app::rememberWindow(*store, opts, *now);
+                windowChanged = {};
+            }
             float dt = std::clamp(std::chrono::duration<float>(start - last).count(), 0.f, kMaxFrame);
             last = start;
             engine.frame(dt);
@@ -139,6 +149,7 @@ int run(const wb::app::Options& opts) {
             }
         }
     }
+    if (auto w = g.windowState()) wb::app::rememberWindow(*store, opts, *w);
     wb::logDebug(wb::str(done, " frames run, ", g.framesDrawn(), " drawn"));
     if (opts.dumpState) {
         nlohmann::json state = wb::dumpFieldState();

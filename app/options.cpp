@@ -43,7 +43,8 @@ std::string usage() {
            "                        itself, keeping the cloud progress in the data folder\n"
            "  --offline             no server at all: the game plays offline\n"
            "  --scene NAME          open the scene NAME first\n"
-           "  --size WxH            window size in points (default 540x960)\n"
+           "  --size WxH            window size in points (default: the size and full-screen state the window\n"
+           "                        had when the game last closed, else 540x960)\n"
            "  --renderer R          auto (default): SDL's software renderer where the only GL is a software\n"
            "                        one, else the accelerated one; gl or software: that one\n"
            "  --help                show this text\n";
@@ -158,6 +159,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             }
             o.width = w;
             o.height = h;
+            o.sizeGiven = true;
         } else if (name == "--renderer") {
             if (!needValue("auto, gl or software")) return r;
             if (value == "auto") {

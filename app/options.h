@@ -21,6 +21,7 @@ struct Options {
     std::optional<std::string> scene;      // scene to open (default: the game's first scene)
     int width = 540, height = 960;         // window size in window points
     RendererChoice renderer = RendererChoice::automatic;
+    bool sizeGiven = false;                // --size was given: the remembered window is not used nor stored
     std::optional<std::string> server;     // the game server's address (else the setting, else embedded)
     bool offline = false;                  // no server at all
     bool dumpState = false;                 // print the game state as JSON at exit

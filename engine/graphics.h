@@ -13,6 +13,7 @@
 // offscreen surface only when a capture is asked for). Game code never sees SDL.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,14 @@ public:
     void waitForEvents(double seconds);
     void toggleFullscreen();
     bool fullscreen() const;
+    // The window's size in window points as it is when not in full screen (kept while full screen), and
+    // whether it is full screen; nothing when headless.
+    struct WindowState {
+        int width = 0, height = 0;
+        bool fullscreen = false;
+        bool operator==(const WindowState&) const = default;
+    };
+    std::optional<WindowState> windowState() const;
 
     uint64_t framesDrawn() const { return framesDrawn_; }
     // Frames marked as changed whose picture came out the same as the last one (not drawn).

@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "engine/math.h"
@@ -20,6 +21,7 @@ enum class Key {
     escape, f11, space, enter, left, right, up, down, tab,
     padA, padB, padX, padY, padStart, padBack, padLeftShoulder, padRightShoulder,
     padUp, padDown, padLeft, padRight,
+    backspace,
 };
 
 // Engine names of keys ("escape", "space", "left", "pad_a", "pad_left_shoulder" ...), for scripts and logs.
@@ -31,11 +33,12 @@ std::optional<Key> keyboardAlias(Key k);
 enum class Axis { leftX, leftY };  // -1 (left, up) .. 1 (right, down)
 
 struct InputEvent {
-    enum class Type { pointerDown, pointerUp, pointerMove, keyDown, keyUp, axisMotion } type;
+    enum class Type { pointerDown, pointerUp, pointerMove, keyDown, keyUp, axisMotion, text } type;
     Vec2 position{};  // screen pixels, origin at the top left
     Key key = Key::escape;
     Axis axis = Axis::leftX;
     float value = 0.f;  // axisMotion: the stick's position on `axis`
+    std::string text;   // text: what was typed (UTF-8)
 };
 
 class Input {
@@ -56,6 +59,8 @@ public:
     bool backPressed() const { return keyPressed(Key::escape); }
     // The stick on `a`, 0 inside the dead zone, else rescaled so that the edge of the zone is 0.
     float axis(Axis a) const;
+    // The text typed this frame (UTF-8), for text fields; empty most frames.
+    const std::string& textTyped() const { return text_; }
     // Takes a key press of this frame away from later readers (a focused button used Return).
     void consumeKey(Key k) { keysPressed_.erase(k); }
 
@@ -68,6 +73,7 @@ private:
     Vec2 position_{};
     std::set<Key> keysPressed_, keysHeld_;
     float axes_[2] = {0.f, 0.f};
+    std::string text_;
 };
 
 }  // namespace wb

@@ -203,4 +203,11 @@ bool Graphics::fullscreen() const {
     return backend_->fullscreen();
 }
 
+std::optional<Graphics::WindowState> Graphics::windowState() const {
+    WindowState w;
+    if (!backend_->windowedSize(w.width, w.height)) return std::nullopt;
+    w.fullscreen = backend_->fullscreen();
+    return w;
+}
+
 }  // namespace wb

@@ -30,6 +30,8 @@ public:
     virtual void waitForEvents(double /*seconds*/) {}
     virtual void toggleFullscreen() {}
     virtual bool fullscreen() const { return false; }
+    // Windowed backends: the size in window points outside full screen.
+    virtual bool windowedSize(int& /*width*/, int& /*height*/) const { return false; }
 };
 
 }  // namespace wb::detail

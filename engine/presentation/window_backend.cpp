@@ -36,6 +36,7 @@ bool mapKey(SDL_Keycode k, Key& out) {
         case SDLK_UP: out = Key::up; return true;
         case SDLK_DOWN: out = Key::down; return true;
         case SDLK_TAB: out = Key::tab; return true;
+        case SDLK_BACKSPACE: out = Key::backspace; return true;
         default: return false;
     }
 }
@@ -114,7 +115,8 @@ SDL_Renderer* acceleratedRenderer(SDL_Window* w, Uint32 vsync) {
 
 class WindowBackend : public detail::GraphicsBackend {
 public:
-    WindowBackend(SDL_Window* w, SDL_Renderer* r) : window_(w), renderer_(r) {}
+    WindowBackend(SDL_Window* w, SDL_Renderer* r, bool fullscreen, int width, int height)
+        : window_(w), renderer_(r), fullscreen_(fullscreen), windowedW_(width), windowedH_(height) {}
     ~WindowBackend() override {
         for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
         SDL_DestroyRenderer(renderer_);
@@ -154,6 +156,7 @@ public:
             switch (e.type) {
                 case SDL_QUIT: engine.quit(); break;
                 case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) noteWindowedSize();
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                         e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
                         redraw = true;
@@ -205,6 +208,12 @@ public:
                     }
                     break;
                 }
+                case SDL_TEXTINPUT: {
+                    InputEvent t{InputEvent::Type::text};
+                    t.text = e.text.text;
+                    input.queue(t);
+                    break;
+                }
                 case SDL_CONTROLLERDEVICEADDED:
                     if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
                         pads_.push_back(c);
@@ -250,15 +259,30 @@ public:
     }
 
     void toggleFullscreen() override {
+        if (!fullscreen_) noteWindowedSize();
         fullscreen_ = !fullscreen_;
         SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
     bool fullscreen() const override { return fullscreen_; }
+    bool windowedSize(int& width, int& height) const override {
+        width = windowedW_;
+        height = windowedH_;
+        return true;
+    }
 
 private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
+    // The size outside full screen; while full screen the window is the display's size.
+    void noteWindowedSize() {
+        if (fullscreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (w > 0 && h > 0) windowedW_ = w, windowedH_ = h;
+    }
+
     bool fullscreen_ = false;
+    int windowedW_ = 0, windowedH_ = 0;
     bool fingerDown_ = false;
     SDL_FingerID finger_ = 0;
     bool padsOn_ = false;
@@ -312,8 +336,15 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    int width = options.width, height = options.height;
+    // A size larger than the screen (a remembered window from a larger display) shrinks to fit, same shape.
+    if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const double fit = std::min({1.0, static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height});
+        width = std::max(1, static_cast<int>(width * fit));
+        height = std::max(1, static_cast<int>(height * fit));
+    }
     SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     options.width, options.height, flags);
+                                     width, height, flags);
     if (!w) {
         std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -351,7 +382,7 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
     SDL_GetRendererInfo(r, &info);
     logInfo(str("drawing with SDL renderer \"", info.name, "\"",
                 (info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vertical sync" : ""));
-    auto backend = std::make_unique<WindowBackend>(w, r);
+    auto backend = std::make_unique<WindowBackend>(w, r, options.fullscreen, width, height);
     auto* backendPtr = backend.get();
     backendPtr->enablePads();  // connected gamepads arrive as device-added events
     Graphics& g = engine.addModule<Graphics>(std::move(backend));

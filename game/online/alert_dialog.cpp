@@ -13,6 +13,13 @@ namespace {
 
 constexpr Vec2 kPanel{960.f, 900.f};
 
+UiText* textOf(const Object& alert, const char* path) {
+    Object* o = alert.findChild(path);
+    return o ? o->getComponent<UiText>() : nullptr;
+}
+
+}  // namespace
+
 Object& alertCanvas(Engine& engine) {
     if (Object* c = engine.find("CanvasAlerts", true)) return *c;
     Object& root = engine.createObject("CanvasAlerts");
@@ -20,13 +27,6 @@ Object& alertCanvas(Engine& engine) {
     root.dontDestroyOnLoad();
     return root;
 }
-
-UiText* textOf(const Object& alert, const char* path) {
-    Object* o = alert.findChild(path);
-    return o ? o->getComponent<UiText>() : nullptr;
-}
-
-}  // namespace
 
 Object& showAlert(Engine& engine, const std::string& title, const std::string& message,
                   const std::vector<std::string>& buttons, std::function<void(int)> onButton) {

@@ -17,6 +17,9 @@ class Object;
 
 namespace wb::online {
 
+// The canvas the dialogs live on (made on first use).
+Object& alertCanvas(Engine& engine);
+
 // Opens a dialog and returns its object. `buttons` holds one or two captions.
 Object& showAlert(Engine& engine, const std::string& title, const std::string& message,
                   const std::vector<std::string>& buttons, std::function<void(int button)> onButton = {});
