@@ -13,8 +13,10 @@
 
 #include "app/demo_scene.h"
 #include "app/online_start.h"
+#include "app/services_start.h"
 #include "app/options.h"
 #include "app/save_notice.h"
+#include "app/window_memory.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
@@ -27,6 +29,8 @@
 #include "tools/bot/bot.h"
 #include "game/scenes/field_state.h"
 #include "game/scenes/game_scene.h"
+#include "game/scenes/map_scene.h"
+#include "game/ui/dev_panel.h"
 #include "game/ui/music_player.h"
 
 namespace {
@@ -65,6 +69,7 @@ int run(const wb::app::Options& opts) {
     if (opts.seed) wb::Random::global().seed(*opts.seed);
 
     wb::Engine engine;
+    wb::logInfo(wb::str("content from ", engine.resources().contentDir().string()));
     engine.setHeadless(opts.headless);
     engine.setSettings(store.get());
     // A level asked for that has no level file is an error before any window opens.
@@ -75,9 +80,10 @@ int run(const wb::app::Options& opts) {
             return 1;
         }
     }
-    wb::GraphicsOptions go;
-    go.width = opts.width;
-    go.height = opts.height;
+    wb::GraphicsOptions go = wb::app::windowOptions(opts, *store);
+    go.renderer = opts.renderer == wb::app::RendererChoice::software      ? wb::GraphicsOptions::Renderer::software
+                  : opts.renderer == wb::app::RendererChoice::accelerated ? wb::GraphicsOptions::Renderer::accelerated
+                                                                          : wb::GraphicsOptions::Renderer::automatic;
     auto graphics = opts.headless ? wb::makeHeadlessGraphics(engine, go) : wb::makeWindowGraphics(engine, go);
     if (!graphics) {
         std::cerr << "wumbleton: " << graphics.error() << "\n";
@@ -87,18 +93,25 @@ int run(const wb::app::Options& opts) {
 
     wb::app::registerDemoScene(engine);
     wb::registerGameScenes(engine);
+    wb::registerMapScene(engine);
+    wb::DevPanel::enabled = opts.dev;
     // The level to open: the one asked for, else (without a map) the next level not yet won.
     if (opts.level || !engine.hasScene("map")) {
         store->setInt("OpenLevel", opts.level ? *opts.level : wb::nextLevelToPlay(engine));
         store->save();
     }
     std::string scene = firstScene(opts, engine);
+    // A level asked for with no life left: the map opens with the lives popup instead.
+    if (scene == "game" && opts.level && engine.hasScene("map")) scene = wb::sceneForRequestedLevel(*store);
     if (!engine.hasScene(scene)) {
         std::cerr << "wumbleton: there is no scene named \"" << scene << "\"\n";
         return 2;
     }
     // Online objects are kept across scene loads; they sign in on the first frame.
     std::unique_ptr<wb::app::OnlineRun> online = wb::app::startOnline(opts, engine, *store, dataFolder);
+    // Ads, analytics, remote values, news and the rating prompt (kept objects and hooks).
+    std::unique_ptr<wb::app::ServicesRun> services =
+        wb::app::startServices(engine, *store, online ? online->session.get() : nullptr);
     wb::app::SaveNotice::install(engine);
     engine.loadSceneNow(scene);
     wb::ensureMusicPlayer(engine);  // kept across loads; the track follows the scene
@@ -114,8 +127,18 @@ int run(const wb::app::Options& opts) {
     } else {
         using Clock = std::chrono::steady_clock;
         auto last = Clock::now();
+        // The window's size and full-screen state are stored once they have stood still for a second.
+        auto windowSeen = g.windowState();
+        auto windowChanged = last;
         while (!engine.quitRequested() && (frames < 0 || done < frames)) {
             auto start = Clock::now();
+            if (auto now = g.windowState(); now != windowSeen) {
+                windowSeen = now;
+                windowChanged = start;
+            } else if (now && windowChanged != Clock::time_point{} && start - windowChanged > std::chrono::seconds(1)) {
+                wb::app::rememberWindow(*store, opts, *now);
+                windowChanged = {};
+            }
             float dt = std::clamp(std::chrono::duration<float>(start - last).count(), 0.f, kMaxFrame);
             last = start;
             engine.frame(dt);
@@ -134,12 +157,14 @@ int run(const wb::app::Options& opts) {
             }
         }
     }
+    if (auto w = g.windowState()) wb::app::rememberWindow(*store, opts, *w);
     wb::logDebug(wb::str(done, " frames run, ", g.framesDrawn(), " drawn"));
     // Changes the disk refused during play are tried once more; what is still not saved is said.
     const bool unsaved = store->saveAtExit().has_value();
     if (opts.dumpState) {
         nlohmann::json state = wb::dumpFieldState();
         state["state"] = wb::gameStateName(wb::GameEvent::currentStatus());
+        state["scene"] = engine.activeSceneName();
         std::cout << state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }
     if (opts.screenshot) {

@@ -29,10 +29,12 @@ std::string usage() {
            "                        (default: $XDG_DATA_HOME/wumbleton or ~/.local/share/wumbleton)\n"
            "  --level N             open level N directly\n"
            "  --screenshot FILE.png write what the window shows after the last frame, then exit\n"
-           "                        (after --frames N, or after the first frame; with --autoplay or --replay,\n"
+           "                        (after --frames N, or after the first frame; with --autoplay or "
+           "--replay,\n"
            "                        the last frame the bot played)\n"
            "  --dump-state          print the game's state, palette and occupied cells as JSON at exit\n"
-           "  --autoplay            the bot plays the level (--level, --seed) headless and prints one JSON line\n"
+           "  --autoplay            the bot plays the level (--level, --seed) headless and prints one JSON "
+           "line\n"
            "  --record FILE         the bot plays and writes its pointer presses and releases to FILE\n"
            "  --replay FILE         plays a recording back headless and prints one JSON line\n"
            "  --max-frames N        the bot or the replay stops after N frames (default 36000)\n"
@@ -41,7 +43,11 @@ std::string usage() {
            "                        itself, keeping the cloud progress in the data folder\n"
            "  --offline             no server at all: the game plays offline\n"
            "  --scene NAME          open the scene NAME first\n"
-           "  --size WxH            window size in points (default 540x960)\n"
+           "  --size WxH            window size in points (default: the size and full-screen state the window\n"
+           "                        had when the game last closed, else 540x960)\n"
+           "  --renderer R          auto (default): SDL's software renderer where the only GL is a software\n"
+           "                        one, else the accelerated one; gl or software: that one\n"
+           "  --dev                 show the developer panel (gems, a quick loss, every level open, a wipe)\n"
            "  --help                show this text\n";
 }
 
@@ -127,6 +133,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             o.offline = true;
         } else if (name == "--dump-state") {
             o.dumpState = true;
+        } else if (name == "--dev") {
+            o.dev = true;
         } else if (name == "--autoplay") {
             o.autoplay = true;
         } else if (name == "--record" || name == "--replay") {
@@ -154,6 +162,19 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             }
             o.width = w;
             o.height = h;
+            o.sizeGiven = true;
+        } else if (name == "--renderer") {
+            if (!needValue("auto, gl or software")) return r;
+            if (value == "auto") {
+                o.renderer = RendererChoice::automatic;
+            } else if (value == "gl") {
+                o.renderer = RendererChoice::accelerated;
+            } else if (value == "software") {
+                o.renderer = RendererChoice::software;
+            } else {
+                r.error = "--renderer needs auto, gl or software, not \"" + value + "\"";
+                return r;
+            }
         } else {
             r.error = "unknown option \"" + a + "\" (see --help)";
             return r;

@@ -1,5 +1,5 @@
-// The bot playing headless: a dense shipped level and a stress level (a full 11 x 70 field where one
-// shot drops about 690 bubbles). Reported per run: simulated frames per CPU second and the CPU time of the
+// The bot playing headless: a dense shipped level, a stress level (a full 11 x 70 field where one shot
+// drops about 690 bubbles) and a full 11 x 70 field where one shot sets off a chain of ten fire bubbles. Reported per run: simulated frames per CPU second and the CPU time of the
 // median, 99th-percentile and heaviest frame, measured per frame with the thread's CPU clock (the bot's
 // own thinking between frames is not part of a frame). Targets on one core, Release build: p99 <= 1 ms,
 // heaviest <= 4 ms.
@@ -22,6 +22,20 @@ std::string stressLevel() {
         for (int c = 0; c < 11; ++c) {
             const bool green = r == 0 || c == 5;
             text += green ? "2" : "3";
+            text += c < 10 ? " " : "\n";
+        }
+    }
+    return text;
+}
+
+// A full field of 770 bubbles in two colours with ten fire bubbles low in it, each two steps from the
+// next: one shot against the middle one sets the whole chain off.
+std::string fireChainLevel() {
+    std::string text = "MODE 0\nSIZE 11/70\nLIMIT 0/1\nCOLOR LIMIT 2\nSTARS 100/200/300\nPOWERUPS 0/0/0/0\n";
+    for (int r = 0; r < 70; ++r) {
+        for (int c = 0; c < 11; ++c) {
+            const bool fire = (r == 69 || r == 67) && c % 2 == 1;
+            text += fire ? "14" : ((r + c) % 2 == 0 ? "2" : "3");
             text += c < 10 ? " " : "\n";
         }
     }
@@ -102,6 +116,22 @@ void BM_BotStressDrop(benchmark::State& state) {
     report(state, "stress 11x70", r);
 }
 BENCHMARK(BM_BotStressDrop)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_BotFireChain(benchmark::State& state) {
+    wb::bot::BotResult r;
+    for (auto _ : state) {
+        wb::bot::RunOptions o;
+        o.level = 0;
+        o.seed = 1;
+        o.maxFrames = 60 * 60 * 3;
+        o.frameTimes = true;
+        o.levelText = fireChainLevel();
+        r = wb::bot::runGame(o);
+    }
+    state.counters["powerups"] = r.powerups;
+    report(state, "fire chain in 11x70", r);
+}
+BENCHMARK(BM_BotFireChain)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

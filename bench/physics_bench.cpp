@@ -2,7 +2,9 @@
 // 0.67 apart, rows 0.58 apart, odd rows shifted 0.33) under one container.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "engine/engine.h"
@@ -125,6 +127,52 @@ void BM_MoveParentAndStep(benchmark::State& state) {
     state.counters["colliders"] = static_cast<double>(w.colliderCount());
 }
 BENCHMARK(BM_MoveParentAndStep);
+
+// A round field of `state.range(0)` bubbles (boxes, in hexagonal rings around the centre) turns a little
+// every step, easing towards its next orientation, while the shot waiting in the launcher (a dynamic body)
+// sits below it and the aim line casts a ray into it; then the world steps. Its cost should not grow
+// with the bubbles: only what lies near a moving body is placed in Box2D.
+void BM_TurnRoundFieldAndStep(benchmark::State& state) {
+    Engine e;
+    Object& wheel = e.createObject("wheel");
+    Object& balls = e.createObject("balls", &wheel);
+    const int count = static_cast<int>(state.range(0));
+    int made = 0;
+    for (int ring = 0; made < count; ++ring) {
+        for (int r = -ring; r <= ring && made < count; ++r) {
+            for (int c = -ring; c <= ring && made < count; ++c) {
+                if (std::max({std::abs(r), std::abs(c), std::abs(r + c)}) != ring) continue;
+                Object& ball = e.createObject("ball", &balls);
+                ball.setLayer(Layers::kBall);
+                ball.transform().setLocalPosition({0.67f * (c + 0.5f * r), -0.58f * r});
+                ball.addComponent<BoxCollider>(Vec2{0.6f, 0.6f});
+                ++made;
+            }
+        }
+    }
+    float radius = 0.f;
+    for (Object* b : balls.children()) radius = std::max(radius, b->transform().localPosition().length());
+    Object& shot = e.createObject("shot");
+    shot.setLayer(Layers::kNewBall);
+    shot.transform().setPosition({0.f, -radius - 2.f});
+    shot.addComponent<CircleCollider>(0.3f);
+    shot.addComponent<RigidBody>().setGravityScale(0.f);
+    PhysicsWorld& w = physics();
+    w.fixedStep(Time::kFixedStep);
+    float angle = 0.f, target = 25.f;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        angle += (target - angle) * (1.f / 60.f);
+        if (std::fabs(target - angle) < 0.5f) target = -target;
+        wheel.transform().setRotation(angle);
+        auto aim = w.raycastAll(shot.transform().position(), {0.2f, 1.f}, 40.f, Layers::bit(Layers::kBall));
+        hits = aim.size();
+        w.fixedStep(Time::kFixedStep);
+    }
+    state.counters["colliders"] = static_cast<double>(w.colliderCount());
+    state.counters["aim_hits"] = static_cast<double>(hits);
+}
+BENCHMARK(BM_TurnRoundFieldAndStep)->Arg(140)->Arg(700);
 
 // A step of the same field with nothing moving: the cost of looking for changes.
 void BM_StepStillField(benchmark::State& state) {

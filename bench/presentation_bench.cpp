@@ -5,15 +5,20 @@
 // offscreen renderer and says so in the label.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
+#include "engine/settings_store.h"
 #include "engine/sprite.h"
 #include "engine/ui.h"
+#include "game/scenes/game_scene.h"
 
 namespace {
 
@@ -57,13 +62,22 @@ void buildScene(wb::Engine& e, bool background) {
     }
 }
 
+// CPU time of every thread of the process (the software GL's drawing threads too), in milliseconds.
+double processCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 void BM_DrawFrame(benchmark::State& state) {
     wb::Engine e;
     wb::GraphicsOptions o;
     o.width = 1080;
     o.height = 1920;
     o.vsync = false;  // measure drawing, not waiting for the display
-    o.forceSoftware = state.range(0) == 1;
+    o.renderer = state.range(0) == 1 ? wb::GraphicsOptions::Renderer::software
+                                     : wb::GraphicsOptions::Renderer::accelerated;
     const bool background = state.range(0) == 2;
     auto g = wb::makeWindowGraphics(e, o);
     bool windowed = g.ok();
@@ -79,13 +93,7 @@ void BM_DrawFrame(benchmark::State& state) {
     e.frame(1.f / 60.f);  // textures made
     wb::Object* cam = &wb::Camera::main()->object();
     float wobble = 0.f;
-    auto processCpu = [] {
-        rusage u{};
-        getrusage(RUSAGE_SELF, &u);
-        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-               (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-    };
-    const double cpuBefore = processCpu();
+    const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         wobble = -wobble + 0.001f;
         cam->transform().setPosition({wobble, 0.f});
@@ -94,11 +102,14 @@ void BM_DrawFrame(benchmark::State& state) {
     }
     // CPU of every thread (the software GL's drawing threads too), per frame.
     state.counters["all_threads_cpu_ms"] =
-        benchmark::Counter((processCpu() - cpuBefore) / static_cast<double>(state.iterations()));
+        benchmark::Counter((processCpuMs() - cpuBefore) / static_cast<double>(state.iterations()));
     wb::Vec2 s = (*g)->screenSize();
-    state.SetLabel(std::string(windowed ? (o.forceSoftware ? "software window " : "window ") : "headless ") +
-                   (background ? "with background " : "") + std::to_string(static_cast<int>(s.x)) + "x" +
-                   std::to_string(static_cast<int>(s.y)));
+    state.SetLabel(
+        std::string(windowed ? (o.renderer == wb::GraphicsOptions::Renderer::software ? "software window "
+                                                                                      : "window ")
+                             : "headless ") +
+        (background ? "with background " : "") + std::to_string(static_cast<int>(s.x)) + "x" +
+        std::to_string(static_cast<int>(s.y)));
 }
 // Argument 0: the accelerated renderer when there is one; 1: SDL's software renderer; 2: the accelerated
 // renderer with the game's full-screen background picture under the sprites.
@@ -109,6 +120,121 @@ BENCHMARK(BM_DrawFrame)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// The game itself at 1080 x 1920 in a real window: level 12 (a full field over the game's background, the
+// interface), the pointer held and swept so that the aim line moves every frame, as a player aiming.
+// Argument 0: the accelerated renderer, 1: SDL's software renderer; argument 1: 1 draws only the changed
+// parts of the screen, 0 every frame whole. Reported per frame: the CPU of all threads (the game's and the
+// software GL's), and the share of the screen drawn.
+void BM_AimingInTheGame(benchmark::State& state) {
+    const bool software = state.range(0) == 1, partial = state.range(1) == 1;
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("wb-aim-bench-" + std::to_string(::getpid()));
+    {
+        auto store = wb::SettingsStore::open(data);
+        wb::Engine e;
+        e.setSettings(store.get());
+        wb::GraphicsOptions o;
+        o.width = 1080;
+        o.height = 1920;
+        o.vsync = false;
+        o.renderer =
+            software ? wb::GraphicsOptions::Renderer::software : wb::GraphicsOptions::Renderer::accelerated;
+        auto g = wb::makeWindowGraphics(e, o);
+        if (!g.ok()) {
+            state.SkipWithError(g.error().c_str());
+            return;
+        }
+        wb::Graphics& gr = **g;
+        gr.setPartialRedraw(partial);
+        wb::registerGameScenes(e);
+        store->setInt("OpenLevel", 12);
+        e.loadSceneNow("game");
+        for (int i = 0; i < 240; ++i) e.frame(1.f / 60.f);  // the level's opening is over
+        const wb::Vec2 size = gr.screenSize();
+        const wb::Vec2 launcher{size.x * 0.5f, size.y * 0.86f};
+        auto at = [&](float turn) {  // a point above the launcher, `turn` radians off straight up
+            return wb::Vec2{launcher.x + std::sin(turn) * size.y * 0.3f,
+                            launcher.y - std::cos(turn) * size.y * 0.3f};
+        };
+        e.input().queue({wb::InputEvent::Type::pointerDown, at(0.f)});
+        for (int i = 0; i < 10; ++i) e.frame(1.f / 60.f);
+        float turn = 0.f, step = 0.012f;
+        double pixels = 0.;
+        long drawn = 0;
+        const double cpuBefore = processCpuMs();
+        for (auto _ : state) {
+            turn += step;
+            if (std::fabs(turn) > 1.f) step = -step;
+            e.input().queue({wb::InputEvent::Type::pointerMove, at(turn)});
+            e.frame(1.f / 60.f);
+            if (gr.drewLastFrame()) {
+                ++drawn;
+                pixels += gr.areaPixelsLastFrame();
+            }
+        }
+        state.counters["all_threads_cpu_ms"] =
+            benchmark::Counter((processCpuMs() - cpuBefore) / static_cast<double>(state.iterations()));
+        state.counters["screen_share_drawn"] =
+            drawn ? pixels / static_cast<double>(drawn) / (static_cast<double>(size.x) * size.y) : 0.;
+        state.counters["frames_drawn_share"] =
+            static_cast<double>(drawn) / static_cast<double>(state.iterations());
+        state.SetLabel(std::string(software ? "software" : "accelerated") +
+                       (partial ? ", changed parts" : ", whole frames"));
+        e.input().queue({wb::InputEvent::Type::pointerUp, at(turn)});
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
+BENCHMARK(BM_AimingInTheGame)
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The first 3 s of the game in a real window (180 frames of 1/60 s): level 1 opening at 540 x 960 with
+// its popup. Reported: the frames drawn, the frames marked as changed that came out the same (not
+// drawn), and the CPU of all threads per frame. Argument: 0 accelerated, 1 software renderer.
+void BM_StartingTheGame(benchmark::State& state) {
+    const bool software = state.range(0) == 1;
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("wb-start-bench-" + std::to_string(::getpid()));
+    double drawn = 0., unchanged = 0., cpu = 0.;
+    for (auto _ : state) {
+        auto store = wb::SettingsStore::open(data);
+        wb::Engine e;
+        e.setSettings(store.get());
+        wb::GraphicsOptions o;
+        o.vsync = false;
+        o.renderer =
+            software ? wb::GraphicsOptions::Renderer::software : wb::GraphicsOptions::Renderer::accelerated;
+        const double before = processCpuMs();
+        auto g = wb::makeWindowGraphics(e, o);
+        if (!g.ok()) {
+            state.SkipWithError(g.error().c_str());
+            return;
+        }
+        wb::registerGameScenes(e);
+        store->setInt("OpenLevel", 1);
+        e.loadSceneNow("game");
+        for (int i = 0; i < 180; ++i) e.frame(1.f / 60.f);
+        cpu += processCpuMs() - before;
+        drawn += static_cast<double>((*g)->framesDrawn());
+        unchanged += static_cast<double>((*g)->framesUnchanged());
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["frames_drawn"] = drawn / runs;
+    state.counters["frames_unchanged_not_drawn"] = unchanged / runs;
+    state.counters["all_threads_cpu_ms_per_frame"] = cpu / runs / 180.;
+    state.SetLabel(software ? "software" : "accelerated");
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
+BENCHMARK(BM_StartingTheGame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

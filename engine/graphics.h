@@ -8,11 +8,13 @@
 // are drawable pixels of the whole window (high-DPI aware), origin at the top left; the camera and the
 // interface map into the viewport, and pointer positions arrive in the same pixels.
 //
-// Two backends share this interface: a real SDL window (accelerated renderer when available, software
-// otherwise, vertical sync) and a headless one (no window; it draws with SDL's software renderer into an
-// offscreen surface only when a capture is asked for). Game code never sees SDL.
+// Two backends share this interface: a real SDL window (the accelerated renderer where there is a GPU
+// driver, SDL's software renderer where the only GL would draw on the CPU, vertical sync) and a headless
+// one (no window; it draws with SDL's software renderer into an offscreen surface only when a capture is
+// asked for). Only the parts of the screen that changed are drawn again. Game code never sees SDL.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +36,10 @@ struct GraphicsOptions {
     std::string title = "Wumbleton";
     bool vsync = true;
     bool fullscreen = false;
-    bool forceSoftware = false;       // windowed: use SDL's software renderer even when a GPU one exists
+    // Windowed: automatic takes SDL's software renderer where the only GL is a software one (it draws the
+    // changed parts of the screen with less CPU and loads no GL driver), else the accelerated one.
+    enum class Renderer { automatic, accelerated, software };
+    Renderer renderer = Renderer::automatic;
     bool drawHeadlessFrames = false;  // headless: draw every changed frame offscreen too (tests, recordings)
 };
 
@@ -86,8 +91,25 @@ public:
     void waitForEvents(double seconds);
     void toggleFullscreen();
     bool fullscreen() const;
+    // The window's size in window points as it is when not in full screen (kept while full screen), and
+    // whether it is full screen; nothing when headless.
+    struct WindowState {
+        int width = 0, height = 0;
+        bool fullscreen = false;
+        bool operator==(const WindowState&) const = default;
+    };
+    std::optional<WindowState> windowState() const;
 
     uint64_t framesDrawn() const { return framesDrawn_; }
+    // Frames marked as changed whose picture came out the same as the last one (not drawn).
+    uint64_t framesUnchanged() const { return framesUnchanged_; }
+    // Only the parts of the screen that changed are drawn again (on by default); off, every changed
+    // frame is drawn whole. The pixels are the same.
+    void setPartialRedraw(bool on);
+    bool partialRedraw() const;
+    // The parts of the screen the last drawn frame drew (1 for a whole frame), and their pixels.
+    int areasLastFrame() const;
+    double areaPixelsLastFrame() const;
     // Geometry batches the last drawn frame went out in (each one a texture switch); 0 on renderers that
     // draw every element on its own.
     int batchesLastFrame() const;
@@ -95,7 +117,7 @@ public:
     std::size_t picturesMade() const;
 
 private:
-    void render();
+    bool render();
     bool sceneChanged();
 
     struct CameraState {
@@ -112,7 +134,9 @@ private:
     CameraState camera_{};
     Rect lastViewport_{};
     bool forceRedraw_ = true;
+    bool lostPicture_ = false;  // the window's pixels were lost or resized: draw them all
     bool drawHeadlessFrames_ = false;
+    uint64_t framesUnchanged_ = 0;
     bool drewLastFrame_ = false;
     uint64_t framesDrawn_ = 0;
 };
@@ -122,8 +146,8 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
 // No window: offscreen drawing for captures only. Adds the module to `engine`.
 Result<Graphics*> makeHeadlessGraphics(Engine& engine, const GraphicsOptions& options = {});
 
-// Marks the picture as out of date: the next frame redraws. Setters of sprites, texts, widgets and
-// particles call it; game code needs it only for changes the engine cannot see.
+// Marks the picture as out of date: the next frame is drawn whole. Game code needs it only for changes the
+// engine cannot see (setters of sprites, texts, widgets and particles mark their own changes).
 void requestRedraw();
 
 // ---- sorting layers of sprites and particles, drawn in this order (the interface is drawn above them all)

@@ -23,6 +23,7 @@
 
 class b2Fixture;
 class b2Body;
+struct b2Transform;
 
 namespace wb {
 
@@ -32,6 +33,7 @@ class PhysicsWorld;
 namespace physics_detail {
 struct WorldImpl;
 struct Anchor;
+struct Carrier;
 }  // namespace physics_detail
 
 // ---- layers
@@ -126,6 +128,7 @@ protected:
 private:
     friend class PhysicsWorld;
     friend struct physics_detail::WorldImpl;
+    friend struct physics_detail::Carrier;
 
     bool trigger_ = false;
     Vec2 offset_{};
@@ -135,6 +138,7 @@ private:
     PhysicsWorld* world_ = nullptr;
     b2Fixture* fixture_ = nullptr;
     physics_detail::Anchor* anchor_ = nullptr;  // the static carrier, when not on a rigid body
+    int treeProxy_ = -1;                        // its box in the anchor's own tree
     RigidBody* body_ = nullptr;                 // the rigid body carrying the fixture
     std::size_t index_ = 0;                     // place in the world's collider list
     bool pending_ = false;                      // joined, its fixture not built yet (PhysicsWorld::sync)
@@ -277,6 +281,12 @@ public:
     // a thin wall (true at first). A game whose bodies only meet shapes thicker than a step's travel can
     // turn it off: it is most of a step's cost with hundreds of moving bodies.
     bool continuousCollision = true;
+    // A frame of body-less colliders that moves or turns (a field scrolling or turning) is placed in
+    // Box2D piece by piece, each piece only when a moving body comes near it; queries and bounds find its
+    // colliders where the frame is meanwhile (true at first). Turned off, every moved frame is placed
+    // whole before each step and each query: the same contacts and query results at a cost that grows
+    // with the colliders (kept to check the first against).
+    bool lazyPlacement = true;
 
     // ---- queries
     std::optional<RaycastHit> raycast(Vec2 origin, Vec2 direction, float maxDistance = 1e6f,
@@ -307,6 +317,10 @@ public:
     // Dynamic bodies far from everything they can touch, moved by the world itself outside Box2D for now
     // (exactly as Box2D would move them; queries still find them).
     std::size_t freeFlightCount() const;
+    // Pieces of moved frames that Box2D still has where they were (see lazyPlacement), and how many
+    // fixtures placing moved pieces has re-filed in Box2D's broad phase since the world was made.
+    std::size_t waitingCarrierCount() const;
+    uint64_t placedFixtureCount() const { return placedFixtures_; }
 
     // EngineModule
     void fixedStep(float dt) override;
@@ -316,12 +330,14 @@ private:
     friend class RigidBody;
     friend struct physics_detail::WorldImpl;
 
-    // Takes over changes: with `full` (the step) also layer changes and destroyed colliders whose transform
-    // did not change; queries skip those by themselves and need only the moved ones. Just before a step
-    // of `stepDt` seconds, a moved frame of body-less colliders that no body can touch in the step stays
-    // where it was in Box2D until a query or a later step needs it (see outOfReach).
+    // Takes over changes: moved colliders and, after any layer change, every layer; with `full` also
+    // destroyed colliders whose transform did not change (queries skip those by themselves). Only the step (`stepDt`
+    // seconds) places the carriers of moved frames, and leaves a carrier that no body can touch in the
+    // step where it was in Box2D until a later step needs it (see outOfReach); queries and bounds take
+    // its fixtures where its frame is now.
     void sync(bool full, float stepDt = 0.f);
-    bool outOfReach(physics_detail::Anchor& a, float dt);
+    void placeCarriers(float stepDt);
+    bool outOfReach(physics_detail::Carrier& c, const b2Transform& now, float dt);
     void planFreeFlight(float dt);
     void setFreeFlight(RigidBody& b, bool free, bool leaving = false);
     void advanceFreeFlight(float dt);
@@ -355,6 +371,8 @@ private:
     // Transform::changeCount() when everything was last taken over by sync.
     static constexpr uint64_t kNeverPlaced = ~uint64_t{0};
     uint64_t placedAt_ = kNeverPlaced;
+    uint64_t placedFixtures_ = 0;
+    uint64_t layersAt_ = 0;  // Object::layerChangeCount() when layers were last taken over
 };
 
 // The physics world of the current engine.

@@ -22,8 +22,13 @@ class Resources {
 public:
     explicit Resources(Engine& engine) : engine_(&engine) {}
 
-    // The content folder: $WUMBLETON_CONTENT if set, else the folder the build was made from.
+    // The content folder: $WUMBLETON_CONTENT if set; else share/wumbleton beside the running executable's
+    // folder (an installed game: <prefix>/bin/wumbleton reads <prefix>/share/wumbleton) when it exists; else
+    // the folder the build was made from.
     static std::filesystem::path defaultContentDir();
+    // The same choice from given facts (an empty `env` is unset; `executable` may be empty when unknown).
+    static std::filesystem::path chooseContentDir(const std::string& env, const std::filesystem::path& executable,
+                                                  const std::filesystem::path& buildContent);
     void setContentDir(std::filesystem::path dir) { contentDir_ = std::move(dir); }
     const std::filesystem::path& contentDir() const { return contentDir_; }
 

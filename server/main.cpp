@@ -5,14 +5,18 @@
 //   wumbleton-server --db DB dev-account NAME [--first-name TEXT] [--friend NAME]...   (password on stdin)
 //   wumbleton-server --db DB dev-friends NAME FRIEND
 //   wumbleton-server --db DB dev-token facebook|google NAME                             (password on stdin)
-#include "server/server.h"
-
+//   wumbleton-server --db DB remote-set KEY VALUE | remote-unset KEY | remote-list
+//   wumbleton-server --db DB message-add TEXT
+//   wumbleton-server --db DB events                 (analytics events per day and name)
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "server/server.h"
+#include "server/telemetry.h"
 
 namespace {
 
@@ -22,7 +26,11 @@ int usage() {
                  "       wumbleton-server --db DB dev-account NAME [--first-name TEXT] [--friend NAME]...\n"
                  "       wumbleton-server --db DB dev-friends NAME FRIEND\n"
                  "       wumbleton-server --db DB dev-token facebook|google NAME\n"
-                 "The dev-account and dev-token commands read the password from the first line of standard input.\n";
+                 "       wumbleton-server --db DB remote-set KEY VALUE | remote-unset KEY | remote-list\n"
+                 "       wumbleton-server --db DB message-add TEXT\n"
+                 "       wumbleton-server --db DB events\n"
+                 "The dev-account and dev-token commands read the password from the first line of standard "
+                 "input.\n";
     return 2;
 }
 
@@ -48,6 +56,43 @@ std::string readPassword() {
     std::getline(std::cin, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
+}
+
+// The telemetry commands; -1 when `command` is none of them.
+int telemetryCommand(const wbserver::ServerConfig& config, const std::vector<std::string>& command) {
+    const std::string& name = command[0];
+    std::string error;
+    bool ok = true;
+    if (name == "remote-set" && command.size() == 3) {
+        ok = wbserver::withTelemetry(config, &error, [&](wbserver::Telemetry& t) {
+            t.setRemoteValue(command[1], command[2]);
+            std::cout << command[1] << " = " << command[2] << "\n";
+        });
+    } else if (name == "remote-unset" && command.size() == 2) {
+        ok = wbserver::withTelemetry(config, &error, [&](wbserver::Telemetry& t) {
+            std::cout << command[1] << (t.removeRemoteValue(command[1]) ? " removed\n" : " was not set\n");
+        });
+    } else if (name == "remote-list" && command.size() == 1) {
+        ok = wbserver::withTelemetry(config, &error, [](wbserver::Telemetry& t) {
+            for (const auto& [key, value] : t.remoteValues()) std::cout << key << " = " << value << "\n";
+        });
+    } else if (name == "message-add" && command.size() == 2) {
+        ok = wbserver::withTelemetry(config, &error, [&](wbserver::Telemetry& t) {
+            std::cout << "message " << t.addMessage(command[1]) << " added\n";
+        });
+    } else if (name == "events" && command.size() == 1) {
+        ok = wbserver::withTelemetry(config, &error, [](wbserver::Telemetry& t) {
+            for (const auto& c : t.eventsPerDay())
+                std::cout << c.day << "  " << c.name << "  " << c.count << "\n";
+        });
+    } else {
+        return -1;
+    }
+    if (!ok) {
+        std::cerr << "wumbleton-server: " << error << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -121,6 +166,7 @@ int main(int argc, char** argv) {
             std::cout << token.accessToken << "\n";
             return 0;
         }
+        if (int done = telemetryCommand(config, command); done >= 0) return done;
         return usage();
     }
 

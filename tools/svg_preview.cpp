@@ -1,10 +1,12 @@
 // wb_svg_preview: renders SVG sprites into one contact-sheet PNG, to check the art without starting the game.
 //
 //   wb_svg_preview OUT.png SIZE FILE.svg [FILE.svg ...]
+//   wb_svg_preview --icon OUT.png SIZE FILE.svg
 //
 // Every sprite is rasterised so that its longer side is SIZE pixels, placed in a grid of SIZE x SIZE cells
 // over a light/dark checkerboard (so transparent parts and white tintable sprites both show), and labelled
-// with its file name when the DejaVu font is installed.
+// with its file name when the DejaVu font is installed. With --icon, the one picture alone on a transparent
+// SIZE x SIZE square (the desktop icon's PNG sizes are made so at build time).
 //
 // Rendering an SVG at a chosen size with SDL2_image 2.6:
 //   SDL2_image's SVG loader (nanosvg) rasterises at the size given by the root element's width and height
@@ -124,7 +126,45 @@ void fillChecker(SDL_Surface* sheet, SDL_Rect cell, int square) {
 
 }  // namespace
 
+// The one picture, centred on a transparent square of `size`.
+int renderIcon(const std::string& outPath, int size, const std::string& file) {
+    if (IMG_Init(IMG_INIT_PNG) == 0) {
+        std::fprintf(stderr, "IMG_Init failed: %s\n", IMG_GetError());
+        return 1;
+    }
+    const auto text = readFile(file);
+    int w = 0, h = 0;
+    const auto sized = text ? withPixelSize(*text, size, w, h) : std::nullopt;
+    SDL_Surface* image =
+        sized ? IMG_LoadTyped_RW(SDL_RWFromConstMem(sized->data(), static_cast<int>(sized->size())), 1, "SVG")
+              : nullptr;
+    SDL_Surface* square = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32);
+    int result = 1;
+    if (!image || !square) {
+        std::fprintf(stderr, "%s: cannot render (%s)\n", file.c_str(), sized ? IMG_GetError() : "unreadable or no viewBox");
+    } else {
+        SDL_FillRect(square, nullptr, SDL_MapRGBA(square->format, 0, 0, 0, 0));
+        SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_NONE);
+        SDL_Rect dst{(size - image->w) / 2, (size - image->h) / 2, image->w, image->h};
+        SDL_BlitSurface(image, nullptr, square, &dst);
+        result = IMG_SavePNG(square, outPath.c_str()) == 0 ? 0 : 1;
+        if (result != 0) std::fprintf(stderr, "cannot write %s: %s\n", outPath.c_str(), IMG_GetError());
+    }
+    if (image) SDL_FreeSurface(image);
+    if (square) SDL_FreeSurface(square);
+    IMG_Quit();
+    return result;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--icon") {
+        const int size = std::atoi(argv[3]);
+        if (size < 8 || size > 4096) {
+            std::fprintf(stderr, "SIZE must be between 8 and 4096 pixels\n");
+            return 2;
+        }
+        return renderIcon(argv[2], size, argv[4]);
+    }
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s OUT.png SIZE FILE.svg [FILE.svg ...]\n", argv[0]);
         return 2;

@@ -19,17 +19,22 @@ void Transform::markDirty() {
     for (Object* child : owner_->children_) child->transform_.markDirty();
 }
 
+// Setting what a transform already has changes nothing: its version stays, so what draws or collides
+// with it is not done again (a routine easing the field to where it already is, every frame).
 void Transform::setLocalPosition(Vec2 p) {
+    if (p == localPosition_) return;
     localPosition_ = p;
     markDirty();
 }
 
 void Transform::setLocalRotation(float degrees) {
+    if (degrees == localRotation_) return;
     localRotation_ = degrees;
     markDirty();
 }
 
 void Transform::setLocalScale(Vec2 s) {
+    if (s == localScale_) return;
     localScale_ = s;
     markDirty();
 }
@@ -82,7 +87,9 @@ void Object::setTag(std::string tag) {
 
 void Object::setLayer(int layer) {
     WB_ASSERT(layer >= 0 && layer < 32, "layers are 0 to 31");
+    if (layer == layer_) return;
     layer_ = layer;
+    ++layerChanges_;
 }
 
 void Object::setActive(bool active) {

@@ -11,13 +11,27 @@
 
 namespace wb {
 
+std::filesystem::path Resources::chooseContentDir(const std::string& env, const std::filesystem::path& executable,
+                                                  const std::filesystem::path& buildContent) {
+    if (!env.empty()) return env;
+    if (!executable.empty()) {
+        const std::filesystem::path installed = executable.parent_path().parent_path() / "share" / "wumbleton";
+        std::error_code ec;
+        if (std::filesystem::is_directory(installed / "Levels", ec)) return installed;
+    }
+    return buildContent;
+}
+
 std::filesystem::path Resources::defaultContentDir() {
-    if (const char* env = std::getenv("WUMBLETON_CONTENT"); env && *env) return env;
+    const char* env = std::getenv("WUMBLETON_CONTENT");
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
 #ifdef WB_CONTENT_DIR
-    return WB_CONTENT_DIR;
+    const std::filesystem::path built = WB_CONTENT_DIR;
 #else
-    return "content";
+    const std::filesystem::path built = "content";
 #endif
+    return chooseContentDir(env ? env : "", ec ? std::filesystem::path() : exe, built);
 }
 
 std::optional<std::filesystem::path> Resources::resolve(const std::string& path) const {

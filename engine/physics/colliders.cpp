@@ -49,9 +49,10 @@ void Collider::shapeChanged() {
 RigidBody* Collider::attachedRigidBody() const { return body_; }
 
 Rect Collider::bounds() const {
-    if (fixture_ && !(anchor_ && anchor_->stale())) {
-        // The fixture's exact bounds under its body's current transform.
-        const b2AABB box = physics_detail::shapeBox(fixture_);
+    if (fixture_) {
+        // The fixture's exact bounds where it is (for a carrier not placed yet, where its frame is).
+        b2AABB box;
+        fixture_->GetShape()->ComputeAABB(&box, physics_detail::placementOf(fixture_), 0);
         return {box.lowerBound.x, box.lowerBound.y, box.upperBound.x - box.lowerBound.x,
                 box.upperBound.y - box.lowerBound.y};
     }

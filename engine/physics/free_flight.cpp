@@ -78,12 +78,18 @@ void PhysicsWorld::planFreeFlight(float dt) {
         Reachable r{mask, false, {}};
         for (const Collider* c : colliders_) {
             if (!c->fixture_ || !(mask & Layers::bit(c->syncedLayer_))) continue;
-            if (r.shapes.size() >= kMostShapes || (c->anchor_ && c->anchor_->stale())) {
-                r.tooMany = true;  // too many to judge, or a frame not yet placed where it is
+            if (r.shapes.size() >= kMostShapes) {
+                r.tooMany = true;
                 break;
             }
             const b2Body* carrier = c->fixture_->GetBody();
             b2AABB box = shapeBox(c->fixture_);
+            if (physics_detail::unplacedCarrier(c->fixture_)) {
+                // A frame not yet placed where it is: it may be placed at this step.
+                b2AABB now;
+                c->fixture_->GetShape()->ComputeAABB(&now, physics_detail::placementOf(c->fixture_), 0);
+                box.Combine(now);
+            }
             if (c->body_)  // bodies move too: grown by their own reach
                 box = grown(
                     box, kStepsToLeave * dt * WorldImpl::speedBound(*c->body_, gravity, dt, kStepsToLeave));

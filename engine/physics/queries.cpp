@@ -2,6 +2,8 @@
 // Broad phase through Box2D's tree; exact tests against the fixtures' shapes (which have no skin).
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "engine/physics/world_impl.h"
 
@@ -9,6 +11,7 @@ namespace wb {
 
 using physics_detail::colliderOf;
 using physics_detail::fromB2;
+using physics_detail::placementOf;
 using physics_detail::toB2;
 
 namespace {
@@ -49,7 +52,7 @@ float polygonDistanceSq(const b2PolygonShape& poly, b2Vec2 p) {
 
 // Whether the circle (world centre, radius) overlaps the fixture's shape.
 bool circleOverlaps(const b2Fixture* f, b2Vec2 center, float radius) {
-    const b2Transform& xf = f->GetBody()->GetTransform();
+    const b2Transform xf = placementOf(f);
     b2Vec2 local = b2MulT(xf, center);
     const b2Shape* s = f->GetShape();
     if (s->GetType() == b2Shape::e_circle) {
@@ -82,7 +85,7 @@ struct SweepHit {
 // A circle of `radius` moving from p along unit d, up to maxT, against the fixture; the circle does not
 // overlap the shape at the start (callers test that first).
 std::optional<SweepHit> sweepCircle(const b2Fixture* f, b2Vec2 p, b2Vec2 d, float radius, float maxT) {
-    const b2Transform& xf = f->GetBody()->GetTransform();
+    const b2Transform xf = placementOf(f);
     b2Vec2 lp = b2MulT(xf, p), ld = b2MulT(xf.q, d);
     const b2Shape* s = f->GetShape();
     float bestT = -1.f;
@@ -131,18 +134,72 @@ std::optional<SweepHit> sweepCircle(const b2Fixture* f, b2Vec2 p, b2Vec2 d, floa
     return SweepHit{bestT, b2Mul(xf.q, bestN), b2Mul(xf, bestPt)};
 }
 
+// A fixture on a carrier not placed since its frame moved is where Box2D's tree does not have it: queries
+// look for it apart (staleFixtures).
+bool unplaced(const b2Fixture* f) { return physics_detail::unplacedCarrier(f); }
+
+// Room around the boxes tested for fixtures of unplaced carriers: they find at least what Box2D's tree
+// (whose boxes have a margin) would, and the exact tests decide.
+constexpr float kCullMargin = 0.01f;
+
+// The anchors with a carrier not placed since their frame moved and a collider on a layer of `mask`, each
+// with where its frame is now.
+template <class F>
+void movedAnchors(physics_detail::WorldImpl& w, uint32_t mask, F fn) {
+    for (physics_detail::Anchor* a : w.anchorList) {
+        if (!a->life->alive) continue;
+        const uint64_t version = a->frame->transform().version();
+        bool moved = false;
+        uint32_t layers = 0;
+        for (const auto& c : a->carriers) {
+            moved = moved || c->version != version;
+            c->refreshShapes();
+            layers |= c->layers;
+        }
+        if (moved && (layers & mask)) fn(*a, a->placement());
+    }
+}
+
+// The anchor's tree visited with a box or a ray in the frame's own space: each unplaced fixture found is
+// handed over once.
+template <class F>
+struct TreeVisit {
+    const b2DynamicTree* tree;
+    F fn;
+    b2Fixture* at(int32 id) const { return static_cast<b2Fixture*>(tree->GetUserData(id)); }
+    bool QueryCallback(int32 id) {
+        if (b2Fixture* f = at(id); unplaced(f)) fn(f);
+        return true;
+    }
+    float RayCastCallback(const b2RayCastInput& input, int32 id) {
+        if (b2Fixture* f = at(id); unplaced(f)) fn(f);
+        return input.maxFraction;
+    }
+};
+
+// A world box in the space of a frame placed by `xf`.
+b2AABB intoFrame(const b2AABB& box, const b2Transform& xf) {
+    b2Transform inverse;
+    inverse.q = b2Rot(0.f);
+    inverse.q.s = -xf.q.s;
+    inverse.q.c = xf.q.c;
+    inverse.p = b2MulT(xf.q, -xf.p);
+    return physics_detail::placed(box, inverse);
+}
+
 template <class F>
 struct AabbQuery : b2QueryCallback {
     explicit AabbQuery(F f) : fn(std::move(f)) {}
     bool ReportFixture(b2Fixture* fixture) override {
-        fn(fixture);
+        if (!unplaced(fixture)) fn(fixture);
         return true;
     }
     F fn;
 };
-// Every fixture whose box overlaps [lo, hi]: Box2D's tree, then the bodies in free flight (outside it).
+// Every fixture whose box overlaps [lo, hi]: Box2D's tree, the bodies in free flight (outside it) and the
+// fixtures of unplaced carriers where their frames are.
 template <class F>
-void queryAabb(physics_detail::WorldImpl& w, b2Vec2 lo, b2Vec2 hi, F f) {
+void queryAabb(physics_detail::WorldImpl& w, b2Vec2 lo, b2Vec2 hi, uint32_t mask, F f) {
     AabbQuery<F> q(std::move(f));
     b2AABB box;
     box.lowerBound = lo;
@@ -153,7 +210,18 @@ void queryAabb(physics_detail::WorldImpl& w, b2Vec2 lo, b2Vec2 hi, F f) {
             if (b2TestOverlap(physics_detail::shapeBox(fx), box)) q.fn(fx);
         }
     }
+    movedAnchors(w, mask, [&](physics_detail::Anchor& a, const b2Transform& xf) {
+        TreeVisit visit{&a.tree, [&](b2Fixture* fx) {
+                            b2AABB own;
+                            fx->GetShape()->ComputeAABB(&own, xf, 0);
+                            if (b2TestOverlap(physics_detail::grown(own, kCullMargin), box)) q.fn(fx);
+                        }};
+        a.tree.Query(&visit, physics_detail::grown(intoFrame(box, xf), kCullMargin));
+    });
 }
+
+// The fixture's shape contains the point, where the shape is.
+bool containsPoint(const b2Fixture* f, b2Vec2 p) { return f->GetShape()->TestPoint(placementOf(f), p); }
 
 }  // namespace
 
@@ -168,7 +236,7 @@ struct RayCollector : b2RayCastCallback {
     float maxDistance;
     std::vector<RaycastHit>* hits;
     float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
-        if (!eligible(f, mask, triggers)) return -1.f;
+        if (unplaced(f) || !eligible(f, mask, triggers)) return -1.f;
         Collider* c = colliderOf(f);
         float dist = fraction * maxDistance;
         hits->push_back({c, &c->object(), fromB2(point), fromB2(normal), dist, fraction});
@@ -183,8 +251,8 @@ void castRay(physics_detail::WorldImpl& world, bool startInside, Vec2 origin, Ve
              uint32_t mask, bool triggers, bool firstOnly, std::vector<RaycastHit>& hits) {
     if (startInside) {
         b2Vec2 p = toB2(origin);
-        queryAabb(world, p, p, [&](b2Fixture* f) {
-            if (!eligible(f, mask, triggers) || !f->TestPoint(p)) return;
+        queryAabb(world, p, p, mask, [&](b2Fixture* f) {
+            if (!eligible(f, mask, triggers) || !containsPoint(f, p)) return;
             Collider* c = colliderOf(f);
             hits.push_back({c, &c->object(), origin, -dir, 0.f, 0.f});
         });
@@ -208,6 +276,20 @@ void castRay(physics_detail::WorldImpl& world, bool startInside, Vec2 origin, Ve
                 rc.ReportFixture(f, from + out.fraction * (to - from), out.normal, out.fraction);
         }
     }
+    // Unplaced carriers: each hit as Box2D's tree reports it.
+    movedAnchors(world, mask, [&](physics_detail::Anchor& a, const b2Transform& xf) {
+        TreeVisit visit{&a.tree, [&](b2Fixture* f) {
+                            if (!eligible(f, mask, triggers)) return;
+                            b2RayCastInput in{from, to, 1.f};
+                            b2RayCastOutput out;
+                            if (!f->GetShape()->RayCast(&out, in, xf, 0)) return;
+                            Collider* c = colliderOf(f);
+                            const b2Vec2 point = (1.f - out.fraction) * from + out.fraction * to;
+                            hits.push_back({c, &c->object(), fromB2(point), fromB2(out.normal),
+                                            out.fraction * maxDistance, out.fraction});
+                        }};
+        a.tree.RayCast(&visit, b2RayCastInput{b2MulT(xf, from), b2MulT(xf, to), 1.f});
+    });
 }
 
 // Sorts nearest first and keeps one hit per collider (a start-inside hit and a surface hit of one shape).
@@ -274,7 +356,7 @@ std::size_t PhysicsWorld::overlapCircle(Vec2 center, float radius, std::vector<C
     b2Vec2 c = toB2(center);
     b2Vec2 r(radius, radius);
     bool triggers = queriesHitTriggers;
-    queryAabb(*impl_, c - r, c + r, [&](b2Fixture* f) {
+    queryAabb(*impl_, c - r, c + r, mask, [&](b2Fixture* f) {
         if (eligible(f, mask, triggers) && circleOverlaps(f, c, radius)) out.push_back(colliderOf(f));
     });
     std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->serial() < b->serial(); });
@@ -292,8 +374,8 @@ Collider* PhysicsWorld::overlapPoint(Vec2 point, uint32_t mask) {
     b2Vec2 p = toB2(point);
     Collider* best = nullptr;
     bool triggers = queriesHitTriggers;
-    queryAabb(*impl_, p, p, [&](b2Fixture* f) {
-        if (!eligible(f, mask, triggers) || !f->TestPoint(p)) return;
+    queryAabb(*impl_, p, p, mask, [&](b2Fixture* f) {
+        if (!eligible(f, mask, triggers) || !containsPoint(f, p)) return;
         Collider* c = colliderOf(f);
         if (!best || c->serial() < best->serial()) best = c;
     });
@@ -317,7 +399,7 @@ void castCircle(physics_detail::WorldImpl& world, bool startInside, Vec2 origin,
         b2Vec2 a = p + start * d, b = p + end * d;
         b2Vec2 lo(std::min(a.x, b.x) - radius, std::min(a.y, b.y) - radius);
         b2Vec2 hi(std::max(a.x, b.x) + radius, std::max(a.y, b.y) + radius);
-        queryAabb(world, lo, hi, [&](b2Fixture* f) {
+        queryAabb(world, lo, hi, mask, [&](b2Fixture* f) {
             if (std::find(seen.begin(), seen.end(), f) != seen.end() || !eligible(f, mask, triggers)) return;
             seen.push_back(f);
             Collider* c = colliderOf(f);

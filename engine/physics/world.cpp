@@ -1,6 +1,7 @@
 // The physics world: membership of colliders and bodies, taking over transform changes, the step and the
 // write-back of moved bodies.
 #include <cmath>
+#include <optional>
 
 #include "engine/log.h"
 #include "engine/physics/world_impl.h"
@@ -8,6 +9,8 @@
 namespace wb {
 
 using physics_detail::Anchor;
+using physics_detail::Carrier;
+using physics_detail::placed;
 using physics_detail::fromB2;
 using physics_detail::grown;
 using physics_detail::shapeBox;
@@ -21,6 +24,10 @@ bool gone(const Component& c) { return c.isDestroyed() || c.object().isDestroyed
 // The values a collider's fixture geometry is derived from: on a body or a root, the object's scale; under
 // a parent, the object's local placement and the parent's scale. Exact float compares: when only the
 // frame moves these stay bit-identical.
+struct ParentScale {  // the last parent's scale, while nothing can change it (one pass of sync)
+    const Transform* parent = nullptr;
+    Vec2 scale{};
+};
 std::array<float, 7> shapeKeyOf(const Collider& c, bool onBody) {
     const Transform& t = c.transform();
     if (onBody || !t.parent()) {
@@ -29,6 +36,18 @@ std::array<float, 7> shapeKeyOf(const Collider& c, bool onBody) {
     }
     Vec2 lp = t.localPosition(), ls = t.localScale(), ps = t.parent()->lossyScale();
     return {lp.x, lp.y, t.localRotation(), ls.x, ls.y, ps.x, ps.y};
+}
+
+// Whether the collider's shape key `k` is still `shapeKeyOf`: for the hundreds of colliders of a moving frame
+// this runs at every step, so the parent's scale comes from `last` when the parent is the same.
+bool keptShape(const Collider& c, const std::array<float, 7>& k, bool onBody, ParentScale& last) {
+    const Object* parent = c.object().parent();
+    if (onBody || !parent) return shapeKeyOf(c, onBody) == k;
+    const Transform& t = c.transform();
+    const Vec2 lp = t.localPosition(), ls = t.localScale();
+    if (lp.x != k[0] || lp.y != k[1] || t.localRotation() != k[2] || ls.x != k[3] || ls.y != k[4]) return false;
+    if (last.parent != &parent->transform()) last = {&parent->transform(), parent->transform().lossyScale()};
+    return last.scale.x == k[5] && last.scale.y == k[6];
 }
 
 // Object-local space to the carrier body's space, from a shape key.
@@ -51,46 +70,75 @@ Anchor& WorldImpl::anchorFor(Object& frame) {
         slot = std::make_unique<Anchor>();
         slot->frame = &frame;
         slot->life = frame.lifeline();
-        slot->version = frame.transform().version();
         anchorList.push_back(slot.get());
     }
     return *slot;
 }
 
-b2Body* WorldImpl::carrierForNewFixture(Anchor& a) {
+b2Body* WorldImpl::carrierForNewFixture(Anchor& a, b2Vec2 local) {
     ++a.fixtures;
+    const int tx = static_cast<int>(std::floor(local.x / Anchor::kTileSize));
+    const int ty = static_cast<int>(std::floor(local.y / Anchor::kTileSize));
     for (auto it = a.carriers.rbegin(); it != a.carriers.rend(); ++it) {
-        if (it->fixtures < Anchor::kFixturesPerBody) {
-            ++it->fixtures;
-            return it->body;
+        Carrier& c = **it;
+        if (c.tileX == tx && c.tileY == ty && c.fixtures < Anchor::kFixturesPerBody) {
+            ++c.fixtures;
+            c.shapesChanged = true;
+            return c.body;
         }
     }
-    // A new body, placed as the others are (or where the frame is, for the first one).
+    // A new body where the frame is now.
+    auto carrier = std::make_unique<Carrier>();
+    carrier->anchor = &a;
+    carrier->fixtures = 1;
+    carrier->tileX = tx;
+    carrier->tileY = ty;
+    carrier->version = a.frame->transform().version();
+    const b2Transform xf = a.placement();
     b2BodyDef def;
     def.type = b2_staticBody;
-    if (a.carriers.empty()) {
-        const Transform& t = a.frame->transform();
-        def.position = toB2(t.position());
-        def.angle = t.rotation() * kDegToRad;
-        a.version = t.version();
-    } else {
-        def.position = a.carriers.front().body->GetPosition();
-        def.angle = a.carriers.front().body->GetAngle();
-    }
-    a.carriers.push_back({world.CreateBody(&def), 1});
-    return a.carriers.back().body;
+    def.position = xf.p;
+    def.angle = a.frame->transform().rotation() * kDegToRad;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(carrier.get());
+    carrier->body = world.CreateBody(&def);
+    a.carriers.push_back(std::move(carrier));
+    return a.carriers.back()->body;
 }
 
-void WorldImpl::releaseAnchor(Anchor& a, b2Body* carrier) {
+void WorldImpl::releaseFixture(Anchor& a, Collider& c) {
+    a.tree.DestroyProxy(c.treeProxy_);
+    c.treeProxy_ = -1;
+    b2Body* carrier = c.fixture_->GetBody();
+    carrier->DestroyFixture(c.fixture_);
+    c.fixture_ = nullptr;
     auto it = std::find_if(a.carriers.begin(), a.carriers.end(),
-                           [carrier](const Anchor::Carrier& c) { return c.body == carrier; });
-    if (it != a.carriers.end() && --it->fixtures == 0) {
-        world.DestroyBody(it->body);
-        a.carriers.erase(it);
+                           [carrier](const std::unique_ptr<Carrier>& held) { return held->body == carrier; });
+    if (it != a.carriers.end()) {
+        (*it)->shapesChanged = true;
+        if (--(*it)->fixtures == 0) {
+            world.DestroyBody((*it)->body);
+            a.carriers.erase(it);
+        }
     }
     if (--a.fixtures > 0) return;
     std::erase(anchorList, &a);
     anchors.erase(a.frame);  // frees `a`
+}
+
+void Carrier::refreshShapes() {
+    if (!shapesChanged) return;
+    shapesChanged = false;
+    layers = 0;
+    bool any = false;
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+        b2AABB box;
+        f->GetShape()->ComputeAABB(&box, b2Transform(b2Vec2_zero, b2Rot(0.f)), 0);
+        localBounds = any ? b2AABB{b2Min(localBounds.lowerBound, box.lowerBound),
+                                   b2Max(localBounds.upperBound, box.upperBound)}
+                          : box;
+        any = true;
+        layers |= Layers::bit(colliderOf(f)->syncedLayer_);
+    }
 }
 
 }  // namespace physics_detail
@@ -189,14 +237,12 @@ void PhysicsWorld::removeCollider(Collider& c) {
     if (c.world_ != this) return;
     dropPending(c);
     if (c.fixture_) {
-        b2Body* carrier = c.fixture_->GetBody();
-        carrier->DestroyFixture(c.fixture_);
-        c.fixture_ = nullptr;
         if (c.anchor_) {
-            c.anchor_->shapesChanged = true;
-            impl_->releaseAnchor(*c.anchor_, carrier);
-        } else if (c.body_) {
-            c.body_->applyMass();
+            impl_->releaseFixture(*c.anchor_, c);
+        } else {
+            c.fixture_->GetBody()->DestroyFixture(c.fixture_);
+            c.fixture_ = nullptr;
+            if (c.body_) c.body_->applyMass();
         }
     }
     c.anchor_ = nullptr;
@@ -219,12 +265,11 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
     const Collider* wasRebuilding = impl_->rebuilding;
     impl_->rebuilding = &c;
     if (c.fixture_) {
-        b2Body* oldCarrier = c.fixture_->GetBody();
-        oldCarrier->DestroyFixture(c.fixture_);
-        c.fixture_ = nullptr;
         if (c.anchor_) {
-            c.anchor_->shapesChanged = true;
-            impl_->releaseAnchor(*c.anchor_, oldCarrier);
+            impl_->releaseFixture(*c.anchor_, c);
+        } else {
+            c.fixture_->GetBody()->DestroyFixture(c.fixture_);
+            c.fixture_ = nullptr;
         }
         c.anchor_ = nullptr;
         RigidBody* oldBody = c.body_;
@@ -236,20 +281,19 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
     Object& o = c.object();
     auto bodyIt = impl_->bodyOf.find(&o);
     RigidBody* rb = bodyIt != impl_->bodyOf.end() ? bodyIt->second : nullptr;
+    c.shapeKey_ = shapeKeyOf(c, rb != nullptr);
+    watch_[c.index_].version = o.transform().version();
+    c.syncedLayer_ = o.layer();
+    Affine m = toCarrier(c.shapeKey_);
     b2Body* carrier;
     if (rb) {
         carrier = rb->body_;
         c.body_ = rb;
     } else {
         Anchor& a = impl_->anchorFor(frameOf(o));
-        a.shapesChanged = true;
         c.anchor_ = &a;
-        carrier = impl_->carrierForNewFixture(a);
+        carrier = impl_->carrierForNewFixture(a, toB2(m.apply(c.offset_)));
     }
-    c.shapeKey_ = shapeKeyOf(c, rb != nullptr);
-    watch_[c.index_].version = o.transform().version();
-    c.syncedLayer_ = o.layer();
-    Affine m = toCarrier(c.shapeKey_);
 
     b2FixtureDef def;
     def.density = 0.f;  // bodies get their mass set explicitly (RigidBody::applyMass)
@@ -283,7 +327,13 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
         def.shape = &box;
     }
     c.fixture_ = carrier->CreateFixture(&def);
-    if (rb) rb->applyMass();
+    if (rb) {
+        rb->applyMass();
+    } else {
+        b2AABB local;
+        c.fixture_->GetShape()->ComputeAABB(&local, b2Transform(b2Vec2_zero, b2Rot(0.f)), 0);
+        c.treeProxy_ = c.anchor_->tree.CreateProxy(local, c.fixture_);
+    }
 }
 
 void PhysicsWorld::addBody(RigidBody& b) {
@@ -358,8 +408,10 @@ void PhysicsWorld::sync(bool full, float stepDt) {
     WB_ASSERT(!stepping_, "transforms are taken over outside the physics step");
     if (!pending_.empty()) buildPending();
     // Nothing has moved since everything was last taken over: a query has nothing to do.
-    if (!full && Transform::changeCount() == placedAt_) return;
-    bool allPlaced = true;
+    // A layer change anywhere: every collider's layer is looked at (queries skip pieces of moved frames
+    // by the layers they carry).
+    const bool relayer = Object::layerChangeCount() != layersAt_;
+    if (!full && !relayer && Transform::changeCount() == placedAt_) return;
     for (std::size_t i = 0; i < bodies_.size();) {
         RigidBody* b = bodies_[i];
         if (gone(*b)) {
@@ -374,10 +426,11 @@ void PhysicsWorld::sync(bool full, float stepDt) {
         }
         ++i;
     }
+    ParentScale lastParent;
     for (std::size_t i = 0; i < colliders_.size();) {
         const Watch& w = watch_[i];
         bool moved = w.transform->version() != w.version;
-        if (!moved && !full) {
+        if (!moved && !full && !relayer) {
             ++i;
             continue;
         }
@@ -391,91 +444,102 @@ void PhysicsWorld::sync(bool full, float stepDt) {
             watch_[i].version = w.transform->version();
             bool onBody = c->body_ != nullptr;
             bool frameMoved = !onBody && c->anchor_->frame != &frameOf(o);
-            if (frameMoved || shapeKeyOf(*c, onBody) != c->shapeKey_) rebuildFixture(*c);
+            if (frameMoved || !keptShape(*c, c->shapeKey_, onBody, lastParent)) rebuildFixture(*c);
         }
         if (o.layer() != c->syncedLayer_) {
             c->syncedLayer_ = o.layer();
             c->fixture_->Refilter();
-            if (c->anchor_) c->anchor_->shapesChanged = true;
+            if (Carrier* carrier = physics_detail::carrierOf(c->fixture_)) carrier->shapesChanged = true;
         }
         ++i;
     }
+    // Queries and bounds take the fixtures of a carrier not placed yet where its frame is now; only the
+    // step places carriers.
+    if (stepDt > 0.f || !lazyPlacement) placeCarriers(stepDt);
+    placedAt_ = Transform::changeCount();
+    layersAt_ = Object::layerChangeCount();
+}
+
+// Moving a frame with hundreds of body-less colliders (the field of a bubble game scrolling or turning)
+// re-files every one of them in Box2D's broad phase. Such colliders only ever touch dynamic bodies, so a
+// carrier that no dynamic body colliding with its layers comes near, neither where it was placed nor where
+// its frame is now, can wait: no contact can start, stay or end differently. The first step at which a
+// body comes near places it.
+void PhysicsWorld::placeCarriers(float stepDt) {
+    impl_->reachGathered = false;
     for (Anchor* a : impl_->anchorList) {
-        if (!a->life->alive || !a->stale()) continue;  // a destroyed frame's colliders leave with it
-        if (stepDt > 0.f && outOfReach(*a, stepDt)) {
-            allPlaced = false;
-            continue;
-        }
+        if (!a->life->alive) continue;  // a destroyed frame's colliders leave with it
         const Transform& t = a->frame->transform();
-        a->version = t.version();
-        for (const Anchor::Carrier& carrier : a->carriers)
-            carrier.body->SetTransform(toB2(t.position()), t.rotation() * kDegToRad);
+        const uint64_t version = t.version();
+        std::optional<b2Transform> now;
+        for (const auto& carrier : a->carriers) {
+            Carrier& c = *carrier;
+            if (c.version == version) continue;
+            if (!now) now = a->placement();
+            if (lazyPlacement && outOfReach(c, *now, stepDt)) {
+                // Out of the broad phase meanwhile, so that queries through Box2D's tree do not walk its
+                // boxes where it is not (staleness alone keeps queries right; this keeps them cheap).
+                if (c.body->IsEnabled()) c.body->SetEnabled(false);
+                continue;
+            }
+            c.version = version;
+            c.body->SetTransform(now->p, t.rotation() * kDegToRad);
+            placedFixtures_ += static_cast<uint64_t>(c.fixtures);
+            if (!c.body->IsEnabled()) c.body->SetEnabled(true);
+        }
     }
-    placedAt_ = allPlaced ? Transform::changeCount() : kNeverPlaced;
 }
 
-namespace {
-
-b2AABB placed(const b2AABB& local, const b2Transform& xf) {
-    b2AABB out;
-    out.lowerBound = out.upperBound = b2Mul(xf, local.lowerBound);
-    for (b2Vec2 corner : {b2Vec2(local.upperBound.x, local.lowerBound.y), local.upperBound,
-                          b2Vec2(local.lowerBound.x, local.upperBound.y)}) {
-        const b2Vec2 p = b2Mul(xf, corner);
-        out.lowerBound = b2Min(out.lowerBound, p);
-        out.upperBound = b2Max(out.upperBound, p);
+std::size_t PhysicsWorld::waitingCarrierCount() const {
+    std::size_t n = 0;
+    for (const Anchor* a : impl_->anchorList) {
+        if (!a->life->alive) continue;
+        for (const auto& c : a->carriers) n += c->stale() ? 1 : 0;
     }
-    return out;
+    return n;
 }
 
-}  // namespace
-
-// Moving a frame with hundreds of body-less colliders (the field of a bubble game scrolling) re-files every
-// one of them in Box2D's broad phase. Such colliders only ever touch dynamic bodies, so while no dynamic
-// body that collides with their layers comes near, neither where the frame was placed nor where it is now,
-// placing it can wait: no contact can start, stay or end differently. Queries place it first (sync), and so
-// does the first step at which a body comes near.
-bool PhysicsWorld::outOfReach(Anchor& a, float dt) {
-    if (a.shapesChanged) {
-        a.shapesChanged = false;
-        a.layers = 0;
-        bool any = false;
-        for (const Anchor::Carrier& carrier : a.carriers) {
-            for (b2Fixture* f = carrier.body->GetFixtureList(); f; f = f->GetNext()) {
-                b2AABB box;
-                f->GetShape()->ComputeAABB(&box, b2Transform(b2Vec2_zero, b2Rot(0.f)), 0);
-                a.localBounds = any ? b2AABB{b2Min(a.localBounds.lowerBound, box.lowerBound),
-                                             b2Max(a.localBounds.upperBound, box.upperBound)}
-                                    : box;
-                any = true;
-                a.layers |= Layers::bit(reinterpret_cast<Collider*>(f->GetUserData().pointer)->syncedLayer_);
+bool PhysicsWorld::outOfReach(Carrier& c, const b2Transform& now, float dt) {
+    c.refreshShapes();
+    if (c.layers == 0) return true;  // nothing to touch
+    auto& reach = impl_->reach;
+    if (!impl_->reachGathered) {
+        // How far each fixture of a dynamic body can reach by the end of the step: its travel, Box2D's
+        // fourfold look-ahead along it, and the margin; from Box2D's box of the shape, or the shape's own
+        // for a body in free flight (out of the tree).
+        impl_->reachGathered = true;
+        reach.clear();
+        const b2Vec2 gravity = toB2(gravity_);
+        for (RigidBody* rb : bodies_) {
+            b2Body* body = rb->body_;
+            if (body->GetType() != b2_dynamicBody) continue;
+            const float by = 5.f * WorldImpl::speedBound(*rb, gravity, dt, 1.f) * dt + 0.2f;
+            for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+                const b2AABB box = body->IsEnabled() ? f->GetAABB(0) : shapeBox(f);
+                reach.emplace_back(grown(box, by), Layers::bit(physics_detail::colliderOf(f)->syncedLayer_));
             }
         }
     }
-    if (a.layers == 0 || a.carriers.empty()) return true;  // nothing to touch
     uint32_t touching = 0;
     for (int l = 0; l < Layers::kCount; ++l) {
-        if (a.layers & Layers::bit(l)) touching |= matrix_[static_cast<std::size_t>(l)];
+        if (c.layers & Layers::bit(l)) touching |= matrix_[static_cast<std::size_t>(l)];
     }
-    const Transform& t = a.frame->transform();
     // Box2D's broad phase keeps a still body's boxes up to 0.5 beyond its shapes (margin and slack).
     constexpr float kBroadPhaseSlack = 0.5f;
-    b2AABB region = placed(a.localBounds, a.carriers.front().body->GetTransform());
-    region.Combine(placed(a.localBounds, b2Transform(toB2(t.position()), b2Rot(t.rotation() * kDegToRad))));
+    const b2Transform& was = c.body->GetTransform();
+    b2AABB region = placed(c.localBounds, was);
+    region.Combine(placed(c.localBounds, now));
     region = grown(region, kBroadPhaseSlack);
-    const b2Vec2 gravity = toB2(gravity_);
-    for (RigidBody* rb : bodies_) {
-        b2Body* body = rb->body_;
-        if (body->GetType() != b2_dynamicBody) continue;
-        // How far the body's boxes can reach by the end of the step: its travel, Box2D's fourfold look-ahead
-        // along it, and the margin.
-        const float reach = 5.f * WorldImpl::speedBound(*rb, gravity, dt, 1.f) * dt + 0.2f;
-        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
-            const auto* c = reinterpret_cast<const Collider*>(f->GetUserData().pointer);
-            if (!(touching & Layers::bit(c->syncedLayer_))) continue;
-            // Box2D's box of the shape, or the shape's own for a body in free flight (out of the tree).
-            const b2AABB box = body->IsEnabled() ? f->GetAABB(0) : shapeBox(f);
-            if (b2TestOverlap(region, grown(box, reach))) return false;
+    for (const auto& [box, layer] : reach) {
+        if (!(touching & layer) || !b2TestOverlap(region, box)) continue;
+        // Near the tile: near one of its shapes?
+        for (b2Fixture* f = c.body->GetFixtureList(); f; f = f->GetNext()) {
+            if (!(touching & Layers::bit(physics_detail::colliderOf(f)->syncedLayer_))) continue;
+            b2AABB at, then;
+            f->GetShape()->ComputeAABB(&at, now, 0);
+            f->GetShape()->ComputeAABB(&then, was, 0);
+            at.Combine(then);
+            if (b2TestOverlap(grown(at, kBroadPhaseSlack), box)) return false;
         }
     }
     return true;

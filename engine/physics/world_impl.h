@@ -32,30 +32,83 @@ inline b2AABB grown(b2AABB box, float by) {
     return box;
 }
 
-// Static Box2D bodies that carry the fixtures of the body-less colliders of one frame object: the
-// collider objects' parent, or the collider object itself for a root. Moving the frame moves its bodies;
-// only a collider that moves against its frame needs its fixture rebuilt. The fixtures are spread over
-// bodies of at most kFixturesPerBody each, all placed alike: Box2D finds a fixture to remove by walking
-// its body's list, which for a field of hundreds of bubbles on one body made every removal long.
-struct Anchor {
-    static constexpr int kFixturesPerBody = 64;
-    struct Carrier {
-        b2Body* body;
-        int fixtures;
-    };
-    Object* frame = nullptr;
-    std::shared_ptr<detail::Life> life;  // the frame's, to never read a destroyed frame
-    std::vector<Carrier> carriers;
-    uint64_t version = 0;  // the frame's transform version the bodies were placed for
+// The AABB of a box given in a body's own frame, placed by `xf`.
+inline b2AABB placed(const b2AABB& local, const b2Transform& xf) {
+    b2AABB out;
+    out.lowerBound = out.upperBound = b2Mul(xf, local.lowerBound);
+    for (b2Vec2 corner : {b2Vec2(local.upperBound.x, local.lowerBound.y), local.upperBound,
+                          b2Vec2(local.lowerBound.x, local.upperBound.y)}) {
+        const b2Vec2 p = b2Mul(xf, corner);
+        out.lowerBound = b2Min(out.lowerBound, p);
+        out.upperBound = b2Max(out.upperBound, p);
+    }
+    return out;
+}
+
+struct Anchor;
+
+// One static Box2D body of an anchor: the fixtures of one square tile of the frame's own space (at most
+// Anchor::kFixturesPerBody of them). Each carrier is placed on its own, when something can touch what it
+// carries (PhysicsWorld::outOfReach): moving a body re-files every one of its fixtures in Box2D's broad
+// phase, so a turning field of hundreds of bubbles costs only the few tiles near a moving body.
+struct Carrier {
+    Anchor* anchor = nullptr;
+    b2Body* body = nullptr;
     int fixtures = 0;
+    int tileX = 0, tileY = 0;
+    uint64_t version = 0;  // the frame's transform version the body was placed for
     // The fixtures' bounds in the body's own frame and their layers, refreshed when a fixture comes, goes
-    // or changes layer (see PhysicsWorld::outOfReach).
+    // or changes layer.
     bool shapesChanged = true;
     b2AABB localBounds{};
     uint32_t layers = 0;
-    // True while the frame has moved since the body was placed.
-    bool stale() const { return frame->transform().version() != version; }
+    // True while the frame has moved since the body was placed: queries then take the fixtures where the
+    // frame is now (placementOf), the step places the body before anything can touch them.
+    inline bool stale() const;
+    void refreshShapes();
 };
+
+// The static carriers of the body-less colliders of one frame object: the collider objects' parent, or
+// the collider object itself for a root. Moving the frame moves its bodies; only a collider that moves
+// against its frame needs its fixture rebuilt. The fixtures are spread over bodies by tile: Box2D finds a
+// fixture to remove by walking its body's list, which for a field of hundreds of bubbles on one body made
+// every removal long, and a body is placed whole.
+struct Anchor {
+    static constexpr int kFixturesPerBody = 64;
+    static constexpr float kTileSize = 2.f;  // world units of the frame's own space (about ten bubbles)
+    Object* frame = nullptr;
+    std::shared_ptr<detail::Life> life;  // the frame's, to never read a destroyed frame
+    std::vector<std::unique_ptr<Carrier>> carriers;
+    int fixtures = 0;
+    // Every fixture's box in the frame's own space (user data: the fixture), which turning or moving the
+    // frame leaves as it is: queries find the fixtures of unplaced carriers through it.
+    b2DynamicTree tree;
+    // Where the frame is now, as Box2D places a body.
+    b2Transform placement() const {
+        const Transform& t = frame->transform();
+        return b2Transform(toB2(t.position()), b2Rot(t.rotation() * kDegToRad));
+    }
+};
+
+inline bool Carrier::stale() const { return anchor->frame->transform().version() != version; }
+
+// The carrier of a fixture, or nullptr for a rigid body's fixture.
+inline Carrier* carrierOf(const b2Fixture* f) {
+    return reinterpret_cast<Carrier*>(const_cast<b2Fixture*>(f)->GetBody()->GetUserData().pointer);
+}
+
+// True for a fixture on a carrier not placed since its frame moved.
+inline bool unplacedCarrier(const b2Fixture* f) {
+    const Carrier* c = carrierOf(f);
+    return c && c->stale();
+}
+
+// Where a fixture's shape is: its body's placement, or its frame's for a carrier not placed yet.
+inline b2Transform placementOf(const b2Fixture* f) {
+    const Carrier* c = carrierOf(f);
+    if (c && c->stale()) return c->anchor->placement();
+    return f->GetBody()->GetTransform();
+}
 
 // A pair of colliders as Box2D reports them, kept by the colliders' serials.
 using PairKey = std::pair<uint64_t, uint64_t>;
@@ -109,10 +162,12 @@ struct WorldImpl : public b2ContactListener, public b2ContactFilter {
     static float speedBound(const RigidBody& rb, b2Vec2 gravity, float dt, float steps);
 
     Anchor& anchorFor(Object& frame);
-    // A body of the anchor with room for one more fixture (counted for it).
-    b2Body* carrierForNewFixture(Anchor& a);
-    // One fixture of `carrier` is gone; the body goes with its last, the anchor with its last body.
-    void releaseAnchor(Anchor& a, b2Body* carrier);
+    // A body of the anchor with room for one more fixture centred at `local` (the frame's own space),
+    // counted for it.
+    b2Body* carrierForNewFixture(Anchor& a, b2Vec2 local);
+    // Removes the collider's fixture from its carrier; the body goes with its last fixture, the anchor
+    // with its last body.
+    void releaseFixture(Anchor& a, Collider& c);
 
     PhysicsWorld& owner;
     b2World world;
@@ -128,6 +183,10 @@ struct WorldImpl : public b2ContactListener, public b2ContactFilter {
     // beside Box2D's tree.
     std::vector<b2Body*> freeBodies;
     uint64_t stepNumber = 0;
+    // The reach of every dynamic body's fixtures over the coming step and its layer bit, gathered once a
+    // step when a moved carrier is judged (PhysicsWorld::outOfReach).
+    std::vector<std::pair<b2AABB, uint32_t>> reach;
+    bool reachGathered = false;
 };
 
 }  // namespace wb::physics_detail

@@ -24,7 +24,7 @@ Color Image::pixel(int x, int y) const {
 
 Graphics::Graphics(std::unique_ptr<detail::GraphicsBackend> backend, bool drawHeadlessFrames)
     : backend_(std::move(backend)),
-      renderer_(std::make_unique<detail::SceneRenderer>(backend_->renderer())),
+      renderer_(std::make_unique<detail::SceneRenderer>(backend_->renderer(), backend_->pixelFormat())),
       drawHeadlessFrames_(drawHeadlessFrames) {}
 
 Graphics::~Graphics() {
@@ -57,7 +57,7 @@ Rect Graphics::viewport() const {
 }
 
 void Graphics::sampleInput(Input& input) {
-    if (backend_->pumpEvents(Engine::current(), input)) forceRedraw_ = true;
+    if (backend_->pumpEvents(Engine::current(), input)) forceRedraw_ = lostPicture_ = true;
 }
 
 void Graphics::inputApplied(Input& input) {
@@ -102,8 +102,11 @@ bool Graphics::sceneChanged() {
     return changed;
 }
 
-void Graphics::render() {
-    renderer_->render(viewport(), screenSize(), letterboxColor, clearColor);
+bool Graphics::render() {
+    const bool everything = lostPicture_ || detail::registry().redrawAll;
+    lostPicture_ = false;
+    detail::registry().redrawAll = false;
+    return renderer_->render(viewport(), screenSize(), letterboxColor, clearColor, everything);
 }
 
 int Graphics::batchesLastFrame() const {
@@ -118,8 +121,12 @@ void Graphics::draw() {
     drewLastFrame_ = false;
     if (backend_->headless() && !drawHeadlessFrames_) return;  // headless frames draw only when captured
     if (!sceneChanged()) return;
-    render();
-    backend_->present();
+    if (!render()) {
+        ++framesUnchanged_;  // marked as changed, yet the same picture
+        return;
+    }
+    renderer_->show();
+    backend_->presentAreas(renderer_->shownAreas());
     drewLastFrame_ = true;
     ++framesDrawn_;
 }
@@ -136,6 +143,7 @@ bool Graphics::animating() const {
 Image Graphics::capture() {
     sceneChanged();  // what is captured counts as seen
     render();
+    renderer_->show();
     Image img;
     Vec2 s = screenSize();
     img.width = static_cast<int>(s.x);
@@ -172,11 +180,34 @@ void Graphics::waitForEvents(double seconds) {
 
 void Graphics::toggleFullscreen() {
     backend_->toggleFullscreen();
-    forceRedraw_ = true;
+    forceRedraw_ = lostPicture_ = true;
+}
+
+void Graphics::setPartialRedraw(bool on) {
+    renderer_->setPartialRedraw(on);
+}
+
+bool Graphics::partialRedraw() const {
+    return renderer_->partialRedraw();
+}
+
+int Graphics::areasLastFrame() const {
+    return renderer_->stats().areas;
+}
+
+double Graphics::areaPixelsLastFrame() const {
+    return renderer_->stats().areaPixels;
 }
 
 bool Graphics::fullscreen() const {
     return backend_->fullscreen();
+}
+
+std::optional<Graphics::WindowState> Graphics::windowState() const {
+    WindowState w;
+    if (!backend_->windowedSize(w.width, w.height)) return std::nullopt;
+    w.fullscreen = backend_->fullscreen();
+    return w;
 }
 
 }  // namespace wb

@@ -1,5 +1,8 @@
 #pragma once
 // What the Graphics module needs of a backend: an SDL renderer, its size, presenting, and (windowed) events.
+#include <cstdint>
+#include <vector>
+
 #include "engine/math.h"
 
 struct SDL_Renderer;
@@ -18,13 +21,21 @@ public:
     virtual SDL_Renderer* renderer() = 0;
     virtual Vec2 drawableSize() const = 0;
     virtual float pixelScale() const { return 1.f; }
+    // The pixel format of the screen's pixels (SDL_PixelFormatEnum): the software renderer draws changed
+    // parts in that format, so that blending rounds as on the screen.
+    virtual uint32_t pixelFormat() const = 0;
     virtual void present() {}
+    // Shows only `areas` (screen pixels) of what was drawn, where the backend can (the window's own
+    // pixels of the software renderer); the whole picture elsewhere.
+    virtual void presentAreas(const std::vector<Rect>& /*areas*/) { present(); }
     // Moves pending window events into `input`; returns true when the window needs a redraw
     // (resized, exposed, full screen switched).
     virtual bool pumpEvents(Engine& /*engine*/, Input& /*input*/) { return false; }
     virtual void waitForEvents(double /*seconds*/) {}
     virtual void toggleFullscreen() {}
     virtual bool fullscreen() const { return false; }
+    // Windowed backends: the size in window points outside full screen.
+    virtual bool windowedSize(int& /*width*/, int& /*height*/) const { return false; }
 };
 
 }  // namespace wb::detail

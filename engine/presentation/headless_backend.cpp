@@ -18,6 +18,7 @@ public:
     }
     bool headless() const override { return true; }
     SDL_Renderer* renderer() override { return renderer_; }
+    uint32_t pixelFormat() const override { return surface_->format->format; }
     Vec2 drawableSize() const override { return {static_cast<float>(surface_->w), static_cast<float>(surface_->h)}; }
 
 private:

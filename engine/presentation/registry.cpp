@@ -13,6 +13,9 @@ PresentationRegistry& registry() {
 
 namespace wb {
 
-void requestRedraw() { detail::markChanged(); }
+void requestRedraw() {
+    detail::registry().redrawAll = true;  // a change the engine cannot see: the frame is drawn whole
+    detail::markChanged();
+}
 
 }  // namespace wb

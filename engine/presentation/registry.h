@@ -30,6 +30,7 @@ struct PresentationRegistry {
     std::vector<Canvas*> canvases;
     std::vector<Camera*> cameras;
     uint64_t changeCounter = 1;
+    bool redrawAll = false;  // asked for by requestRedraw: the next drawn frame is drawn whole
     uint64_t nextSerial = 1;
 };
 

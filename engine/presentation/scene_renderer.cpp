@@ -62,9 +62,24 @@ constexpr int kLargeStep = 64;
 constexpr long kHalfResolutionArea = 1'000'000;  // pixels; larger art is rasterised at half size
 constexpr int kStripRows = 256;                  // rows per strip when large art is uploaded in strips
 
+const std::string kRectArt = "@rect";
+
+// Whether every pixel of the 32-bit surface is fully opaque.
+bool opaquePixels(SDL_Surface* s) {
+    if (s->format->BytesPerPixel != 4 || !s->format->Amask) return s->format->BytesPerPixel == 4;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            if ((row[x] & s->format->Amask) != s->format->Amask) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer), text_(renderer) {
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, uint32_t pixelFormat)
+    : renderer_(renderer), pixelFormat_(pixelFormat), text_(renderer) {
     SDL_RendererInfo info{};
     // The software renderer draws geometry with nearest sampling: it keeps one texture per art and
     // filtered copies.
@@ -75,16 +90,25 @@ SceneRenderer::~SceneRenderer() {
     for (auto& [name, sizes] : textures_) {
         for (auto& [b, t] : sizes) releaseTex(t);
     }
+    releasePending();
+    if (picture_) SDL_DestroyTexture(picture_);
 }
 
 void SceneRenderer::releaseTex(Tex& t) {
-    if (t.texture && t.texture == batchTexture_) flushBatch();  // queued quads still sample it
-    if (t.slot.texture) {
-        text_.atlas().release(t.slot);
-    } else if (t.texture) {
-        SDL_DestroyTexture(t.texture);
-    }
+    if (t.texture) pendingRelease_.push_back(t);
     t.texture = nullptr;
+}
+
+void SceneRenderer::releasePending() {
+    for (Tex& t : pendingRelease_) {
+        if (t.texture && t.texture == batchTexture_) flushBatch();  // queued quads still sample it
+        if (t.slot.texture) {
+            text_.atlas().release(t.slot);
+        } else if (t.texture) {
+            SDL_DestroyTexture(t.texture);
+        }
+    }
+    pendingRelease_.clear();
 }
 
 bool SceneRenderer::placeInAtlas(Tex& t, const std::string& name) {
@@ -112,6 +136,10 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     // background is not made 2017 pixels tall.
     if (bucket > kLargeArt)
         bucket = std::max(kLargeArt, kLargeStep * static_cast<int>(std::ceil(pixels / kLargeStep)));
+    // The software renderer draws screen-sized art at its own size: a copy that is not scaled is cut
+    // exactly at a changed part's edges, where a scaled one is stretched whole first (the full screen for
+    // every part the background reaches).
+    if (!batching_ && pixels > static_cast<float>(kLargeArt)) bucket = static_cast<int>(std::lround(pixels));
     auto& sizes = textures_[name];
     auto large = [](const Tex& t) { return static_cast<long>(t.width) * t.height > kStripRows * kStripRows; };
     // Large art sizes it had before and no longer uses (a resized window, a popup of another size) go at
@@ -149,9 +177,10 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     float a = lib.aspect(name);
     int w = a >= 1.f ? bucket : std::max(1, static_cast<int>(std::lround(bucket * a)));
     int h = a >= 1.f ? std::max(1, static_cast<int>(std::lround(bucket / a))) : bucket;
-    if (static_cast<long>(w) * h > kHalfResolutionArea) {
+    if (batching_ && static_cast<long>(w) * h > kHalfResolutionArea) {
         // Screen-filling art (the backgrounds: soft gradients and clouds) is rasterised at half the linear
-        // size and stretched with linear filtering: a quarter of the memory, with no visible loss.
+        // size and stretched with linear filtering: a quarter of the memory, with no visible loss (not on
+        // the software renderer, see above).
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
     }
@@ -167,9 +196,11 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
         // Large art (backgrounds, walls) is drawn and uploaded a strip at a time, so that the picture never
         // exists twice in memory (once rasterised, once in the texture).
         t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+        t.opaque = true;
         for (int y = 0; t.texture && y < h; y += kStripRows) {
             int rows = std::min(kStripRows, h - y);
             SDL_Surface* s = lib.rasterizeRows(name, w, h, y, rows);
+            if (s && t.opaque) t.opaque = opaquePixels(s);
             SDL_Rect strip{0, y, w, rows};
             if (!s || SDL_UpdateTexture(t.texture, &strip, s->pixels, s->pitch) != 0) {
                 SDL_DestroyTexture(t.texture);
@@ -179,6 +210,7 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
         }
         ++stats_.texturesMade;
     } else if (SDL_Surface* s = lib.rasterize(name, w, h)) {
+        t.opaque = opaquePixels(s);
         t.texture = SDL_CreateTextureFromSurface(renderer_, s);
         SDL_FreeSurface(s);
         ++stats_.texturesMade;
@@ -192,37 +224,145 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     return stored.texture ? &stored : nullptr;
 }
 
-void SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbox, Color noCameraColor) {
+bool SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbox, Color noCameraColor,
+                           bool everything) {
     ++frame_;
     stats_ = {0, 0, 0, stats_.texturesMade};
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    // The whole screen is cleared to the background colour and only the letterbox bars (if any) are filled
-    // over: a full-screen fill of the viewport would cost as much as drawing a background picture.
     Camera* cam = Camera::main();
-    Color bg = cam ? cam->backgroundColor : noCameraColor;
-    SDL_SetRenderDrawColor(renderer_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
-    SDL_RenderClear(renderer_);
-    SDL_Rect vp = toSdl(viewport);
+    const FrameSetup setup{viewport, screenSize, letterbox, cam ? cam->backgroundColor : noCameraColor};
+    commands_.clear();
+    lastUiKey_ = 0;
+    if (cam) listWorld(viewport);
+    listUi(viewport);
     const int sw = static_cast<int>(screenSize.x), sh = static_cast<int>(screenSize.y);
-    const SDL_Rect bars[] = {{0, 0, vp.x, sh},
-                             {vp.x + vp.w, 0, sw - (vp.x + vp.w), sh},
-                             {vp.x, 0, vp.w, vp.y},
-                             {vp.x, vp.y + vp.h, vp.w, sh - (vp.y + vp.h)}};
-    SDL_SetRenderDrawColor(renderer_, byte(letterbox.r), byte(letterbox.g), byte(letterbox.b), 255);
-    for (const SDL_Rect& bar : bars) {
-        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    SDL_Texture* kept = batching_ ? picture(sw, sh) : nullptr;
+    // Without a kept picture (an accelerated renderer that cannot draw into textures) every frame is
+    // drawn whole on the screen.
+    const bool keeps = !batching_ || kept;
+    everything = everything || !partial_ || !keeps || !(setup == setup_);
+    setup_ = setup;
+    const SDL_Rect vp = toSdl(viewport);
+    const std::vector<Rect> areas = damage_.update(commands_, fromSdl(vp), everything);
+    if (areas.empty()) {
+        releasePending();
+        return false;
     }
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_RenderSetClipRect(renderer_, &vp);
-    batchBounds_ = fromSdl(vp);
-    if (cam) drawWorld(viewport);
-    drawUi(viewport);
+    if (kept) SDL_SetRenderTarget(renderer_, kept);
+    const bool whole = areas.size() == 1 && areas.front().w >= vp.w && areas.front().h >= vp.h;
+    if (whole) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        // The whole screen is cleared to the background colour and only the letterbox bars (if any) are
+        // filled over: a full-screen fill of the viewport would cost as much as drawing a background picture.
+        const Color bg = setup.background;
+        SDL_SetRenderDrawColor(renderer_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
+        SDL_RenderClear(renderer_);
+        const SDL_Rect bars[] = {{0, 0, vp.x, sh},
+                                 {vp.x + vp.w, 0, sw - (vp.x + vp.w), sh},
+                                 {vp.x, 0, vp.w, vp.y},
+                                 {vp.x, vp.y + vp.h, vp.w, sh - (vp.y + vp.h)}};
+        SDL_SetRenderDrawColor(renderer_, byte(letterbox.r), byte(letterbox.g), byte(letterbox.b), 255);
+        for (const SDL_Rect& bar : bars) {
+            if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+        }
+        drawArea(vp, {0, 0}, nullptr);
+    } else {
+        for (const Rect& a : areas) {
+            const SDL_Rect area = toSdl(a);
+            if (area.w <= 0 || area.h <= 0) continue;
+            if (batching_) {
+                drawArea(area, {0, 0}, &setup.background);
+                continue;
+            }
+            // Software: the part is drawn into a scratch surface of its size, then copied over.
+            SDL_Texture* scratch =
+                SDL_CreateTexture(renderer_, pixelFormat_, SDL_TEXTUREACCESS_TARGET, area.w, area.h);
+            if (!scratch || SDL_SetRenderTarget(renderer_, scratch) != 0) {
+                if (scratch) SDL_DestroyTexture(scratch);
+                SDL_RenderSetClipRect(renderer_, &area);
+                drawArea(area, {0, 0}, &setup.background);  // cut by a clip rectangle instead
+                continue;
+            }
+            drawArea(area, {area.x, area.y}, &setup.background);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            SDL_SetTextureBlendMode(scratch, SDL_BLENDMODE_NONE);
+            SDL_RenderCopy(renderer_, scratch, nullptr, &area);
+            SDL_DestroyTexture(scratch);
+        }
+    }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    if (kept) SDL_SetRenderTarget(renderer_, nullptr);
+    stats_.areas = static_cast<int>(areas.size());
+    shownAreas_ = whole ? std::vector<Rect>{{0.f, 0.f, screenSize.x, screenSize.y}} : areas;
+    for (const Rect& a : areas) stats_.areaPixels += static_cast<double>(a.w) * a.h;
+    releasePending();
     if (frame_ % 120 == 0) evict();
+    return true;
 }
 
-void SceneRenderer::drawWorld(const Rect& viewport) {
+SDL_Texture* SceneRenderer::picture(int w, int h) {
+    if (picture_ && pictureW_ == w && pictureH_ == h) return picture_;
+    if (picture_) SDL_DestroyTexture(picture_);
+    picture_ = nullptr;
+    if (pictureFailed_ || w <= 0 || h <= 0) return nullptr;
+    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!picture_) {
+        pictureFailed_ = true;  // not asked again: the frames are drawn whole instead
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+    pictureW_ = w;
+    pictureH_ = h;
+    damage_.forget();
+    return picture_;
+}
+
+void SceneRenderer::show() {
+    if (!picture_) return;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+}
+
+void SceneRenderer::drawArea(const SDL_Rect& area, SDL_Point origin, const Color* background) {
+    const SDL_Rect local{area.x - origin.x, area.y - origin.y, area.w, area.h};
+    if (background) {
+        SDL_RenderSetClipRect(renderer_, &local);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, byte(background->r), byte(background->g), byte(background->b), 255);
+        SDL_RenderFillRect(renderer_, &local);
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    const Rect inArea = fromSdl(area);
+    Rect clip{-1.f, -1.f, -1.f, -1.f};
+    for (const DrawCommand& c : commands_) {
+        if (!overlaps(c.bounds, inArea)) continue;
+        if (c.clip.x != clip.x || c.clip.y != clip.y || c.clip.w != clip.w || c.clip.h != clip.h) {
+            flushBatch();  // what is queued was cut by the clip rectangle before
+            clip = c.clip;
+            SDL_Rect cut = toSdl(intersect(clip, inArea));
+            cut.x -= origin.x;
+            cut.y -= origin.y;
+            SDL_RenderSetClipRect(renderer_, &cut);
+            // Quads are cut to the element's own clip rectangle, as when the frame is drawn whole, so that
+            // the same triangles are drawn; the clip rectangle of the area does the rest.
+            batchBounds_ = clip;
+        }
+        emit(c, origin);
+    }
+    flushBatch();
+}
+
+void SceneRenderer::list(DrawCommand c, uint64_t key, uint64_t extra) {
+    finishCommand(c, extra);
+    if (c.bounds.w <= 0.f || c.bounds.h <= 0.f) return;
+    c.key = key;
+    commands_.push_back(c);
+}
+
+void SceneRenderer::listWorld(const Rect& viewport) {
     Camera* cam = Camera::main();
     Engine* engine = &Engine::current();
     PresentationRegistry& reg = registry();
@@ -245,7 +385,14 @@ void SceneRenderer::drawWorld(const Rect& viewport) {
         return a.serial < b.serial;
     });
     const float ppu = viewport.h / (2.f * std::max(cam->orthographicSize, 1e-4f));
+    const Rect clip = fromSdl(toSdl(viewport));
     for (const WorldItem& it : items) {
+        // Where it stands among the others: sprites keep their place by layer, order and creation.
+        const uint64_t order = Hasher()
+                                   .add(static_cast<uint64_t>(static_cast<uint32_t>(it.layer)))
+                                   .add(static_cast<uint64_t>(static_cast<uint32_t>(it.order)))
+                                   .add(it.serial)
+                                   .value();
         if (SpriteRenderer* s = it.sprite) {
             const Transform& tr = s->transform();
             Vec2 scale = tr.lossyScale();
@@ -254,50 +401,97 @@ void SceneRenderer::drawWorld(const Rect& viewport) {
             Vec2 c = cam->worldToScreen(tr.position(), viewport);
             float ext = std::max(w, h) * 0.75f;
             if (!overlaps({c.x - ext, c.y - ext, 2 * ext, 2 * ext}, viewport)) continue;
-            const Tex* tex = art(s->sprite().empty() ? std::string("@rect") : s->sprite(), std::max(w, h));
+            const std::string& name = s->sprite().empty() ? kRectArt : s->sprite();
+            const Tex* tex = art(name, std::max(w, h));
             if (!tex) continue;
             bool flipX = s->flipX() != (scale.x < 0.f), flipY = s->flipY() != (scale.y < 0.f);
             double angle = -tr.rotation();  // world turns counter-clockwise, SDL clockwise on screen
             ++stats_.sprites;
-            if (batching_) {
-                batchQuad(*tex, c, w, h, static_cast<float>(angle), flipX, flipY, s->color());
-                continue;
-            }
-            setTint(tex->texture, s->color());
-            SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
-            int flip = SDL_FLIP_NONE;
-            if (flipX) flip |= SDL_FLIP_HORIZONTAL;
-            if (flipY) flip |= SDL_FLIP_VERTICAL;
-            if (angle == 0.0 && flip == SDL_FLIP_NONE) {
-                SDL_RenderCopyF(renderer_, tex->texture, nullptr, &dst);  // the fast path of every renderer
-            } else {
-                SDL_RenderCopyExF(renderer_, tex->texture, nullptr, &dst, angle, nullptr,
-                                  static_cast<SDL_RendererFlip>(flip));
-            }
+            DrawCommand cmd = quadCommand(*tex, c, w, h, static_cast<float>(angle), flipX, flipY, s->color());
+            // Opaque art drawn untinted and upright replaces what is under it: the software renderer copies
+            // it without blending (the same pixels; the game's background costs a third as much).
+            cmd.replaces = !batching_ && tex->opaque && s->color() == Color::white() && cmd.angle == 0.0;
+            cmd.clip = clip;
+            list(cmd, Hasher().add(s).value(), Hasher().add(order).add(name).value());
         } else if (ParticleSystem* p = it.particles) {
+            uint64_t index = 0;
             for (const auto& part : p->particles()) {
+                ++index;
                 float size = p->sizeAt(part) * ppu;
                 if (size < 0.5f) continue;
                 const Tex* tex = art(p->sprite, size);
                 if (!tex) continue;
                 Vec2 c = cam->worldToScreen(part.position, viewport);
                 ++stats_.particles;
-                if (batching_) {
-                    batchQuad(*tex, c, size, size, 0.f, false, false, p->colorAt(part));
-                    continue;
-                }
-                setTint(tex->texture, p->colorAt(part));
-                SDL_FRect dst{c.x - size * 0.5f, c.y - size * 0.5f, size, size};
-                SDL_RenderCopyF(renderer_, tex->texture, nullptr, &dst);
+                DrawCommand cmd = quadCommand(*tex, c, size, size, 0.f, false, false, p->colorAt(part));
+                cmd.clip = clip;
+                list(cmd, Hasher().add(p).add(index).value(), Hasher().add(order).add(p->sprite).value());
             }
         }
     }
-    flushBatch();
 }
 
-void SceneRenderer::batchQuad(const Tex& tex, Vec2 centre, float w, float h, float angleDeg, bool flipX,
-                              bool flipY, Color c) {
-    useBatchTexture(tex.texture);
+namespace {
+
+// The point where a ray from the rectangle's centre, `theta` radians clockwise from straight up, leaves it.
+SDL_FPoint boundaryPoint(const SDL_FRect& r, float theta) {
+    float dx = std::sin(theta), dy = -std::cos(theta);
+    float hw = r.w * 0.5f, hh = r.h * 0.5f;
+    float tx = std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f;
+    float ty = std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f;
+    float t = std::min(tx, ty);
+    return {r.x + hw + dx * t, r.y + hh + dy * t};
+}
+
+// `src` is the art's rectangle inside `tex` (texture pixels). The vertices are drawn offset by -`origin`;
+// `wholePixels`: at whole pixels (the software renderer keeps only those, cutting towards zero, which
+// would move a vertex left of the origin by one pixel).
+void drawRadial(SDL_Renderer* renderer, SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& r, Color c,
+                float amount, SDL_Point origin, bool wholePixels) {
+    int tw = 1, th = 1;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    float end = amount * 2.f * kPi;
+    std::vector<float> angles{0.f};
+    // The corners' angles, so that the fan follows the rectangle's outline exactly.
+    float hw = r.w * 0.5f, hh = r.h * 0.5f;
+    for (float a : {std::atan2(hw, hh), kPi - std::atan2(hw, hh), kPi + std::atan2(hw, hh),
+                    2 * kPi - std::atan2(hw, hh)}) {
+        if (a < end) angles.push_back(a);
+    }
+    angles.push_back(end);
+    SDL_Color col{byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+    auto vertex = [&](SDL_FPoint p) {
+        float u = (src.x + (p.x - r.x) / r.w * src.w) / tw, v = (src.y + (p.y - r.y) / r.h * src.h) / th;
+        if (wholePixels) p = {std::floor(p.x), std::floor(p.y)};
+        return SDL_Vertex{
+            {p.x - static_cast<float>(origin.x), p.y - static_cast<float>(origin.y)}, col, {u, v}};
+    };
+    std::vector<SDL_Vertex> v;
+    SDL_Vertex centre = vertex({r.x + hw, r.y + hh});
+    for (std::size_t i = 0; i + 1 < angles.size(); ++i) {
+        v.push_back(centre);
+        v.push_back(vertex(boundaryPoint(r, angles[i])));
+        v.push_back(vertex(boundaryPoint(r, angles[i + 1])));
+    }
+    if (!v.empty()) SDL_RenderGeometry(renderer, tex, v.data(), static_cast<int>(v.size()), nullptr, 0);
+}
+
+}  // namespace
+
+DrawCommand SceneRenderer::quadCommand(const Tex& tex, Vec2 centre, float w, float h, float angleDeg,
+                                       bool flipX, bool flipY, Color c) const {
+    DrawCommand cmd;
+    cmd.texture = tex.texture;
+    if (!batching_) {
+        // The software renderer copies: whole pixels, so that the copy lands on the same pixels wherever
+        // the surface it is drawn into starts.
+        cmd.op = DrawCommand::Op::copy;
+        cmd.dst = {std::floor(centre.x - w * 0.5f), std::floor(centre.y - h * 0.5f), w, h};
+        cmd.angle = angleDeg;
+        cmd.flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+        cmd.color = c;
+        return cmd;
+    }
     const float tw = static_cast<float>(std::max(1, tex.texW)),
                 th = static_cast<float>(std::max(1, tex.texH));
     float u0 = static_cast<float>(tex.x) / tw, u1 = static_cast<float>(tex.x + tex.width) / tw;
@@ -312,8 +506,9 @@ void SceneRenderer::batchQuad(const Tex& tex, Vec2 centre, float w, float h, flo
         return SDL_Vertex{{centre.x + dx * cs - dy * sn, centre.y + dx * sn + dy * cs}, col, {u, v}};
     };
     const float hw = w * 0.5f, hh = h * 0.5f;
-    batchPolygon(
-        {corner(-hw, -hh, u0, v0), corner(hw, -hh, u1, v0), corner(hw, hh, u1, v1), corner(-hw, hh, u0, v1)});
+    cmd.quad = {corner(-hw, -hh, u0, v0), corner(hw, -hh, u1, v0), corner(hw, hh, u1, v1),
+                corner(-hw, hh, u0, v1)};
+    return cmd;
 }
 
 void SceneRenderer::useBatchTexture(SDL_Texture* texture) {
@@ -322,14 +517,15 @@ void SceneRenderer::useBatchTexture(SDL_Texture* texture) {
     batchTexture_ = texture;
 }
 
-void SceneRenderer::batchRect(SDL_Texture* texture, float u0, float v0, float u1, float v1, const Rect& dst,
-                              Color c) {
-    useBatchTexture(texture);
+DrawCommand SceneRenderer::rectCommand(SDL_Texture* texture, float u0, float v0, float u1, float v1,
+                                       const Rect& dst, Color c) const {
+    DrawCommand cmd;
+    cmd.texture = texture;
     SDL_Color col = sdlColor(c);
-    batchPolygon({SDL_Vertex{{dst.x, dst.y}, col, {u0, v0}},
-                  SDL_Vertex{{dst.x + dst.w, dst.y}, col, {u1, v0}},
-                  SDL_Vertex{{dst.x + dst.w, dst.y + dst.h}, col, {u1, v1}},
-                  SDL_Vertex{{dst.x, dst.y + dst.h}, col, {u0, v1}}});
+    cmd.quad = {SDL_Vertex{{dst.x, dst.y}, col, {u0, v0}}, SDL_Vertex{{dst.x + dst.w, dst.y}, col, {u1, v0}},
+                SDL_Vertex{{dst.x + dst.w, dst.y + dst.h}, col, {u1, v1}},
+                SDL_Vertex{{dst.x, dst.y + dst.h}, col, {u0, v1}}};
+    return cmd;
 }
 
 namespace {
@@ -397,18 +593,57 @@ void SceneRenderer::batchPolygon(const std::array<SDL_Vertex, 4>& quad) {
     }
 }
 
-void SceneRenderer::drawPart(SDL_Texture* texture, int texW, int texH, const Rect& src, const Rect& dst,
-                             Color c) {
+DrawCommand SceneRenderer::partCommand(SDL_Texture* texture, int texW, int texH, const Rect& src,
+                                       const Rect& dst, Color c) const {
     if (batching_) {
         const float tw = static_cast<float>(std::max(1, texW)), th = static_cast<float>(std::max(1, texH));
-        batchRect(texture, src.x / tw, src.y / th, (src.x + src.w) / tw, (src.y + src.h) / th, dst, c);
-        return;
+        return rectCommand(texture, src.x / tw, src.y / th, (src.x + src.w) / tw, (src.y + src.h) / th, dst,
+                           c);
     }
-    setTint(texture, c);
-    SDL_Rect s{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.w),
+    DrawCommand cmd;
+    cmd.op = DrawCommand::Op::copy;
+    cmd.texture = texture;
+    cmd.src = {static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.w),
                static_cast<int>(src.h)};
-    SDL_FRect d{dst.x, dst.y, dst.w, dst.h};
-    SDL_RenderCopyF(renderer_, texture, &s, &d);
+    cmd.dst = {std::floor(dst.x), std::floor(dst.y), dst.w, dst.h};
+    cmd.color = c;
+    return cmd;
+}
+
+void SceneRenderer::emit(const DrawCommand& c, SDL_Point origin) {
+    const float ox = static_cast<float>(origin.x), oy = static_cast<float>(origin.y);
+    switch (c.op) {
+        case DrawCommand::Op::quad:
+            useBatchTexture(c.texture);
+            batchPolygon(c.quad);  // accelerated renderers draw in place: no origin
+            break;
+        case DrawCommand::Op::copy: {
+            setTint(c.texture, c.color);
+            if (c.replaces) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+            SDL_FRect dst{c.dst.x - ox, c.dst.y - oy, c.dst.w, c.dst.h};
+            const SDL_Rect* src = c.src.w > 0 ? &c.src : nullptr;
+            if (c.angle == 0.0 && c.flip == SDL_FLIP_NONE) {
+                SDL_RenderCopyF(renderer_, c.texture, src, &dst);  // the fast path of every renderer
+            } else {
+                SDL_RenderCopyExF(renderer_, c.texture, src, &dst, c.angle, nullptr,
+                                  static_cast<SDL_RendererFlip>(c.flip));
+            }
+            if (c.replaces) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+            break;
+        }
+        case DrawCommand::Op::fill: {
+            flushBatch();
+            SDL_SetRenderDrawColor(renderer_, byte(c.color.r), byte(c.color.g), byte(c.color.b),
+                                   byte(c.color.a));
+            SDL_FRect dst{c.dst.x - ox, c.dst.y - oy, c.dst.w, c.dst.h};
+            SDL_RenderFillRectF(renderer_, &dst);
+            break;
+        }
+        case DrawCommand::Op::radial:
+            flushBatch();
+            drawRadial(renderer_, c.texture, c.src, c.dst, c.color, c.amount, origin, !batching_);
+            break;
+    }
 }
 
 void SceneRenderer::flushBatch() {
@@ -423,63 +658,22 @@ void SceneRenderer::flushBatch() {
     batchTexture_ = nullptr;
 }
 
-namespace {
-
-// The point where a ray from the rectangle's centre, `theta` radians clockwise from straight up, leaves it.
-SDL_FPoint boundaryPoint(const SDL_FRect& r, float theta) {
-    float dx = std::sin(theta), dy = -std::cos(theta);
-    float hw = r.w * 0.5f, hh = r.h * 0.5f;
-    float tx = std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f;
-    float ty = std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f;
-    float t = std::min(tx, ty);
-    return {r.x + hw + dx * t, r.y + hh + dy * t};
-}
-
-// `src` is the art's rectangle inside `tex` (texture pixels).
-void drawRadial(SDL_Renderer* renderer, SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& r, Color c,
-                float amount) {
-    int tw = 1, th = 1;
-    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-    float end = amount * 2.f * kPi;
-    std::vector<float> angles{0.f};
-    // The corners' angles, so that the fan follows the rectangle's outline exactly.
-    float hw = r.w * 0.5f, hh = r.h * 0.5f;
-    for (float a : {std::atan2(hw, hh), kPi - std::atan2(hw, hh), kPi + std::atan2(hw, hh),
-                    2 * kPi - std::atan2(hw, hh)}) {
-        if (a < end) angles.push_back(a);
-    }
-    angles.push_back(end);
-    SDL_Color col{byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
-    auto vertex = [&](SDL_FPoint p) {
-        float u = (src.x + (p.x - r.x) / r.w * src.w) / tw, v = (src.y + (p.y - r.y) / r.h * src.h) / th;
-        return SDL_Vertex{p, col, {u, v}};
-    };
-    std::vector<SDL_Vertex> v;
-    SDL_Vertex centre = vertex({r.x + hw, r.y + hh});
-    for (std::size_t i = 0; i + 1 < angles.size(); ++i) {
-        v.push_back(centre);
-        v.push_back(vertex(boundaryPoint(r, angles[i])));
-        v.push_back(vertex(boundaryPoint(r, angles[i + 1])));
-    }
-    if (!v.empty()) SDL_RenderGeometry(renderer, tex, v.data(), static_cast<int>(v.size()), nullptr, 0);
-}
-
-}  // namespace
-
-void SceneRenderer::drawUi(const Rect& viewport) {
-    SDL_Rect current{-1, -1, -1, -1};
+void SceneRenderer::listUi(const Rect& viewport) {
     forEachUiGraphic([&](const UiVisit& v) {
         Rect clip = intersect(v.clip, viewport);
         if (clip.w <= 0.f || clip.h <= 0.f || !overlaps(v.screen, clip)) return;
-        SDL_Rect sc = toSdl(clip);
-        if (sc.x != current.x || sc.y != current.y || sc.w != current.w || sc.h != current.h) {
-            flushBatch();  // what is queued was cut by the clip rectangle before
-            SDL_RenderSetClipRect(renderer_, &sc);
-            batchBounds_ = fromSdl(sc);
-            current = sc;
-        }
+        clip = fromSdl(toSdl(clip));
         Color color = v.graphic->drawColor();
         if (color.a <= 0.f) return;
+        // The interface is drawn in the order of its trees: an element keeps its place among the others
+        // as long as the one drawn before it stays the same.
+        const uint64_t before = lastUiKey_;
+        auto put = [&](DrawCommand cmd, uint64_t part, uint64_t content) {
+            cmd.clip = clip;
+            const uint64_t key = Hasher().add(v.graphic).add(part).value();
+            list(cmd, key, Hasher().add(before).add(content).value());
+            lastUiKey_ = key;
+        };
         SDL_FRect r{v.screen.x, v.screen.y, v.screen.w, v.screen.h};
         // An element scaled by its own scale (a popup growing into view and bouncing, a pressed button) is
         // drawn from the pixels of a steady size, scaled: otherwise every frame of the animation would make
@@ -511,28 +705,30 @@ void SceneRenderer::drawUi(const Rect& viewport) {
                 src.y += src.h - h;
                 src.h = h;
             }
+            const uint64_t artName = Hasher().add(img->sprite()).value();
             if (img->fillMethod() == FillMethod::radial && amount < 1.f) {
-                const Tex* t = tex ? tex : art("@rect", 8.f);
-                flushBatch();
-                if (t)
-                    drawRadial(renderer_, t->texture, SDL_Rect{t->x, t->y, t->width, t->height}, r, color,
-                               amount);
+                const Tex* t = tex ? tex : art(kRectArt, 8.f);
+                if (t) {
+                    DrawCommand cmd;
+                    cmd.op = DrawCommand::Op::radial;
+                    cmd.texture = t->texture;
+                    cmd.src = SDL_Rect{t->x, t->y, t->width, t->height};
+                    cmd.dst = r;
+                    cmd.color = color;
+                    cmd.amount = amount;
+                    put(cmd, 0, artName);
+                }
                 return;
             }
             const Rect d{dst.x, dst.y, dst.w, dst.h};
             if (tex) {
-                drawPart(tex->texture, tex->texW, tex->texH,
-                         {static_cast<float>(src.x), static_cast<float>(src.y), static_cast<float>(src.w),
-                          static_cast<float>(src.h)},
-                         d, color);
-            } else if (TextAtlas::White white = batching_ ? text_.atlas().white() : TextAtlas::White{};
-                       white.texture) {
-                // A plain rectangle samples the white block of a text page: it joins the batch of the
-                // texts and images around it.
-                batchRect(white.texture, white.u, white.v, white.u, white.v, d, color);
+                put(partCommand(tex->texture, tex->texW, tex->texH,
+                                {static_cast<float>(src.x), static_cast<float>(src.y),
+                                 static_cast<float>(src.w), static_cast<float>(src.h)},
+                                d, color),
+                    0, artName);
             } else {
-                SDL_SetRenderDrawColor(renderer_, byte(color.r), byte(color.g), byte(color.b), byte(color.a));
-                SDL_RenderFillRectF(renderer_, &dst);
+                put(fillCommand(d, color), 0, 0);
             }
         } else if (auto* txt = dynamic_cast<UiText*>(v.graphic)) {
             ++stats_.uiElements;
@@ -553,51 +749,69 @@ void SceneRenderer::drawUi(const Rect& viewport) {
                                  ? 0.f
                                  : (txt->verticalAlign() == TextVAlign::middle ? 0.5f : 1.f);
             const float x = std::round(r.x + (r.w - w) * ax), y = std::round(r.y + (r.h - h) * ay);
-            auto drawSlot = [&](const AtlasSlot& slot, float at_x, float at_y, Color c) {
+            // What shapes the letters' pixels beside their place (a slot freed and taken again by a
+            // new text may be the same).
+            const uint64_t letters = Hasher()
+                                         .add(txt->text())
+                                         .add(static_cast<uint64_t>(px))
+                                         .add(static_cast<uint64_t>(outline))
+                                         .add(static_cast<uint64_t>(wrap))
+                                         .add(static_cast<uint64_t>(txt->bold()))
+                                         .add(static_cast<uint64_t>(txt->align()))
+                                         .value();
+            auto drawSlot = [&](const AtlasSlot& slot, float at_x, float at_y, Color c, uint64_t part) {
                 int tw = TextAtlas::kPageWidth, th = TextAtlas::kPageHeight;
                 if (slot.page < 0) SDL_QueryTexture(slot.texture, nullptr, nullptr, &tw, &th);
                 const float sw = static_cast<float>(slot.w), sh = static_cast<float>(slot.h);
-                drawPart(slot.texture, tw, th,
-                         {static_cast<float>(slot.x), static_cast<float>(slot.y), sw, sh},
-                         {at_x, at_y, sw * fromSteady, sh * fromSteady}, c);
+                put(partCommand(slot.texture, tw, th,
+                                {static_cast<float>(slot.x), static_cast<float>(slot.y), sw, sh},
+                                {at_x, at_y, sw * fromSteady, sh * fromSteady}, c),
+                    part, letters);
             };
             if (tp->outline.texture) {
                 Color oc = txt->outlineColor();
                 oc.a *= color.a;
                 const float o = static_cast<float>(tp->outlinePx) * fromSteady;
-                drawSlot(tp->outline, x - o, y - o, oc);
+                drawSlot(tp->outline, x - o, y - o, oc, 1);
             }
-            drawSlot(tp->fill, x, y, color);
+            drawSlot(tp->fill, x, y, color, 2);
         }
     });
-    drawFocusRing(viewport);
-    flushBatch();
+    listFocusRing(viewport);
 }
 
-void SceneRenderer::fillRect(const Rect& r, Color c) {
+DrawCommand SceneRenderer::fillCommand(const Rect& r, Color c) {
     if (TextAtlas::White white = batching_ ? text_.atlas().white() : TextAtlas::White{}; white.texture) {
-        batchRect(white.texture, white.u, white.v, white.u, white.v, r, c);
-    } else {
-        flushBatch();
-        SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
-        const SDL_FRect f{r.x, r.y, r.w, r.h};
-        SDL_RenderFillRectF(renderer_, &f);
+        // A plain rectangle samples the white block of a text page: it joins the batch of the texts and
+        // images around it.
+        return rectCommand(white.texture, white.u, white.v, white.u, white.v, r, c);
     }
+    DrawCommand cmd;
+    cmd.op = DrawCommand::Op::fill;
+    // Whole pixels, as for copies: the software renderer cuts a fill's corner towards zero.
+    cmd.dst = {std::floor(r.x), std::floor(r.y), r.w, r.h};
+    cmd.color = c;
+    return cmd;
 }
 
-void SceneRenderer::drawFocusRing(const Rect& viewport) {
+void SceneRenderer::listFocusRing(const Rect& viewport) {
     UiSelectable* w = UiFocus::focused();
     if (!w || !w->isActiveAndEnabled()) return;
     auto* rt = w->object().getComponent<RectTransform>();
     if (!rt) return;
-    flushBatch();
-    SDL_Rect vp = toSdl(viewport);
-    SDL_RenderSetClipRect(renderer_, &vp);
-    batchBounds_ = viewport;
+    const Rect clip = fromSdl(toSdl(viewport));
+    uint64_t part = 0;
     // A bright band round the widget with a dark line on either side, so it shows on light and dark art.
     const float px = std::max(2.f, UiFocus::kRingWidth * viewport.h / kReferenceResolution.y);
     const float edge = std::max(1.f, std::round(px / 3.f));
-    auto frame = [this](const Rect& r, float t, Color c) {
+    auto fillRect = [&](const Rect& r, Color c) {
+        DrawCommand cmd = fillCommand(r, c);
+        cmd.clip = clip;
+        const uint64_t key = Hasher().add(static_cast<uint64_t>(0xf0c5)).add(++part).value();
+        list(cmd, key, Hasher().add(lastUiKey_).value());
+        lastUiKey_ = key;
+    };
+    auto frame = [&](const Rect& r, float t, Color c) {
         fillRect({r.x, r.y, r.w, t}, c);
         fillRect({r.x, r.y + r.h - t, r.w, t}, c);
         fillRect({r.x, r.y + t, t, r.h - 2.f * t}, c);

@@ -2,6 +2,13 @@
 // Draws one frame of the current engine's scene with an SDL renderer: the letterbox, the camera's
 // background, world sprites and particles sorted by layer, order and creation, then the interface.
 // Owns the textures made from art and texts for that renderer.
+//
+// A frame is listed whole (draw commands), compared with the last one, and only the parts of the screen
+// where it differs are drawn again, with the same pixels as drawing it all: the accelerated renderers keep
+// the picture in a texture of the screen's size (a window's back buffer is undefined after presenting) and
+// draw each changed part with the scissor set to it; the software renderer keeps the picture in its
+// surface and draws each changed part into a scratch surface of that part's size, copied over at the end
+// (its scaled copies are cut exactly at a surface's edges, not at a clip rectangle's).
 #include <array>
 #include <map>
 #include <memory>
@@ -9,6 +16,8 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/presentation/damage.h"
+#include "engine/presentation/draw_command.h"
 #include "engine/presentation/text_cache.h"
 
 struct SDL_Renderer;
@@ -19,17 +28,31 @@ namespace wb::detail {
 
 struct DrawStats {
     int sprites = 0, particles = 0, uiElements = 0, texturesMade = 0, batches = 0;
+    int areas = 0;           // parts of the screen drawn (1 for a whole frame)
+    double areaPixels = 0.;  // pixels in them
 };
 
 class SceneRenderer {
 public:
-    explicit SceneRenderer(SDL_Renderer* renderer);
+    // `pixelFormat`: of the screen's pixels (an SDL_PixelFormatEnum).
+    SceneRenderer(SDL_Renderer* renderer, uint32_t pixelFormat);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    void render(const Rect& viewport, Vec2 screenSize, Color letterbox, Color noCameraColor);
+    // Brings the picture up to date; false when nothing in it changed (then nothing was drawn).
+    // `everything`: draws it all whatever changed (the window's picture was lost).
+    bool render(const Rect& viewport, Vec2 screenSize, Color letterbox, Color noCameraColor,
+                bool everything = false);
+    // Puts the picture on the screen's target (from the kept texture on accelerated renderers); call
+    // before presenting or reading pixels back.
+    void show();
+    // Off: every frame that changed is drawn whole (the same pixels, for comparison).
+    void setPartialRedraw(bool on) { partial_ = on; }
+    bool partialRedraw() const { return partial_; }
     const DrawStats& stats() const { return stats_; }
+    // The parts of the screen the last drawn frame drew again (the whole screen when drawn whole).
+    const std::vector<Rect>& shownAreas() const { return shownAreas_; }
     // Pictures made so far: art rasterised at a size, and texts rendered.
     std::size_t picturesMade() const {
         return static_cast<std::size_t>(stats_.texturesMade) + text_.rebuilds();
@@ -44,36 +67,73 @@ private:
         int texW = 0, texH = 0;          // of `texture`
         AtlasSlot slot;                  // its place in a shared page (no texture: a texture of its own)
         uint64_t lastUsed = 0;
+        bool opaque = false;  // every pixel fully opaque
     };
     // The art at a size bucket for `pixels` on its longer side.
     const Tex* art(const std::string& name, float pixels);
     // Small art shares the pages of the texts (with a border copied from its edge), so that a field of
     // sprites of any sizes and the interface over it are drawn with a few geometry batches.
     bool placeInAtlas(Tex& t, const std::string& name);
+    // Textures are released after the frame is drawn: commands listed earlier in the frame may use them.
     void releaseTex(Tex& t);
-    void drawWorld(const Rect& viewport);
-    void drawUi(const Rect& viewport);
+    void releasePending();
+    // Lists the frame's commands.
+    void listWorld(const Rect& viewport);
+    void listUi(const Rect& viewport);
+    // Lists `c` with its key and what else shapes its pixels; a command that touches no pixel is dropped.
+    void list(DrawCommand c, uint64_t key, uint64_t extra);
     // The ring round the widget that has the keyboard focus (UiFocus), over the whole interface.
-    void drawFocusRing(const Rect& viewport);
-    // A plain rectangle in screen pixels: batched with the white block of a text page when batching.
-    void fillRect(const Rect& r, Color c);
-    // Queues one textured quad (centre, size, clockwise screen angle in degrees, flips) into the batch.
-    void batchQuad(const Tex& tex, Vec2 centre, float w, float h, float angleDeg, bool flipX, bool flipY,
-                   Color c);
+    void listFocusRing(const Rect& viewport);
+    // A plain rectangle in screen pixels: from the white block of a text page when batching.
+    DrawCommand fillCommand(const Rect& r, Color c);
+    // One textured quad (centre, size, clockwise screen angle in degrees, flips).
+    DrawCommand quadCommand(const Tex& tex, Vec2 centre, float w, float h, float angleDeg, bool flipX,
+                            bool flipY, Color c) const;
+    // An upright quad covering `dst` (screen pixels) with the texture coordinates [u0, u1] x [v0, v1].
+    DrawCommand rectCommand(SDL_Texture* texture, float u0, float v0, float u1, float v1, const Rect& dst,
+                            Color c) const;
+    // The texture part `src` (texture pixels) over `dst`: a quad, or a copy on renderers that do not batch.
+    DrawCommand partCommand(SDL_Texture* texture, int texW, int texH, const Rect& src, const Rect& dst,
+                            Color c) const;
+    // Draws the listed commands that reach into `area` (whole pixels), over the background; what is drawn
+    // is offset by -`origin` (the scratch surface of the software renderer starts there). `background`:
+    // the colour the area is filled with first (none: it is filled already).
+    void drawArea(const SDL_Rect& area, SDL_Point origin, const Color* background);
+    void emit(const DrawCommand& c, SDL_Point origin);
+    // The kept picture of accelerated renderers, made (again) at the screen's size; nullptr when the
+    // renderer cannot draw into textures.
+    SDL_Texture* picture(int w, int h);
     // Sends what is queued when `texture` is another than the batch's, and makes it the batch's.
     void useBatchTexture(SDL_Texture* texture);
-    // Queues an upright quad covering `dst` (screen pixels) with the texture coordinates [u0, u1] x [v0, v1].
-    void batchRect(SDL_Texture* texture, float u0, float v0, float u1, float v1, const Rect& dst, Color c);
-    // Draws the texture part `src` (texture pixels) over `dst`: batched, or one copy on renderers that
-    // do not batch.
-    void drawPart(SDL_Texture* texture, int texW, int texH, const Rect& src, const Rect& dst, Color c);
     // Queues a quad (corners in order round it), cut to `batchBounds_`; one wholly outside is left out.
     void batchPolygon(const std::array<SDL_Vertex, 4>& quad);
     void flushBatch();
     void evict();
 
+    struct FrameSetup {
+        Rect viewport;
+        Vec2 screen;
+        Color letterbox, background;
+        bool operator==(const FrameSetup& o) const {
+            return viewport.x == o.viewport.x && viewport.y == o.viewport.y && viewport.w == o.viewport.w &&
+                   viewport.h == o.viewport.h && screen.x == o.screen.x && screen.y == o.screen.y &&
+                   letterbox == o.letterbox && background == o.background;
+        }
+    };
+
     SDL_Renderer* renderer_;
     bool batching_ = false;  // accelerated renderers: sprites go out as batched geometry from atlas pages
+    bool partial_ = true;
+    uint32_t pixelFormat_;
+    std::vector<DrawCommand> commands_;
+    uint64_t lastUiKey_ = 0;  // the interface element listed before (its order among the others)
+    DamageTracker damage_;
+    FrameSetup setup_{};
+    SDL_Texture* picture_ = nullptr;  // accelerated renderers: the picture kept between frames
+    int pictureW_ = 0, pictureH_ = 0;
+    bool pictureFailed_ = false;
+    std::vector<Tex> pendingRelease_;
+    std::vector<Rect> shownAreas_;
     std::map<std::string, std::map<int, Tex>, std::less<>> textures_;
     std::vector<SDL_Vertex> batchVertices_;
     std::vector<int> batchIndices_;

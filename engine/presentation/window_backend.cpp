@@ -1,15 +1,18 @@
-// The window backend: an SDL window with a renderer (accelerated when available, software otherwise),
-// high-DPI aware, resizable, full screen on F11, and the event pump that feeds engine Input.
+// The window backend: an SDL window with a renderer (accelerated where there is a GPU driver, SDL's
+// software renderer where the only GL would be a software one, or the one asked for), high-DPI aware,
+// resizable, full screen on F11, and the event pump that feeds engine Input.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <link.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/graphics.h"
@@ -33,6 +36,7 @@ bool mapKey(SDL_Keycode k, Key& out) {
         case SDLK_UP: out = Key::up; return true;
         case SDLK_DOWN: out = Key::down; return true;
         case SDLK_TAB: out = Key::tab; return true;
+        case SDLK_BACKSPACE: out = Key::backspace; return true;
         default: return false;
     }
 }
@@ -55,9 +59,64 @@ bool mapButton(Uint8 b, Key& out) {
     }
 }
 
+// Whether the machine has no GPU device at all (no DRM node): any GL there is drawn on the CPU.
+bool noGpuDevice() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return false;
+    }
+    return true;
+}
+
+// Whether the environment asks Mesa for a software GL.
+bool softwareGlAsked() {
+    const char* always = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (always && *always && std::string_view(always) != "0" && std::string_view(always) != "false")
+        return true;
+    const char* gallium = std::getenv("GALLIUM_DRIVER");
+    return gallium && (std::string_view(gallium) == "llvmpipe" || std::string_view(gallium) == "softpipe" ||
+                       std::string_view(gallium) == "swr");
+}
+
+// The name of the current GL context's renderer ("" without one).
+std::string glRendererName() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString || !SDL_GL_GetCurrentContext()) return {};
+    const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool softwareGl() {
+    const std::string name = glRendererName();
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (name.find(soft) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// OpenGL ES 2 first (one shader path, cheap draws; much faster than the legacy OpenGL renderer on software
+// GL), then whatever SDL prefers. A driver chosen with SDL_RENDER_DRIVER wins.
+SDL_Renderer* acceleratedRenderer(SDL_Window* w, Uint32 vsync) {
+    SDL_Renderer* r = nullptr;
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (!chosen || !*chosen) {
+        for (int i = 0; i < SDL_GetNumRenderDrivers() && !r; ++i) {
+            SDL_RendererInfo info{};
+            if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string_view(info.name) == "opengles2") {
+                r = SDL_CreateRenderer(w, i, SDL_RENDERER_ACCELERATED | vsync);
+            }
+        }
+    }
+    if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | vsync);
+    return r;
+}
+
 class WindowBackend : public detail::GraphicsBackend {
 public:
-    WindowBackend(SDL_Window* w, SDL_Renderer* r) : window_(w), renderer_(r) {}
+    WindowBackend(SDL_Window* w, SDL_Renderer* r, bool fullscreen, int width, int height)
+        : window_(w), renderer_(r), fullscreen_(fullscreen), windowedW_(width), windowedH_(height) {}
     ~WindowBackend() override {
         for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
         SDL_DestroyRenderer(renderer_);
@@ -68,6 +127,7 @@ public:
     void enablePads() { padsOn_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
     bool headless() const override { return false; }
     SDL_Renderer* renderer() override { return renderer_; }
+    uint32_t pixelFormat() const override { return SDL_GetWindowPixelFormat(window_); }
     Vec2 drawableSize() const override {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -80,6 +140,22 @@ public:
         return ww > 0 ? d.x / static_cast<float>(ww) : 1.f;
     }
     void present() override { SDL_RenderPresent(renderer_); }
+    void presentAreas(const std::vector<Rect>& areas) override {
+        SDL_RendererInfo info{};
+        if (areas.empty() || SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) {
+            present();
+            return;
+        }
+        // The software renderer draws into the window's own pixels: only the changed parts go to the
+        // display (the whole window is some 8 MB at 1080 x 1920).
+        std::vector<SDL_Rect> rects;
+        for (const Rect& a : areas) {
+            const int x0 = static_cast<int>(std::floor(a.x)), y0 = static_cast<int>(std::floor(a.y));
+            rects.push_back({x0, y0, static_cast<int>(std::ceil(a.x + a.w)) - x0, static_cast<int>(std::ceil(a.y + a.h)) - y0});
+        }
+        SDL_RenderFlush(renderer_);
+        if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0) present();
+    }
 
     // Window points -> drawable pixels, so that pointer positions match what is drawn.
     Vec2 toPixels(float x, float y) const {
@@ -96,11 +172,28 @@ public:
             switch (e.type) {
                 case SDL_QUIT: engine.quit(); break;
                 case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) noteWindowedSize();
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                         e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
                         redraw = true;
                     }
+                    // Losing the focus or being minimised pauses the game (the profile notes the time);
+                    // coming back resumes it.
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                        if (!paused_) engine.pause(true);
+                        paused_ = true;
+                    } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                               e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                        if (paused_) engine.pause(false);
+                        paused_ = false;
+                    }
                     break;
+                case SDL_MOUSEWHEEL: {
+                    const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+                    input.queue({InputEvent::Type::wheel,
+                                 {static_cast<float>(e.wheel.x) * flip, static_cast<float>(e.wheel.y) * flip}});
+                    break;
+                }
                 case SDL_MOUSEMOTION:
                     if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // touches come as finger events
                     input.queue({InputEvent::Type::pointerMove, toPixels(static_cast<float>(e.motion.x),
@@ -145,6 +238,12 @@ public:
                     } else {
                         input.queue({InputEvent::Type::keyUp, {}, k});
                     }
+                    break;
+                }
+                case SDL_TEXTINPUT: {
+                    InputEvent t{InputEvent::Type::text};
+                    t.text = e.text.text;
+                    input.queue(t);
                     break;
                 }
                 case SDL_CONTROLLERDEVICEADDED:
@@ -192,15 +291,31 @@ public:
     }
 
     void toggleFullscreen() override {
+        if (!fullscreen_) noteWindowedSize();
         fullscreen_ = !fullscreen_;
         SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
     bool fullscreen() const override { return fullscreen_; }
+    bool windowedSize(int& width, int& height) const override {
+        width = windowedW_;
+        height = windowedH_;
+        return true;
+    }
 
 private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
+    // The size outside full screen; while full screen the window is the display's size.
+    void noteWindowedSize() {
+        if (fullscreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (w > 0 && h > 0) windowedW_ = w, windowedH_ = h;
+    }
+
     bool fullscreen_ = false;
+    bool paused_ = false;
+    int windowedW_ = 0, windowedH_ = 0;
     bool fingerDown_ = false;
     SDL_FingerID finger_ = 0;
     bool padsOn_ = false;
@@ -254,32 +369,41 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    int width = options.width, height = options.height;
+    // A size larger than the screen (a remembered window from a larger display) shrinks to fit, same shape.
+    if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const double fit = std::min({1.0, static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height});
+        width = std::max(1, static_cast<int>(width * fit));
+        height = std::max(1, static_cast<int>(height * fit));
+    }
     SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     options.width, options.height, flags);
+                                     width, height, flags);
     if (!w) {
         std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return Error{str("no window can be opened (", why, ")")};
     }
     SDL_SetWindowMinimumSize(w, 180, 320);
-    Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    SDL_Renderer* r = nullptr;
-    if (!options.forceSoftware) {
-        // OpenGL ES 2 first (one shader path, cheap draws; much faster than the legacy OpenGL renderer on
-        // software GL), then whatever SDL prefers. A driver chosen with SDL_RENDER_DRIVER wins.
-        const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-        if (!chosen || !*chosen) {
-            for (int i = 0; i < SDL_GetNumRenderDrivers() && !r; ++i) {
-                SDL_RendererInfo info{};
-                if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string_view(info.name) == "opengles2") {
-                    r = SDL_CreateRenderer(w, i, SDL_RENDERER_ACCELERATED | vsync);
-                }
-            }
-        }
-        if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | vsync);
+    const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    using Choice = GraphicsOptions::Renderer;
+    bool software = options.renderer == Choice::software ||
+                    (options.renderer == Choice::automatic && (noGpuDevice() || softwareGlAsked()));
+    SDL_Renderer* r = software ? nullptr : acceleratedRenderer(w, vsync);
+    if (r && options.renderer == Choice::automatic && softwareGl()) {
+        // A GPU device, yet the GL driver draws on the CPU (a virtual machine's display, a remote one).
+        logInfo(str("the GL driver is a software one (", glRendererName(),
+                    "): drawing with SDL's software renderer"));
+        SDL_DestroyRenderer(r);
+        r = nullptr;
+        software = true;
     }
-    if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE | vsync);
-    if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) {
+        // The window's own pixels, not a GL texture standing in for them.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE | vsync);
+        if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!r && software && options.renderer == Choice::automatic) r = acceleratedRenderer(w, vsync);
     if (!r) {
         std::string why = SDL_GetError();
         SDL_DestroyWindow(w);
@@ -291,7 +415,7 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
     SDL_GetRendererInfo(r, &info);
     logInfo(str("drawing with SDL renderer \"", info.name, "\"",
                 (info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vertical sync" : ""));
-    auto backend = std::make_unique<WindowBackend>(w, r);
+    auto backend = std::make_unique<WindowBackend>(w, r, options.fullscreen, width, height);
     auto* backendPtr = backend.get();
     backendPtr->enablePads();  // connected gamepads arrive as device-added events
     Graphics& g = engine.addModule<Graphics>(std::move(backend));

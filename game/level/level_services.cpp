@@ -6,6 +6,8 @@
 
 #include "engine/resources.h"
 
+#include "engine/resources.h"
+
 namespace wb {
 
 std::function<Result<std::string>(const std::string& path)> contentTextLoader(std::string dir) {
@@ -17,7 +19,7 @@ std::function<Result<std::string>(const std::string& path)> contentTextLoader(st
 LevelServices defaultLevelServices() {
     auto engine = std::make_shared<std::mt19937>(12345u);
     LevelServices s;
-    s.loadText = contentTextLoader(WB_CONTENT_DIR);
+    s.loadText = contentTextLoader(Resources::defaultContentDir().string());
     s.randomInt = [engine](int lo, int hi) {
         if (hi <= lo) return lo;
         return std::uniform_int_distribution<int>(lo, hi)(*engine);

@@ -23,6 +23,9 @@
 //   "PlayFabLoginRemember"   int     0        remember the e-mail sign-in
 //   "PlayFabIdPassGuid"      string  ""       custom id of remembered e-mail sign-ins
 //   "PlayFabAuthType"        int     0        remembered sign-in kind
+//   "WindowWidth"            int     -        the desktop window's width in points when the game last closed
+//   "WindowHeight"           int     -        ... its height (both outside full screen)
+//   "FullScreen"             int     0        1: the desktop window was full screen
 #include <string>
 #include <string_view>
 
@@ -46,6 +49,9 @@ inline constexpr std::string_view DisplayNameSaved = "DisplayNameSaved";
 inline constexpr std::string_view PlayFabLoginRemember = "PlayFabLoginRemember";
 inline constexpr std::string_view PlayFabIdPassGuid = "PlayFabIdPassGuid";
 inline constexpr std::string_view PlayFabAuthType = "PlayFabAuthType";
+inline constexpr std::string_view WindowWidth = "WindowWidth";
+inline constexpr std::string_view WindowHeight = "WindowHeight";
+inline constexpr std::string_view FullScreen = "FullScreen";
 
 // "Level.{0:000}.StarsCount": level 7 is "Level.007.StarsCount", level 1234 "Level.1234.StarsCount",
 // level -3 "Level.-003.StarsCount".

@@ -11,6 +11,8 @@
 #include "game/scenes/framing.h"
 #include "game/scenes/game_templates.h"
 #include "game/scenes/level_interface.h"
+#include "game/scenes/power_panel.h"
+#include "game/ui/boost_shop.h"
 #include "game/scenes/shooting_scene.h"
 #include "game/scenes/visuals.h"
 #include "game/rules/level_rules.h"
@@ -96,6 +98,8 @@ void buildGameScene(Engine& e) {
     Object& canvas = e.createObject("Canvas");
     Object& canvasScore = e.createObject("CanvasScore");
     buildLevelInterface(e, canvas, canvasScore);
+    buildPowerPanel(e, canvasScore);
+    buildBoostShop(e, canvas);
     buildShootingController(e);
 
     Object& creatorObject = e.createObject("Creator");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "game/rules/game_event.h"
 #include "game/scenes/visuals.h"
 
 namespace wb {
@@ -51,13 +52,15 @@ const AimInput& AimInput::get(Engine& engine, Vec2 origin, float lower, float up
         a.byKeys = false;
         s.pendingShot = false;
     }
-    const bool shootKey = in.keyPressed(Key::space) || in.keyPressed(Key::padA);
-    const bool swapKey = in.keyPressed(Key::tab);
+    // Keys aim only in play: in a popup the arrows and Return belong to the menu.
+    const GameState st = GameEvent::currentStatus();
+    const bool playing = st == GameState::Playing || st == GameState::WaitForTarget2;
+    const bool shootKey = playing && (in.keyPressed(Key::space) || in.keyPressed(Key::padA));
+    const bool swapKey = playing && in.keyPressed(Key::tab);
     // A key turns by a step on the frame it goes down (a tap moves the aim), then steadily while held.
     const float tap = (in.keyPressed(Key::right) ? 1.f : 0.f) - (in.keyPressed(Key::left) ? 1.f : 0.f);
     float turn = (in.keyHeld(Key::right) ? 1.f : 0.f) - (in.keyHeld(Key::left) ? 1.f : 0.f) + in.axis(Axis::leftX);
-    turn = std::clamp(turn, -1.f, 1.f);
-    if (tap != 0.f) turn = tap;
+    turn = playing ? std::clamp(tap != 0.f ? tap : turn, -1.f, 1.f) : 0.f;
     if (!in.pointerHeld() && (turn != 0.f || shootKey || swapKey)) a.byKeys = true;
 
     if (a.byKeys) {

@@ -4,8 +4,8 @@
 // or the A button shoots; Tab or a shoulder button swaps the next bubble in). The aim line, the launcher
 // bubble and the swap button read this instead of the pointer, so both ways give the same shot.
 //
-// Aiming by keys starts with the first aim, shoot or swap key and lasts until the pointer goes down; while
-// it lasts the aim line shows. The shoot key fires once the line has stood still at the current aim for a
+// Aiming by keys starts with the first aim, shoot or swap key in play and lasts until the pointer goes
+// down; while it lasts the aim line shows. Outside play (a popup open) the keys leave the aim alone. The shoot key fires once the line has stood still at the current aim for a
 // few frames (the landing cell search runs on physics steps), so the shot lands where the line showed.
 #include "engine/math.h"
 

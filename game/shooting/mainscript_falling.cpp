@@ -16,6 +16,9 @@
 namespace wb {
 
 void mainscript::SeekAndDestroyAloneBall() {
+    // A pass that has not looked at the field yet will see it as it is now: a chain of power-ups asks
+    // for many passes in a few frames, and one of them is enough until its search starts.
+    if (alonePassWaiting_) return;
     startRoutine(aloneBallPass());
 }
 
@@ -29,7 +32,9 @@ void mainscript::addToControlArray(const std::vector<Ref<Ball>>& b) {
 Routine mainscript::aloneBallPass() {
     Engine& e = object().engine();
     newBall2.reset();
+    alonePassWaiting_ = true;
     co_await seconds(std::max(static_cast<double>(countOfPreparedToDestroy) / 500.0, 0.0001));
+    alonePassWaiting_ = false;
 
     connectNearBallsGlobal();
     controlArray.clear();

@@ -61,7 +61,8 @@ MenuManager::MenuManager(const MenuManager& o)
       MenuSettings(o.MenuSettings),
       MenuPurchased(o.MenuPurchased),
       MenuTutorial(o.MenuTutorial),
-      CongratulationsMenu(o.CongratulationsMenu) {}
+      CongratulationsMenu(o.CongratulationsMenu),
+      otherPopups(o.otherPopups) {}
 
 void MenuManager::playSound(const char* clip) {
     if (Hooks.playSound) Hooks.playSound(clip);
@@ -87,6 +88,19 @@ void MenuManager::show(const Ref<Object>& popup, const char* name) {
         return;
     }
     popup->setActive(true);
+}
+
+bool MenuManager::anyPopupOpen() const {
+    const auto open = [](const Ref<Object>& p) { return p && p->activeInHierarchy(); };
+    for (const Ref<Object>* p : {&MenuPlay, &MenuPause, &MenuWin, &MenuFailed, &PrePlayBanner, &PreFailedBanner,
+                                 &PreWinBanner, &MenuCurrencyShop, &RewardPopup, &MenuLifeShop, &MenuBoostShop,
+                                 &MenuSettings, &MenuPurchased, &MenuTutorial, &CongratulationsMenu}) {
+        if (open(*p)) return true;
+    }
+    for (const Ref<Object>& p : otherPopups) {
+        if (open(p)) return true;
+    }
+    return false;
 }
 
 void MenuManager::ShowCurrencyShop() {

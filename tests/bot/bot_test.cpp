@@ -29,6 +29,29 @@ TEST(Bot, PlaysALevelToItsEnd) {
         EXPECT_NE(json.find(key), std::string::npos) << key << " in " << json;
 }
 
+// A field of scattered colours with a fire bubble low in it and the fire lamp offered: the bot sets the
+// fire bubble off and takes the lamp's fire once the lamp is full, and its report counts both.
+TEST(Bot, UsesPowerupBubblesAndLampsWhenTheyHelp) {
+    wb::bot::RunOptions o;
+    o.level = 3;
+    o.seed = 2;
+    o.maxFrames = 60 * 60 * 4;
+    std::string rows;
+    const char* pattern[] = {"1 2 3 4 1 2 3 4 1 2 3\n", "3 4 1 2 3 4 1 2 3 4 1\n", "2 3 4 1 2 3 4 1 2 3 4\n",
+                             "4 1 2 3 4 1 2 3 4 1 2\n"};
+    for (int r = 0; r < 9; ++r) rows += pattern[r % 4];
+    rows += "3 4 1 2 3 14 1 2 3 4 1\n";
+    for (int r = 0; r < 8; ++r) rows += "0 0 0 0 0 0 0 0 0 0 0\n";
+    o.levelText = "MODE 0\nSIZE 11/18\nLIMIT 0/40\nCOLOR LIMIT 4\nSTARS 500/1500/2500\nPOWERUPS 1/0/0/0\n" + rows;
+    wb::bot::BotResult r = wb::bot::runGame(o);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_GE(r.powerups, 1) << "the fire bubble was set off; " << r.toJson();
+    EXPECT_GE(r.lamps, 1) << "fifteen reds fill the fire lamp in thirty moves; " << r.toJson();
+    EXPECT_GE(r.powerups, r.lamps + 1);
+    const std::string json = r.toJson();
+    EXPECT_NE(json.find("\"powerups\":" + std::to_string(r.powerups)), std::string::npos) << json;
+}
+
 TEST(Bot, TheSameRecordingPlaysTheSameGameTwice) {
     Recording rec;
     wb::bot::RunOptions o;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,37 @@ TEST(Transform, VersionChangesForDescendantsOfAMovedParent) {
     root.transform().setPosition({1.f, 1.f});
     EXPECT_NE(leaf.transform().version(), before);
     expectNear(leaf.transform().position(), {1.f, 1.f});
+}
+
+// A routine easing the field to where it already is sets the same place every frame: nothing below it
+// may count as moved (it would be drawn and synced again each frame).
+TEST(Transform, SettingWhatItAlreadyHasChangesNothing) {
+    wb::Engine e;
+    auto& root = e.createObject("root");
+    auto& leaf = e.createObject("leaf", &root);
+    root.transform().setPosition({1.f, 2.f});
+    root.transform().setLocalRotation(30.f);
+    root.transform().setLocalScale({2.f, 2.f});
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        bool changes;
+    };
+    const std::vector<Case> cases = {
+        {"the same local place", [&] { root.transform().setLocalPosition({1.f, 2.f}); }, false},
+        {"the same world place", [&] { root.transform().setPosition({1.f, 2.f}); }, false},
+        {"the same turn", [&] { root.transform().setLocalRotation(30.f); }, false},
+        {"the same scale", [&] { root.transform().setLocalScale({2.f, 2.f}); }, false},
+        {"another place", [&] { root.transform().setLocalPosition({1.f, 2.5f}); }, true},
+        {"another turn", [&] { root.transform().setLocalRotation(31.f); }, true},
+        {"another scale", [&] { root.transform().setLocalScale({2.f, 1.f}); }, true},
+    };
+    for (const Case& c : cases) {
+        (void)leaf.transform().position();
+        const uint64_t before = leaf.transform().version();
+        c.set();
+        EXPECT_EQ(leaf.transform().version() != before, c.changes) << c.what;
+    }
 }
 
 TEST(Transform, ReparentingKeepsTheWorldPlacementWhenAsked) {

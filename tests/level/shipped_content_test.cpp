@@ -6,7 +6,7 @@
 namespace wb::test {
 namespace {
 
-constexpr int kShippedLevels = 12;
+constexpr int kShippedLevels = 16;
 
 class ShippedContent : public LevelFixture {
   protected:

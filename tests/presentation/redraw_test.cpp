@@ -47,10 +47,13 @@ TEST_F(RedrawTest, OnlyVisibleChangesCauseARedraw) {
         {"setting the same tint again", [&] { sprite.setColor({1.f, 1.f, 1.f, 0.5f}); }, false},
         {"changing a text", [&] { text.setText("Score 10"); }, true},
         {"moving an object that draws nothing", [&] { idle.transform().translate({1.f, 1.f}); }, false},
-        {"hiding the ball's object", [&] { ball.setActive(false); }, true},
         {"moving the camera", [&] { Camera::main()->transform().translate({0.f, 1.f}); }, true},
         {"changing the camera's size", [&] { Camera::main()->orthographicSize = 3.f; }, true},
         {"moving an element of the interface", [&] { label.getComponent<RectTransform>()->setPosition({5.f, 5.f}); }, true},
+        {"hiding the ball's object", [&] { ball.setActive(false); }, true},
+        // Marked as changed, yet the picture comes out the same: it is not drawn.
+        {"moving the camera over an empty world", [&] { Camera::main()->transform().translate({0.f, 1.f}); }, false},
+        {"setting a text to what it shows", [&] { text.setText("Score 1"); text.setText("Score 10"); }, false},
         {"asking for it", [] { requestRedraw(); }, true},
     };
     for (const Case& c : cases) {

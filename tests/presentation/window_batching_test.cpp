@@ -113,6 +113,7 @@ Image draw(bool windowed) {
     o.width = 270;
     o.height = 480;
     o.vsync = false;
+    o.renderer = GraphicsOptions::Renderer::accelerated;
     o.drawHeadlessFrames = true;
     auto g = windowed ? makeWindowGraphics(e, o) : makeHeadlessGraphics(e, o);
     if (!g.ok()) return {};
@@ -181,6 +182,7 @@ TEST(WindowBatchingTest, SpritesOfManySizesAndTheInterfaceShareOnePage) {
         o.width = 270;
         o.height = 480;
         o.vsync = false;
+        o.renderer = GraphicsOptions::Renderer::accelerated;
         auto g = makeWindowGraphics(e, o);
         if (g.ok()) {
             auto& cam = e.createObject("Camera").addComponent<Camera>();

@@ -70,8 +70,8 @@ TEST_F(BestResults, TheNextLevelToPlayIsTheFirstNotWon) {
     store_->setInt(wb::keys::starsCount(2), 3);
     store_->setInt(wb::keys::starsCount(4), 2);
     EXPECT_EQ(wb::nextLevelToPlay(engine), 3);
-    for (int level = 1; level <= 12; ++level) store_->setInt(wb::keys::starsCount(level), 1);
-    EXPECT_EQ(wb::nextLevelToPlay(engine), 12) << "all won: the last level";
+    for (int level = 1; level <= 16; ++level) store_->setInt(wb::keys::starsCount(level), 1);
+    EXPECT_EQ(wb::nextLevelToPlay(engine), 16) << "all won: the last level";
 }
 
 TEST_F(BestResults, TheEndScreensOpenTheNextLevelOrTheSameAgain) {

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <httplib.h>
 
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "server/server.h"
 
@@ -21,6 +24,9 @@ struct Reply {
     int errorCode() const { return body.value("errorCode", 0); }
     const nlohmann::json& data() const { return body.at("data"); }
 };
+
+// The status and JSON body of an answer (status 0 when none came).
+Reply replyOf(const httplib::Result& result);
 
 struct Player {
     std::string id;
@@ -48,15 +54,18 @@ protected:
     std::string devToken(const std::string& name, const std::string& provider = "facebook");
     void addDevAccount(const std::string& name);
     void advanceSeconds(int64_t seconds) { now_ += seconds * 1000; }
+    std::vector<std::string> logLines();
 
     wbserver::ServerConfig config_;
     std::unique_ptr<wbserver::Server> server_;
     std::string folder_;
     std::atomic<int64_t> now_{1'800'000'000'000};
+    std::mutex logMutex_;
+    std::vector<std::string> log_;  // what the server logged
 };
 
 }  // namespace wbtest
 
-#define WB_ON_EVERY_STORE(Suite)                                                                \
-    INSTANTIATE_TEST_SUITE_P(Stores, Suite, ::testing::Values("sqlite", "postgres"),          \
+#define WB_ON_EVERY_STORE(Suite)                                                     \
+    INSTANTIATE_TEST_SUITE_P(Stores, Suite, ::testing::Values("sqlite", "postgres"), \
                              [](const ::testing::TestParamInfo<std::string>& store) { return store.param; })

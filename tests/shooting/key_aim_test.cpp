@@ -182,9 +182,11 @@ TEST_F(KeyAimTest, TheShootKeyOutsidePlayFiresNothing) {
     ASSERT_TRUE(openLevel(level(kRowAndOne)));
     wb::GameEvent::changeStatus(wb::GameState::Pause);
     wb::Ball* shot = launchBall();
-    play({{"space", 1}});
+    play({{"space", 1}, {"left", 30}});
     frames(10);
     EXPECT_FALSE(shot->setTarget);
+    EXPECT_FALSE(aim().byKeys) << "the arrows in a popup are the menu's";
+    EXPECT_EQ(aim().angle, 0.f);
     EXPECT_EQ(visibleDots(), 0) << "no line while paused";
     EXPECT_FLOAT_EQ(wb::LevelData::LimitAmount(), 20.f);
     wb::GameEvent::changeStatus(wb::GameState::Playing);

@@ -2,6 +2,8 @@
 // text, a private content folder; the frame loop with its CPU clock; the shot chooser.
 #include "tools/bot/bot.h"
 
+#include "game/ui/animation_manager.h"
+
 #include <time.h>
 #include <unistd.h>
 
@@ -30,7 +32,10 @@
 #include "game/scenes/visuals.h"
 #include "game/shooting/draw_line.h"
 #include "game/shooting/mainscript.h"
+#include "game/shooting/lamp.h"
 #include "game/shooting/shot_hooks.h"
+#include "engine/ui.h"
+#include "game/progress/boosts.h"
 
 namespace wb::bot {
 
@@ -69,6 +74,9 @@ void resetGameStatics() {
     creatorBall::Instance.reset();
     mainscript::score = 0;
     mainscript::doubleScore = 1;
+    Ball::powerupsRun = 0;
+    Lamp::used = 0;
+    BoostVariables::ResetBoosts();
     mainscript::colorsDict.clear();
     mainscript::StopControl = false;
     Square::waitForAnim = false;
@@ -157,6 +165,48 @@ float valueOf(const FieldModel& f, std::size_t landing, ItemColor color, float t
     return 10.f + static_cast<float>(group.size()) * 3.f + static_cast<float>(dropped) * 4.f;
 }
 
+// Bubbles a power-up starting from cell `i` would take (stones stay for rings and leaves).
+float powerValue(const FieldModel& f, std::size_t i, Powerups p) {
+    const Square* s = f.c->squares[i].get();
+    if (!s) return 0.f;
+    auto counts = [](const Ball* b, bool stonesToo) {
+        return b && (stonesToo || b->itemKind().color != ItemColor::Unbreakable);
+    };
+    int n = 0;
+    switch (p) {
+        case Powerups::FIRE:
+        case Powerups::TRIPLE:
+            for (Square* c : f.c->GetSquaresAround(*s, p == Powerups::FIRE ? 2 : 1)) n += counts(f.at[f.index(*c)], false);
+            if (p == Powerups::TRIPLE) n *= 2;  // three bubbles land side by side
+            break;
+        case Powerups::WATER:
+            for (int col = 0; col < creatorBall::columns; ++col) {
+                const std::size_t j = static_cast<std::size_t>(std::max(s->row - 1, 0) * creatorBall::columns + col);
+                if (j < f.at.size()) n += counts(f.at[j], true);
+            }
+            break;
+        case Powerups::GROW:
+            for (int row = std::max(s->row - 7, 0); row <= s->row; ++row) {
+                const std::size_t j = static_cast<std::size_t>(row * creatorBall::columns + s->col);
+                if (j < f.at.size()) n += counts(f.at[j], false);
+            }
+            break;
+        case Powerups::NONE:
+            break;
+    }
+    return n > 0 ? 10.f + 3.f * static_cast<float>(n) : 0.f;
+}
+
+// The power-up bubbles next to cell `landing` that a plain shot landing there sets off.
+float extrasValue(const FieldModel& f, std::size_t landing) {
+    float v = 0.f;
+    for (std::size_t j : f.around(landing)) {
+        const Ball* b = f.at[j];
+        if (b && b->itemKind().itemType == ItemTypes::Extra) v += powerValue(f, j, b->PowerUp());
+    }
+    return v;
+}
+
 std::optional<Candidate> chooseShot(Random& rnd) {
     mainscript* m = mainscript::Instance();
     creatorBall* c = creatorBall::Instance.get();
@@ -189,10 +239,36 @@ std::optional<Candidate> chooseShot(Random& rnd) {
         const std::size_t li = field.index(*landing);
         if (li >= seen.size() || seen[li]) continue;
         seen[li] = 1;
-        const float v = valueOf(field, li, color, topY) + rnd.rangeFloat(0.f, 0.25f);
+        const Powerups power = launch->PowerUp();
+        float v = power != Powerups::NONE ? powerValue(field, li, power)
+                  : launch->colorBoost    ? valueOf(field, li, color, topY)
+                                          : valueOf(field, li, color, topY) + extrasValue(field, li);
+        v += rnd.rangeFloat(0.f, 0.25f);
         if (!best || v > best->value) best = Candidate{screen, v};
     }
     return best;
+}
+
+// The centre of a lamp on screen, in pixels.
+Vec2 lampScreen(const Lamp& lamp) {
+    const RectTransform* rt = lamp.object().getComponent<RectTransform>();
+    if (!rt) return {};
+    const Rect r = rt->screenRect();
+    return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+}
+
+// A full lamp whose power-up would take more than the best plain shot, pressed on screen; none when the
+// launcher bubble already carries a power-up or the rainbow.
+Lamp* lampWorthPressing(float bestPlain) {
+    mainscript* m = mainscript::Instance();
+    creatorBall* c = creatorBall::Instance.get();
+    Ball* launch = m && m->boxCatapult ? m->boxCatapult->Busy() : nullptr;
+    if (!c || !launch || launch->PowerUp() != Powerups::NONE || launch->colorBoost) return nullptr;
+    if (bestPlain >= 25.f) return nullptr;  // a shot that pops five or more is as good
+    for (Lamp* lamp : Engine::current().findObjectsOfType<Lamp>()) {
+        if (lamp->object().activeInHierarchy() && lamp->full()) return lamp;
+    }
+    return nullptr;
 }
 
 // Frames the level-end rule gets to end a level whose moves are used up (the shot's last effects and the
@@ -221,9 +297,18 @@ int starsFor(int score) {
 }
 }  // namespace
 
+std::optional<Vec2> aimPoint(uint64_t seed) {
+    Random rnd(seed);
+    std::optional<Candidate> pick = chooseShot(rnd);
+    if (!pick) return std::nullopt;
+    return pick->screen;
+}
+
 std::string BotResult::toJson() const {
-    nlohmann::json j = {{"level", level}, {"seed", seed},   {"result", result}, {"shots", shots},
-                        {"score", score}, {"stars", stars}, {"frames", frames}, {"cpu_ms", cpuMs}};
+    nlohmann::json j = {{"level", level},   {"seed", seed},   {"result", result},
+                        {"shots", shots},   {"score", score}, {"stars", stars},
+                        {"frames", frames}, {"cpu_ms", cpuMs}, {"powerups", powerups},
+                        {"lamps", lamps}};
     if (!error.empty()) j["error"] = error;
     // Texts from outside (a file name, a quoted line) must not stop the report.
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -313,7 +398,18 @@ BotResult runGame(const RunOptions& opt) {
             } else if (!shotPending) {
                 mainscript* m = mainscript::Instance();
                 if (m && m->readyToShoot() && LevelData::LimitAmount() > 0.f) {
-                    if (std::optional<Candidate> pick = chooseShot(chooser)) {
+                    std::optional<Candidate> pick = chooseShot(chooser);
+                    if (Lamp* lamp = lampWorthPressing(pick ? pick->value : 0.f)) {
+                        // A tap on the lamp (below the aiming band, so it shoots nothing); the shot is
+                        // chosen again once the launcher bubble carries the power-up.
+                        aimed = lampScreen(*lamp);
+                        queue(frame, true, aimed);
+                        --res.shots;
+                        releaseAt = frame + 1;
+                        shotPending = true;
+                        pick.reset();
+                    }
+                    if (pick) {
                         aimed = pick->screen;
                         queue(frame, true, aimed);
                         releaseAt = frame + static_cast<uint64_t>(std::max(1, opt.holdFrames));
@@ -364,9 +460,20 @@ BotResult runGame(const RunOptions& opt) {
                 if (frame > movesGoneAt + kFramesToDecide) break;
             }
             // The player reads the first level's tutorial and closes it, as its button does.
-            if (GameEvent::currentStatus() == GameState::Tutorial) GameEvent::changeStatus(GameState::Playing);
+            if (GameEvent::currentStatus() == GameState::Tutorial) {
+                Object* canvas = engine.find("Canvas");
+                Object* tutorial = canvas ? canvas->findChild("Tutorial") : nullptr;
+                AnimationManager* close = tutorial ? tutorial->getComponent<AnimationManager>() : nullptr;
+                if (close && tutorial->activeInHierarchy()) {
+                    close->CloseMenu();
+                } else {
+                    GameEvent::changeStatus(GameState::Playing);
+                }
+            }
         }
         res.score = mainscript::score;
+        res.powerups = Ball::powerupsRun;
+        res.lamps = Lamp::used;
         // A level that was never built has no star thresholds to reach.
         res.stars = res.error.empty() ? starsFor(res.score) : 0;
         // A store of this run alone holds this game's result as stored; the player's store holds the best

@@ -46,7 +46,9 @@ struct BotResult {
     std::vector<double> frameCpuMs;  // CPU time of each engine frame, when asked for
     std::string fieldState;          // dumpFieldState() at the end, as JSON text
     std::string error;               // why the run could not play (empty when it did)
-    // {"level","seed","result","shots","score","stars","frames","cpu_ms"} on one line.
+    int powerups = 0;                // power-ups that ran (fire, triple, grow, water)
+    int lamps = 0;                   // power-ups taken from the lamps
+    // {"level","seed","result","shots","score","stars","frames","cpu_ms","powerups","lamps"} on one line.
     std::string toJson() const;
 };
 
@@ -68,6 +70,11 @@ struct RunOptions {
     // without it the run has a store of its own in memory.
     std::optional<std::string> dataDir;
 };
+
+// The screen point the bot would aim at for the bubble waiting in the launcher of the level being played
+// (nothing when no level is running or no shot can be chosen). Tests drive a level with it through the
+// engine's input queue, as a player would.
+std::optional<Vec2> aimPoint(uint64_t seed);
 
 // Plays a level (or a replay) headless. Never throws; a level that cannot be built gives result
 // "unfinished" with `error` set.

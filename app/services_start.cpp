@@ -1,0 +1,151 @@
+#include "app/services_start.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/desktop.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/settings_store.h"
+#include "game/ads/ads_events.h"
+#include "game/ads/house_ads.h"
+#include "game/ads/rewarded_video.h"
+#include "game/online/alert_dialog.h"
+#include "game/online/online_setup.h"
+#include "game/progress/exit_time.h"
+#include "game/progress/init_script.h"
+#include "game/progress/profile_keys.h"
+#include "game/rules/level_rules.h"
+#include "game/telemetry/analytics.h"
+#include "game/telemetry/analytics_batch.h"
+#include "game/telemetry/outward_actions.h"
+#include "game/telemetry/rating_dialog.h"
+#include "game/telemetry/rating_manager.h"
+#include "game/telemetry/store_review.h"
+#include "game/telemetry/telemetry_client.h"
+#include "game/ui/menu_manager.h"
+
+namespace wb::app {
+
+struct ServicesRun::State {
+    Engine* engine = nullptr;
+    std::unique_ptr<TelemetryClient> telemetry;
+    std::unique_ptr<BatchingAnalytics> analytics;
+    std::unique_ptr<StoreReview> review;
+    std::unique_ptr<RatingManager> rating;
+    Subscription sceneLoaded;
+    Subscription movesVideo;
+};
+
+ServicesRun::~ServicesRun() {
+    if (!state) return;
+    if (state->analytics) state->analytics->flush();
+    AnalyticsManager::Instance().setService(nullptr);
+    InitScript::services.reportGemsSource = {};
+    InitScript::services.reportGemsSink = {};
+    MenuHooks& m = MenuManager::Hooks;
+    m.reportRetry = {};
+    m.reportPreFailedBanner = {};
+    m.setGemsUserProperty = {};
+    m.showInterstitial = {};
+    m.watchVideoForMoves = {};
+    levelRulesHooks().reportLevelWon = {};
+    RewardedVideo::hooks = {};
+}
+
+std::unique_ptr<ServicesRun> startServices(Engine& engine, SettingsStore& store,
+                                           online::OnlineSession* online) {
+    auto run = std::make_unique<ServicesRun>();
+    run->state = std::make_unique<ServicesRun::State>();
+    ServicesRun::State& s = *run->state;
+    s.engine = &engine;
+
+    // ---- advertising: a kept front over the house provider
+    Object& front = engine.createObject("AdsEvents");
+    HouseAds& ads = front.addComponent<HouseAds>();
+    AdsEvents& events = front.addComponent<AdsEvents>();
+    events.setNetwork(&ads);
+    RewardedVideo::hooks = profileRewardHooks();
+    RewardedVideo::hooks.reportClick = [](int type) {
+        AnalyticsManager::Instance().LogRewardedAdBtnClick(type);
+    };
+    MenuHooks& m = MenuManager::Hooks;
+    m.showInterstitial = [] {
+        if (AdsEvents* a = AdsEvents::Instance.get()) a->ShowInterstitialAd();
+    };
+    m.watchVideoForMoves = [&s] {
+        AdsEvents* a = AdsEvents::Instance.get();
+        if (!a || !a->network() || !a->ShowVideo()) return;
+        AnalyticsManager::Instance().LogRewardedAdBtnClick(static_cast<int>(RewardedAdsType::GetMoves));
+        // Paid once, when the video has run to its end; a video closed early pays nothing.
+        s.movesVideo = a->network()->rewarded.subscribe([&s] {
+            s.movesVideo.reset();
+            MenuManager::OnMovesVideoWatched();
+        });
+    };
+
+    // ---- analytics: batches to the server; offline, nothing is kept
+    AnalyticsManager& analytics = AnalyticsManager::Instance();
+    if (online && online->http) {
+        s.telemetry = std::make_unique<TelemetryClient>(*online->http, online->deviceId);
+        s.analytics = std::make_unique<BatchingAnalytics>(
+            [t = s.telemetry.get()](const nlohmann::json& batch) { return t->sendBatch(batch); },
+            [] { return systemClockSeconds(); });
+        analytics.setService(s.analytics.get());
+        s.telemetry->fetchRemoteConfig();
+    }
+    InitScript::services.reportGemsSource = [](GEMS_SOURCE_TYPE source, int count) {
+        AnalyticsManager::Instance().LogGemsSourceEvent(source, count);
+    };
+    InitScript::services.reportGemsSink = [](GEMS_SINK_TYPE sink, int count) {
+        AnalyticsManager::Instance().LogGemsSinkEvent(sink, count);
+    };
+    m.reportRetry = [&store] {
+        AnalyticsManager::Instance().LogRetryEvent(std::max(1, store.getInt(keys::OpenLevel, 1)));
+    };
+    m.reportPreFailedBanner = [&store] {
+        AdsEvents* a = AdsEvents::Instance.get();
+        AnalyticsManager::Instance().LogPreFailedBanner(std::max(1, store.getInt(keys::OpenLevel, 1)),
+                                                        store.getInt(keys::Gems, 0),
+                                                        a && a->IsrewardBasedVideoLoaded());
+    };
+    m.setGemsUserProperty = [](int gems) { AnalyticsManager::Instance().setUserProperty("gems", gems); };
+    // The level-end event carries the stored best results, which the win has just updated.
+    levelRulesHooks().reportLevelWon = [](int level, int /*score*/, int /*stars*/) {
+        InitScript* p = InitScript::Instance;
+        AnalyticsManager::Instance().LogLevelWinEvent(level, p ? p->GetBestScore(level) : 0,
+                                                      p ? p->GetBestStars(level) : 0);
+    };
+
+    // ---- the rating prompt
+    s.review = std::make_unique<StoreReview>(store);
+    RatingHooks hooks;
+    hooks.showDialog = [&engine](std::function<void(RatingAction)> answer) {
+        showRatingDialog(engine, std::move(answer));
+    };
+    hooks.reportRating = [](std::string_view action) {
+        for (int a = 0; a <= 3; ++a) {
+            if (ratingActionName(static_cast<RatingAction>(a)) == action)
+                AnalyticsManager::Instance().LogRatingEvent(a);
+        }
+    };
+    if (!engine.headless()) hooks.openUrl = [](const std::string& url) { openExternalUrl(url); };
+    hooks.storeUrl = OutwardLinks::current().storeUrl;
+    hooks.supportAddress = OutwardLinks::current().supportAddress;
+    s.rating = std::make_unique<RatingManager>(*s.review, std::move(hooks));
+
+    // ---- every scene load: send what gathered; on the map, news and the rating prompt
+    s.sceneLoaded = engine.sceneLoaded.subscribe([&s](const std::string& scene) {
+        if (s.analytics) s.analytics->flush();
+        if (scene != "map") return;
+        if (s.telemetry) {
+            s.telemetry->fetchMessages([engine = s.engine](const std::string& text) {
+                online::showAlert(*engine, "News", text, {"OK"});
+            });
+            s.telemetry->fetchRemoteConfig();  // activated at the next return to the map
+        }
+        s.rating->OnSceneLoaded(scene);
+    });
+    return run;
+}
+
+}  // namespace wb::app

@@ -1,0 +1,105 @@
+// The power-up lamps: charging, the press that hands the power-up to the launcher bubble, and what a
+// press ignores.
+#include "game/shooting/lamp.h"
+
+#include "engine/ui.h"
+#include "shooting/shot_support.h"
+
+namespace wbtest {
+namespace {
+
+class LampTest : public ShotTest {
+protected:
+    void SetUp() override {
+        ShotTest::SetUp();
+        std::string text = level("1 2 3 1 2 3 1 2 3 1 2\n0 0 0 0 0 0 0 0 0 0 0\n");
+        text.replace(text.find("POWERUPS 0/0/0/0"), 16, "POWERUPS 1/0/0/1");
+        ASSERT_TRUE(openLevel(text));
+        fire = lampFor("Lamp_FIRE");
+        ASSERT_NE(fire, nullptr);
+    }
+    wb::Lamp* lampFor(const char* name) {
+        wb::Object* o = engine.find(name, true);
+        return o ? o->getComponent<wb::Lamp>() : nullptr;
+    }
+    void pops(wb::ItemColor c, int n) {
+        for (int i = 0; i < n; ++i) wb::Ball::OnBallDestroyed.raise(c);
+    }
+    wb::Lamp* fire = nullptr;
+};
+
+TEST_F(LampTest, OnlyTheLevelsPowerupsShowTheirLamps) {
+    frames(2);
+    struct Case {
+        const char* name;
+        bool shown;
+    } cases[] = {{"Lamp_FIRE", true}, {"Lamp_GROW", false}, {"Lamp_WATER", false}, {"Lamp_TRIPLE", true}};
+    for (const Case& c : cases) {
+        wb::Object* o = engine.find(c.name, true);
+        ASSERT_NE(o, nullptr) << c.name;
+        EXPECT_EQ(o->activeSelf(), c.shown) << c.name;
+    }
+}
+
+// Fifteen bubbles of the lamp's colour popped during play fill it; other colours and other states
+// leave the charge where it is.
+TEST_F(LampTest, ALampIsFullAfterExactlyItsCount) {
+    EXPECT_EQ(fire->colorLamp, wb::ItemColor::RED);
+    pops(wb::ItemColor::BLUE, 20);
+    EXPECT_EQ(fire->fill(), 0.f);
+    struct Step {
+        wb::GameState state;
+        int red;
+        float fillAfter;
+    } steps[] = {{wb::GameState::Playing, 7, 7.f / 15.f},
+                 {wb::GameState::Pause, 5, 7.f / 15.f},
+                 {wb::GameState::WinProccess, 5, 7.f / 15.f},
+                 {wb::GameState::BlockedGame, 7, 14.f / 15.f}};
+    for (const Step& s : steps) {
+        wb::GameEvent::changeStatus(s.state);
+        pops(wb::ItemColor::RED, s.red);
+        EXPECT_NEAR(fire->fill(), s.fillAfter, 1e-6f) << static_cast<int>(s.state);
+    }
+    EXPECT_FALSE(fire->full());
+    EXPECT_FALSE(fire->light->activeSelf());
+    pops(wb::ItemColor::RED, 1);
+    EXPECT_TRUE(fire->full()) << "the fifteenth";
+    EXPECT_EQ(fire->fill(), 1.f);
+    EXPECT_TRUE(fire->light->activeSelf());
+    pops(wb::ItemColor::RED, 3);
+    EXPECT_EQ(fire->fill(), 1.f);
+}
+
+// A press on a full lamp during play gives the launcher bubble the lamp's power-up and empties the lamp;
+// a press on a launcher bubble that already carries a power-up or the rainbow keeps the charge.
+TEST_F(LampTest, APressHandsThePowerupToTheLauncherBubbleOnce) {
+    wb::GameEvent::changeStatus(wb::GameState::Playing);
+    fire->OnClick();
+    EXPECT_EQ(launchBall()->PowerUp(), wb::Powerups::NONE) << "an empty lamp does nothing";
+
+    pops(wb::ItemColor::RED, 15);
+    wb::Lamp* triple = lampFor("Lamp_TRIPLE");
+    pops(wb::ItemColor::YELLOW, 15);
+    ASSERT_TRUE(triple->full());
+    const int before = wb::Lamp::used;
+    fire->OnClick();
+    EXPECT_EQ(launchBall()->PowerUp(), wb::Powerups::FIRE);
+    EXPECT_EQ(fire->fill(), 0.f);
+    EXPECT_EQ(wb::Lamp::used, before + 1);
+    triple->OnClick();
+    EXPECT_EQ(launchBall()->PowerUp(), wb::Powerups::FIRE) << "one power-up a bubble";
+    EXPECT_TRUE(triple->full()) << "the charge stays";
+
+    // The same with a rainbow bubble in the launcher.
+    ASSERT_TRUE(openLevel(level("1 2 3 1 2 3 1 2 3 1 2\n0 0 0 0 0 0 0 0 0 0 0\n")
+                              .replace(level("").find("POWERUPS 0/0/0/0"), 16, "POWERUPS 1/0/0/0")));
+    fire = lampFor("Lamp_FIRE");
+    pops(wb::ItemColor::RED, 15);
+    launchBall()->SetBoost(wb::BoostType::ColorBallBoost);
+    fire->OnClick();
+    EXPECT_EQ(launchBall()->PowerUp(), wb::Powerups::NONE);
+    EXPECT_TRUE(fire->full());
+}
+
+}  // namespace
+}  // namespace wbtest
