@@ -103,61 +103,36 @@ void report(benchmark::State& state, const char* name, const wb::bot::BotResult&
     }
 }
 
-void BM_BotDenseLevel(benchmark::State& state) {
+// One run of the bot on a shipped level (`text` empty) or on the level given as text.
+wb::bot::BotResult play(benchmark::State& state, int level, uint64_t seed, int minutes, const std::string& text) {
     wb::bot::BotResult r;
     for (auto _ : state) {
         wb::bot::RunOptions o;
-        o.level = 12;
-        o.seed = 1;
-        o.maxFrames = 60 * 60 * 10;
+        o.level = level;
+        o.seed = seed;
+        o.maxFrames = 60 * 60 * minutes;
         o.frameTimes = true;
+        o.levelText = text;
         r = wb::bot::runGame(o);
     }
-    report(state, "dense level 12", r);
+    return r;
 }
+
+void BM_BotDenseLevel(benchmark::State& state) { report(state, "dense level 12", play(state, 12, 1, 10, "")); }
 BENCHMARK(BM_BotDenseLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_BotStressDrop(benchmark::State& state) {
-    wb::bot::BotResult r;
-    for (auto _ : state) {
-        wb::bot::RunOptions o;
-        o.level = 0;
-        o.seed = 2;
-        o.maxFrames = 60 * 60 * 3;
-        o.frameTimes = true;
-        o.levelText = stressLevel();
-        r = wb::bot::runGame(o);
-    }
-    report(state, "stress 11x70", r);
+    report(state, "stress 11x70", play(state, 0, 2, 3, stressLevel()));
 }
 BENCHMARK(BM_BotStressDrop)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_BotRoundWheel(benchmark::State& state) {
-    wb::bot::BotResult r;
-    for (auto _ : state) {
-        wb::bot::RunOptions o;
-        o.level = 0;
-        o.seed = 1;
-        o.maxFrames = 60 * 60 * 3;
-        o.frameTimes = true;
-        o.levelText = wheelLevel();
-        r = wb::bot::runGame(o);
-    }
-    report(state, "round wheel of 142", r);
+    report(state, "round wheel of 142", play(state, 0, 1, 3, wheelLevel()));
 }
 BENCHMARK(BM_BotRoundWheel)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_BotFireChain(benchmark::State& state) {
-    wb::bot::BotResult r;
-    for (auto _ : state) {
-        wb::bot::RunOptions o;
-        o.level = 0;
-        o.seed = 1;
-        o.maxFrames = 60 * 60 * 3;
-        o.frameTimes = true;
-        o.levelText = fireChainLevel();
-        r = wb::bot::runGame(o);
-    }
+    const wb::bot::BotResult r = play(state, 0, 1, 3, fireChainLevel());
     state.counters["powerups"] = r.powerups;
     report(state, "fire chain in 11x70", r);
 }
