@@ -4,6 +4,7 @@
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "game/online/online_setup.h"
+#include "game/online/sign_in_popup.h"
 #include "server/server.h"
 
 namespace wb::app {
@@ -20,6 +21,7 @@ std::unique_ptr<OnlineRun> startOnline(const Options& opts, Engine& engine, Sett
     auto run = std::make_unique<OnlineRun>();
     online::OnlineConfig config;
     config.dataFolder = dataFolder;
+    config.prompt = online::desktopCredentialsPrompt(engine);
     if (opts.offline) {
         // No server: the sign-in finds no network.
     } else if (opts.server) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "engine/math.h"
@@ -20,6 +21,7 @@ enum class Key {
     escape, f11, space, enter, left, right, up, down, tab,
     padA, padB, padX, padY, padStart, padBack, padLeftShoulder, padRightShoulder,
     padUp, padDown, padLeft, padRight,
+    backspace,
 };
 
 // Engine names of keys ("escape", "space", "left", "pad_a", "pad_left_shoulder" ...), for scripts and logs.
@@ -31,11 +33,12 @@ std::optional<Key> keyboardAlias(Key k);
 enum class Axis { leftX, leftY };  // -1 (left, up) .. 1 (right, down)
 
 struct InputEvent {
-    enum class Type { pointerDown, pointerUp, pointerMove, keyDown, keyUp, axisMotion } type;
-    Vec2 position{};  // screen pixels, origin at the top left
+    enum class Type { pointerDown, pointerUp, pointerMove, keyDown, keyUp, axisMotion, text, wheel } type;
+    Vec2 position{};  // screen pixels, origin at the top left; for `wheel` the turn (y > 0: away from the user)
     Key key = Key::escape;
     Axis axis = Axis::leftX;
     float value = 0.f;  // axisMotion: the stick's position on `axis`
+    std::string text;   // text: what was typed (UTF-8)
 };
 
 class Input {
@@ -54,8 +57,12 @@ public:
     bool keyPressed(Key k) const { return keysPressed_.count(k) > 0; }
     bool keyHeld(Key k) const { return keysHeld_.count(k) > 0; }
     bool backPressed() const { return keyPressed(Key::escape); }
+    // The mouse wheel's turn this frame, in notches (y > 0: away from the user).
+    Vec2 wheel() const { return wheel_; }
     // The stick on `a`, 0 inside the dead zone, else rescaled so that the edge of the zone is 0.
     float axis(Axis a) const;
+    // The text typed this frame (UTF-8), for text fields; empty most frames.
+    const std::string& textTyped() const { return text_; }
     // Takes a key press of this frame away from later readers (a focused button used Return).
     void consumeKey(Key k) { keysPressed_.erase(k); }
 
@@ -66,8 +73,10 @@ private:
     std::deque<InputEvent> queue_;
     bool pressed_ = false, released_ = false, held_ = false;
     Vec2 position_{};
+    Vec2 wheel_{};
     std::set<Key> keysPressed_, keysHeld_;
     float axes_[2] = {0.f, 0.f};
+    std::string text_;
 };
 
 }  // namespace wb

@@ -9,7 +9,7 @@ namespace wb {
 
 namespace {
 
-constexpr std::array<std::pair<Key, std::string_view>, 21> kNames{{
+constexpr std::array<std::pair<Key, std::string_view>, 22> kNames{{
     {Key::escape, "escape"},
     {Key::f11, "f11"},
     {Key::space, "space"},
@@ -31,6 +31,7 @@ constexpr std::array<std::pair<Key, std::string_view>, 21> kNames{{
     {Key::padDown, "pad_down"},
     {Key::padLeft, "pad_left"},
     {Key::padRight, "pad_right"},
+    {Key::backspace, "backspace"},
 }};
 
 }  // namespace
@@ -82,6 +83,8 @@ void Input::lift(Key k) { keysHeld_.erase(k); }
 void Input::beginFrame() {
     pressed_ = released_ = false;
     keysPressed_.clear();
+    wheel_ = {};
+    text_.clear();
     while (!queue_.empty()) {
         const InputEvent& e = queue_.front();
         switch (e.type) {
@@ -108,6 +111,8 @@ void Input::beginFrame() {
             case InputEvent::Type::axisMotion:
                 axes_[e.axis == Axis::leftX ? 0 : 1] = std::isfinite(e.value) ? std::clamp(e.value, -1.f, 1.f) : 0.f;
                 break;
+            case InputEvent::Type::text: text_ += e.text; break;
+            case InputEvent::Type::wheel: wheel_ = wheel_ + e.position; break;
         }
         queue_.pop_front();
     }

@@ -13,20 +13,21 @@ namespace {
 
 constexpr Vec2 kPanel{960.f, 900.f};
 
-Object& alertCanvas(Engine& engine) {
-    if (Object* c = engine.find("CanvasAlerts", true)) return *c;
-    Object& root = engine.createObject("CanvasAlerts");
-    root.addComponent<Canvas>().sortingOrder = 800;
-    root.dontDestroyOnLoad();
-    return root;
-}
-
 UiText* textOf(const Object& alert, const char* path) {
     Object* o = alert.findChild(path);
     return o ? o->getComponent<UiText>() : nullptr;
 }
 
 }  // namespace
+
+Object& alertCanvas(Engine& engine) {
+    if (Object* c = engine.find("CanvasAlerts", true)) return *c;
+    Object& root = engine.createObject("CanvasAlerts");
+    // Above the busy overlay, as a phone's native alerts are: the conflict dialog opens while it shows.
+    root.addComponent<Canvas>().sortingOrder = 1000;
+    root.dontDestroyOnLoad();
+    return root;
+}
 
 Object& showAlert(Engine& engine, const std::string& title, const std::string& message,
                   const std::vector<std::string>& buttons, std::function<void(int)> onButton) {

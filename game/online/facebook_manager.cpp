@@ -291,7 +291,8 @@ void FacebookManager::CallFBLogout() {
         wb::destroy(NetworkManager::THIS->object());
     }
     CurrProfileAvatarUrl.clear();
-    object().engine().loadScene("map");
+    Engine& e = object().engine();
+    e.loadScene(e.hasScene("map") ? std::string("map") : e.activeSceneName());
 }
 
 }  // namespace wb::online

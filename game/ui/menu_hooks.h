@@ -56,6 +56,10 @@ struct MenuHooks {
     // Empty: score and stars stay 0.
     std::function<void(HudValues&)> hudValues;
 
+    // Why the level could not be built ("Levels/7 line 3: ..."), or "" when it was. A level that could not
+    // be built shows the message in "MenuLevelError", whose button leads back to the map. Empty: never.
+    std::function<std::string()> levelLoadError;
+
     // Shows the loading overlay before a scene change. Empty: no overlay (the scene still loads).
     std::function<void()> showLoading;
     // Loads a scene by name at the end of the frame. Empty: Engine::current().loadScene.
@@ -66,6 +70,12 @@ struct MenuHooks {
     // The game settings (FailedCost, ExtraFailedMoves). Empty: InitScript::services.gameSettings, else
     // the built-in defaults.
     std::function<const GameSettings&()> gameSettings;
+
+    // ---- signing in (filled by the online layer; empty: the buttons do nothing)
+    // The menu's Facebook button: opens the Facebook login (the sign-in popup on the desktop).
+    std::function<void()> facebookLogin;
+    // The menu's logout button: logs out of Facebook and the backend and reloads the map.
+    std::function<void()> facebookLogout;
 
     // ---- analytics and ads (empty: nothing reported or shown)
     std::function<void()> reportPreFailedBanner;      // the extra-moves offer was shown
