@@ -5,6 +5,7 @@
 #include "engine/settings_store.h"
 #include "game/online/online_setup.h"
 #include "game/online/sign_in_popup.h"
+#include "game/progress/profile_keys.h"
 #include "server/server.h"
 
 namespace wb::app {
@@ -26,7 +27,7 @@ std::unique_ptr<OnlineRun> startOnline(const Options& opts, Engine& engine, Sett
         // No server: the sign-in finds no network.
     } else if (opts.server) {
         config.serverUrl = *opts.server;
-    } else if (std::string kept = store.getString("ServerAddress", ""); !kept.empty()) {
+    } else if (std::string kept = store.getString(keys::ServerAddress, ""); !kept.empty()) {
         config.serverUrl = kept;
     } else {
         wbserver::ServerConfig sc;
