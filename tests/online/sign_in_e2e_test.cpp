@@ -102,6 +102,7 @@ TEST_P(OnlineEndToEnd, ProgressFollowsTheFacebookAccountToASecondInstall) {
         ASSERT_GT(stars, 0);
         ASSERT_GE(score, 5000);
     }
+    wb::LogCapture log;
     auto d = freshDevice(b);
     const std::string guest = d->userId();
     EXPECT_NE(guest, owner);
@@ -123,6 +124,15 @@ TEST_P(OnlineEndToEnd, ProgressFollowsTheFacebookAccountToASecondInstall) {
     EXPECT_EQ(d->store().getString(wb::keys::ServerAddress), "http://127.0.0.1:20899")
         << "the device's choice of server outlives the switch";
     EXPECT_TRUE(d->alerts().empty());
+    // Neither the session ticket nor the Facebook token nor the password reached the log.
+    const std::string ticket = wb::online::PlayFabAuthService::SessionTicket;
+    ASSERT_TRUE(wb::online::FacebookManager::facebook->CurrentAccessToken());
+    const std::string token = wb::online::FacebookManager::facebook->CurrentAccessToken()->TokenString;
+    ASSERT_FALSE(ticket.empty());
+    EXPECT_FALSE(log.contains(ticket));
+    EXPECT_FALSE(log.contains(token));
+    EXPECT_FALSE(log.contains("ana-secret"));
+    EXPECT_TRUE(log.contains("playfab OnLoginSuccess Facebook")) << "the log was captured";
 }
 
 // Signing out ends the session and its fronts but keeps the stored kind; the next scene has a hub again
