@@ -15,6 +15,7 @@
 #include "app/online_start.h"
 #include "app/services_start.h"
 #include "app/options.h"
+#include "app/save_notice.h"
 #include "app/window_memory.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
@@ -28,6 +29,8 @@
 #include "tools/bot/bot.h"
 #include "game/scenes/field_state.h"
 #include "game/scenes/game_scene.h"
+#include "game/scenes/map_scene.h"
+#include "game/ui/dev_panel.h"
 #include "game/ui/music_player.h"
 
 namespace {
@@ -90,12 +93,16 @@ int run(const wb::app::Options& opts) {
 
     wb::app::registerDemoScene(engine);
     wb::registerGameScenes(engine);
+    wb::registerMapScene(engine);
+    wb::DevPanel::enabled = opts.dev;
     // The level to open: the one asked for, else (without a map) the next level not yet won.
     if (opts.level || !engine.hasScene("map")) {
         store->setInt("OpenLevel", opts.level ? *opts.level : wb::nextLevelToPlay(engine));
         store->save();
     }
     std::string scene = firstScene(opts, engine);
+    // A level asked for with no life left: the map opens with the lives popup instead.
+    if (scene == "game" && opts.level && engine.hasScene("map")) scene = wb::sceneForRequestedLevel(*store);
     if (!engine.hasScene(scene)) {
         std::cerr << "wumbleton: there is no scene named \"" << scene << "\"\n";
         return 2;
@@ -105,6 +112,7 @@ int run(const wb::app::Options& opts) {
     // Ads, analytics, remote values, news and the rating prompt (kept objects and hooks).
     std::unique_ptr<wb::app::ServicesRun> services =
         wb::app::startServices(engine, *store, online ? online->session.get() : nullptr);
+    wb::app::SaveNotice::install(engine);
     engine.loadSceneNow(scene);
     wb::ensureMusicPlayer(engine);  // kept across loads; the track follows the scene
 
@@ -151,9 +159,12 @@ int run(const wb::app::Options& opts) {
     }
     if (auto w = g.windowState()) wb::app::rememberWindow(*store, opts, *w);
     wb::logDebug(wb::str(done, " frames run, ", g.framesDrawn(), " drawn"));
+    // Changes the disk refused during play are tried once more; what is still not saved is said.
+    const bool unsaved = store->saveAtExit().has_value();
     if (opts.dumpState) {
         nlohmann::json state = wb::dumpFieldState();
         state["state"] = wb::gameStateName(wb::GameEvent::currentStatus());
+        state["scene"] = engine.activeSceneName();
         std::cout << state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }
     if (opts.screenshot) {
@@ -164,7 +175,7 @@ int run(const wb::app::Options& opts) {
         }
         wb::logInfo(wb::str("screenshot written to ", *opts.screenshot));
     }
-    return 0;
+    return unsaved ? 1 : 0;
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ std::string usage() {
            "                        had when the game last closed, else 540x960)\n"
            "  --renderer R          auto (default): SDL's software renderer where the only GL is a software\n"
            "                        one, else the accelerated one; gl or software: that one\n"
+           "  --dev                 show the developer panel (gems, a quick loss, every level open, a wipe)\n"
            "  --help                show this text\n";
 }
 
@@ -132,6 +133,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             o.offline = true;
         } else if (name == "--dump-state") {
             o.dumpState = true;
+        } else if (name == "--dev") {
+            o.dev = true;
         } else if (name == "--autoplay") {
             o.autoplay = true;
         } else if (name == "--record" || name == "--replay") {

@@ -25,6 +25,7 @@ struct Options {
     std::optional<std::string> server;     // the game server's address (else the setting, else embedded)
     bool offline = false;                  // no server at all
     bool dumpState = false;                 // print the game state as JSON at exit
+    bool dev = false;                       // the developer panel
     bool autoplay = false;                  // the bot plays the level headless
     std::optional<std::string> record;      // the bot plays and writes its presses and releases here
     std::optional<std::string> replay;      // plays a recording back headless

@@ -33,8 +33,8 @@ std::optional<Key> keyboardAlias(Key k);
 enum class Axis { leftX, leftY };  // -1 (left, up) .. 1 (right, down)
 
 struct InputEvent {
-    enum class Type { pointerDown, pointerUp, pointerMove, keyDown, keyUp, axisMotion, text } type;
-    Vec2 position{};  // screen pixels, origin at the top left
+    enum class Type { pointerDown, pointerUp, pointerMove, keyDown, keyUp, axisMotion, text, wheel } type;
+    Vec2 position{};  // screen pixels, origin at the top left; for `wheel` the turn (y > 0: away from the user)
     Key key = Key::escape;
     Axis axis = Axis::leftX;
     float value = 0.f;  // axisMotion: the stick's position on `axis`
@@ -57,6 +57,8 @@ public:
     bool keyPressed(Key k) const { return keysPressed_.count(k) > 0; }
     bool keyHeld(Key k) const { return keysHeld_.count(k) > 0; }
     bool backPressed() const { return keyPressed(Key::escape); }
+    // The mouse wheel's turn this frame, in notches (y > 0: away from the user).
+    Vec2 wheel() const { return wheel_; }
     // The stick on `a`, 0 inside the dead zone, else rescaled so that the edge of the zone is 0.
     float axis(Axis a) const;
     // The text typed this frame (UTF-8), for text fields; empty most frames.
@@ -71,6 +73,7 @@ private:
     std::deque<InputEvent> queue_;
     bool pressed_ = false, released_ = false, held_ = false;
     Vec2 position_{};
+    Vec2 wheel_{};
     std::set<Key> keysPressed_, keysHeld_;
     float axes_[2] = {0.f, 0.f};
     std::string text_;

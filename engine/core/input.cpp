@@ -83,6 +83,7 @@ void Input::lift(Key k) { keysHeld_.erase(k); }
 void Input::beginFrame() {
     pressed_ = released_ = false;
     keysPressed_.clear();
+    wheel_ = {};
     text_.clear();
     while (!queue_.empty()) {
         const InputEvent& e = queue_.front();
@@ -111,6 +112,7 @@ void Input::beginFrame() {
                 axes_[e.axis == Axis::leftX ? 0 : 1] = std::isfinite(e.value) ? std::clamp(e.value, -1.f, 1.f) : 0.f;
                 break;
             case InputEvent::Type::text: text_ += e.text; break;
+            case InputEvent::Type::wheel: wheel_ = wheel_ + e.position; break;
         }
         queue_.pop_front();
     }

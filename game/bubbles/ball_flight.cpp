@@ -58,7 +58,9 @@ void Ball::update() {
     if (!m) return;
     Engine& e = object().engine();
     const AimInput& aim = levelAim(e);
-    if (aim.released && !launched && !setTarget && !m->newBall2 && newBall && !m->gameOver) {
+    // A pointer shot needs a press that began in play, off the interface and the swap button.
+    if (aim.released && !launched && !setTarget && !m->newBall2 && newBall && !m->gameOver &&
+        (aim.byKeys || m->releaseShoots())) {
         const GameState st = GameEvent::currentStatus();
         if (st == GameState::Playing || st == GameState::WaitForTarget2) {
             const Vec2 w = aim.aim;

@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "game/level/level_data.h"
+#include "game/level/level_editor_base.h"
 #include "game/progress/profile_keys.h"
 
 namespace wb {
@@ -25,8 +26,7 @@ namespace {
 constexpr int kMaxStars = 3;
 
 const GameSettings& currentSettings() {
-    static const GameSettings builtIn{};
-    return InitScript::services.gameSettings ? InitScript::services.gameSettings() : builtIn;
+    return InitScript::services.gameSettings ? InitScript::services.gameSettings() : LevelEditorBase::current();
 }
 
 }  // namespace
@@ -102,6 +102,8 @@ void InitScript::awake() {
     store_ = &engine_->settings();
     Instance = this;
     SettingsStore& s = store();
+    // The game settings object is made at start-up when no scene has made it yet.
+    LevelEditorBase::ensure(*engine_);
 
     const GameSettings& settings = currentSettings();
     CapOfLife = std::max(0, settings.CapOfLife);
@@ -158,27 +160,42 @@ void InitScript::onDisable() {
 
 void InitScript::onDestroy() {
     levelSelected_.reset();
-    if (store_) {
-        SettingsStore& s = *store_;
-        s.setFloat(keys::RestLifeTimer, RestLifeTimer);
-        storeCounterChanges();
-        // Time spent inside a level counts toward the refill on the way back to the map: leaving the game
-        // scene keeps the moment the map was left.
-        if (engine_ && engine_->activeSceneName() != "game")
-            s.setString(keys::DateOfExit, formatExitTime(now()));
-        s.save();
-    }
+    storeOnLeaving();
     if (Instance == this) Instance = nullptr;
 }
 
+// Leaving a scene or the game: the lives, the refill timer, the gems and the moment of leaving. The refill
+// clock runs in both scenes and counts real time up to DateOfExit, so the stored moment is always "now".
+void InitScript::storeOnLeaving() {
+    if (!store_ || wiped_) return;
+    SettingsStore& s = *store_;
+    s.setFloat(keys::RestLifeTimer, RestLifeTimer);
+    storeCounterChanges();
+    s.setString(keys::DateOfExit, formatExitTime(now()));
+    s.save();
+}
+
+void InitScript::onApplicationQuit() {
+    storeOnLeaving();
+}
+
 void InitScript::onApplicationPause(bool paused) {
-    if (!paused) return;
+    if (!paused || wiped_) return;
     SettingsStore& s = store();
     if (RestLifeTimer > 0.f) s.setFloat(keys::RestLifeTimer, RestLifeTimer);
     storeCounterChanges();
     DateOfExit = formatExitTime(now());
     s.setString(keys::DateOfExit, DateOfExit);
     s.save();
+}
+
+void InitScript::StartAfresh() {
+    SettingsStore& s = store();
+    s.deleteAll();
+    s.save();
+    wiped_ = true;
+    resetClassState();
+    Instance = this;  // until this scene ends
 }
 
 // ---- gems ---------------------------------------------------------------------------------------------

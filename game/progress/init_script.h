@@ -104,12 +104,17 @@ class InitScript : public Component {
     bool GetSoundOn() const;
     void SetSound(bool on);
 
+    // Deletes every stored value of the player and forgets the profile: the next profile object starts as
+    // on the very first run. Nothing more is written by this object.
+    void StartAfresh();
+
     // ---- lifecycle
     void awake() override;
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
     void onApplicationPause(bool paused) override;
+    void onApplicationQuit() override;
 
   private:
     SettingsStore& store() const;
@@ -126,6 +131,8 @@ class InitScript : public Component {
     SettingsStore* store_ = nullptr;
     std::vector<MapLevelMarker> MapLevels;
     Subscription levelSelected_;
+    bool wiped_ = false;  // StartAfresh: the store stays empty
+    void storeOnLeaving();
 };
 
 }  // namespace wb

@@ -5,13 +5,17 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
+#include "game/field/creator_ball.h"
+#include "game/progress/lifes_add_counter.h"
 #include "game/rules/game_event.h"
 #include "game/rules/level_end.h"
 #include "game/rules/score.h"
 #include "game/rules/targets.h"
+#include "game/ui/dev_panel.h"
 #include "game/ui/level_hud.h"
 #include "game/ui/level_popups.h"
 #include "game/ui/menu_manager.h"
+#include "game/ui/shop_popups.h"
 #include "game/ui/sound_base.h"
 
 namespace wb {
@@ -56,6 +60,10 @@ void wireMenuHooks() {
         }
         e.loadScene(scene);
     };
+    h.levelLoadError = []() -> std::string {
+        const creatorBall* c = creatorBall::Instance.get();
+        return c ? c->loadError() : std::string();
+    };
     GameEvent::Hooks.showTutorial = [] {
         if (auto* m = MenuManager::Instance.get()) m->ShowTutorial();
     };
@@ -67,6 +75,10 @@ void buildLevelInterface(Engine& e, Object& canvas, Object& canvasScore) {
     wireMenuHooks();
     buildLevelPopups(e, canvas);
     buildLevelHud(e, canvasScore);
+    buildDevPanel(e, false, 0);
+    buildLoadingOverlay(e);
+    // The lives refill clock runs in a level too: time spent playing counts toward the next life.
+    e.createObject("LifeClock").addComponent<LIFESAddCounter>();
 }
 
 }  // namespace wb

@@ -174,6 +174,12 @@ void DrawLine::update() {
         hideAll();
         return;
     }
+    // A press on a button, a popup or the swap button aims nothing.
+    if (mainscript* m = mainscript::Instance(); !aim.byKeys && (!m || !m->shotArmed())) {
+        draw = false;
+        hideAll();
+        return;
+    }
     draw = true;
     mainscript* m = mainscript::Instance();
     if (!m || mainscript::StopControl || GameEvent::currentStatus() != GameState::Playing) {

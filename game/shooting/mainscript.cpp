@@ -11,6 +11,7 @@
 #include "engine/physics.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
+#include "engine/ui.h"
 #include "game/bubbles/ball.h"
 #include "game/bubbles/bouncer.h"
 #include "game/field/creator_ball.h"
@@ -19,11 +20,13 @@
 #include "game/level/game_settings.h"
 #include "game/level/item_catalogue.h"
 #include "game/level/level_data.h"
+#include "game/level/level_editor_base.h"
 #include "game/progress/init_script.h"
 #include "game/rules/game_event.h"
 #include "game/scenes/visuals.h"
 #include "game/shooting/launcher_slot.h"
 #include "game/shooting/shot_hooks.h"
+#include "game/ui/popup_keys.h"
 #include "game/ui/sound_base.h"
 
 namespace wb {
@@ -79,8 +82,7 @@ void mainscript::awake() {
     sound_ = object().getComponent<AudioSource>();
     if (!sound_) sound_ = &object().addComponent<AudioSource>();
 
-    const std::string settingsPath = (e.resources().contentDir() / "settings.json").string();
-    if (Result<GameSettings> gs = loadGameSettingsFile(settingsPath)) showPopupScores = gs->showPopupScores;
+    showPopupScores = LevelEditorBase::current().showPopupScores;
 
     // The field reaches the controller and the launcher through its hooks. Hooks already set (a test, a
     // later part) are left as they are; only the ones set here are cleared when the controller goes.
@@ -181,7 +183,8 @@ void mainscript::update() {
     deltaTime += (e.time().deltaTime - deltaTime) * 0.1f;
     if (AudioSource* s = sound_.get()) s->setVolume(noSound ? 0.f : 1.f);
 
-    if (e.input().backPressed()) {
+    // Escape that closed a popup this frame is not a second press.
+    if (e.input().backPressed() && !KeyRouter::backTakenThisFrame()) {
         if (e.activeSceneName() != "game") {
             e.quit();
         } else if (GameEvent::currentStatus() == GameState::Playing) {
@@ -223,6 +226,26 @@ bool mainscript::readyToShoot() const {
     const Square* slot = boxCatapult.get();
     const Ball* b = slot ? slot->Busy() : nullptr;
     return b && b->newBall && !b->launched && !b->setTarget;
+}
+
+bool mainscript::shotArmed() {
+    Engine& e = object().engine();
+    const Input& in = e.input();
+    if (in.pointerPressed() && armFrame_ != e.time().frameCount) {
+        armFrame_ = e.time().frameCount;
+        const GameState st = GameEvent::currentStatus();
+        const Vec2 p = in.pointerPosition();
+        bool onSwap = false;
+        for (const ChangeButton* b : e.findObjectsOfType<ChangeButton>()) {
+            if (Vec2::distance(screenToWorld(p), b->transform().position()) <= b->radius) onSwap = true;
+        }
+        armed_ = (st == GameState::Playing || st == GameState::WaitForTarget2) && !isPointerOverUi(p) && !onSwap;
+    }
+    return armed_;
+}
+
+bool mainscript::releaseShoots() {
+    return shotArmed() && !isPointerOverUi(object().engine().input().pointerPosition());
 }
 
 // ---- the resolution watcher ----------------------------------------------------------------------------

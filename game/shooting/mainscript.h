@@ -171,6 +171,12 @@ public:
 
     // A shot is resolved and the launcher may fire: Playing, no shot in progress, the launch bubble ready.
     bool readyToShoot() const;
+    // Whether the pointer held now may shoot when it is released: it went down while the level was being
+    // played, not over the interface (a button, a popup or the banner a tap closes) and not on the swap
+    // button. Decided once, on the frame of the press.
+    bool shotArmed();
+    // A release here shoots: the press armed the shot and the pointer is not over the interface.
+    bool releaseShoots();
 
     void awake() override;
     void start() override;
@@ -178,6 +184,8 @@ public:
     void onDestroy() override;
 
 private:
+    uint64_t armFrame_ = ~0ull;
+    bool armed_ = false;
     Routine GameBlocker();
     Routine batchDestroy(std::vector<Ref<Ball>> b, bool byPower, std::function<void()> callback);
     Routine aloneBallPass();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "game/level/level_data.h"
@@ -90,7 +91,11 @@ void AnimationManager::CloseMenu() {
     if (popup.name() == "Tutorial" && GameEvent::currentStatus() == GameState::Tutorial)
         GameEvent::changeStatus(GameState::Playing);
     if (nameIs(popup, {"MenuComplete", "MenuWin", "MenuFailed", "MenuGameOver"})) GoToMap();
-    if (inGameScene() && GameEvent::currentStatus() == GameState::Pause)
+    // A popup closed over the pause menu (the settings) leaves the game paused under it.
+    MenuManager* menus = MenuManager::Instance.get();
+    const bool pauseStaysOpen = menus && menus->MenuPause && menus->MenuPause.get() != &popup &&
+                                menus->MenuPause->activeInHierarchy();
+    if (inGameScene() && GameEvent::currentStatus() == GameState::Pause && !pauseStaysOpen)
         GameEvent::changeStatus(GameState::WaitAfterClose);
     MenuManager::playSound(clips::swishClose);
     popup.setActive(false);
@@ -234,6 +239,29 @@ void AnimationManager::BuyLifeShop() {
     if (InitScript::Lifes < InitScript::CapOfLife) {
         if (MenuManager* menus = MenuManager::Instance.get()) menus->ShowLifeShop();
     }
+}
+
+void AnimationManager::BuyLife() {
+    InitScript* profile = InitScript::Instance;
+    if (!profile) return;
+    const int price = MenuManager::gameSettings().CostIfRefill;
+    if (profile->BuyLifeRefill(price)) {
+        CloseMenu();
+        return;
+    }
+    MenuManager* menus = MenuManager::Instance.get();
+    if (!menus || !menus->HasCurrencyShop()) say("Not enough gems");
+}
+
+void AnimationManager::ToggleFullScreen() {
+    click();
+    if (Graphics* g = object().engine().module<Graphics>()) g->toggleFullscreen();
+}
+
+void AnimationManager::StartAfresh() {
+    click();
+    if (InitScript* profile = InitScript::Instance) profile->StartAfresh();
+    MenuManager::loadScene("map");
 }
 
 void AnimationManager::SoundOff(Object& mark) {

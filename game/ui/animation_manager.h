@@ -70,6 +70,13 @@ class AnimationManager : public Component {
     void Quit();
     void BuyGems();      // the gems button: click, the gems popup
     void BuyLifeShop();  // click; the lives popup when lives are below the cap
+    // The lives popup's refill: with at least CostIfRefill gems, spends them (LIFE_REFILL), restores every
+    // life and closes the popup; with fewer, the gems popup opens (or the message "Not enough gems").
+    void BuyLife();
+    // Full screen on or off (the window's own switch; nothing headless).
+    void ToggleFullScreen();
+    // Wipes the player's store and opens the map again as on the very first run.
+    void StartAfresh();
     // The sound switch; `mark` is the button's "off" indicator. Hidden mark: sound off (volume 0, mark
     // shown); shown mark: sound on (volume 1, mark hidden). Stores "Sound" and sets the mixer's
     // "soundVolume" to 1 (on) or -80 (off).

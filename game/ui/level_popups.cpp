@@ -10,6 +10,8 @@
 #include "game/ui/animation_manager.h"
 #include "game/ui/menu_complete.h"
 #include "game/ui/popup_behaviours.h"
+#include "game/ui/popup_keys.h"
+#include "game/ui/shop_popups.h"
 #include "game/ui/ui_kit.h"
 
 namespace wb {
@@ -51,6 +53,8 @@ Object& buildPrePlayBanner(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "PrePlayBanner", Color::rgb(10, 6, 30, 90));
     const Vec2 size{780.f, 760.f};
     Object& p = ui::panel(popup, size, "Level");
+    // "Tap to start" means anywhere, the panel too: taps pass through it to the backdrop's button.
+    p.getComponent<UiImage>()->raycastTarget = false;
     ui::image(p, "Goal", "cub_free", {0.f, 110.f}, {220.f, 220.f});
     ui::label(p, "GoalText", "", {0.f, -60.f}, {700.f, 110.f}, 66.f, ui::kBody, Color::white(), 3.f);
     ui::label(p, "MovesText", "", {0.f, -170.f}, {700.f, 70.f}, 46.f, ui::kBody, Color::white(), 0.f);
@@ -78,29 +82,15 @@ Object& buildPrePlayBanner(Object& canvas) {
     };
     // A tap anywhere on the banner starts the level at once.
     Ref<TimedBanner> ref(banner);
-    popup.findChild("Backdrop")->addComponent<UiButton>().onClick.add([ref] {
+    auto start = [ref] {
         if (ref) ref->finish();
-    });
+    };
+    popup.findChild("Backdrop")->addComponent<UiButton>().onClick.add(start);
+    popupKeys(popup, start, start);
     return popup;
 }
 
 // ---- "MenuPause" -----------------------------------------------------------------------------------------
-
-// A sound or music switch: the "on" icon with its "off" indicator as first child.
-void audioSwitch(Object& panel, const char* name, const char* onArt, const char* offArt, Vec2 position,
-                 AnimationManager& manager, void (AnimationManager::*toggle)(Object&)) {
-    UiButton& b = ui::iconButton(panel, name, onArt, position, 150.f, nullptr);
-    Object& off = ui::centred(b.object(), "Off", {0.f, 0.f}, {150.f, 150.f});
-    auto& offImage = off.addComponent<UiImage>(offArt);
-    offImage.preserveAspect = true;
-    off.setActive(false);
-    b.object().addComponent<AudioSettingsUI>();
-    Ref<AnimationManager> ref(manager);
-    Ref<Object> mark(off);
-    b.onClick.add([ref, mark, toggle] {
-        if (ref && mark) (ref.get()->*toggle)(*mark);
-    });
-}
 
 Object& buildMenuPause(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "MenuPause");
@@ -117,6 +107,13 @@ Object& buildMenuPause(Object& canvas) {
               Color::white(), 0.f);
     audioSwitch(p, "SoundOn", "icon_sound_on", "icon_sound_off", {-110.f, -315.f}, m, &AnimationManager::SoundOff);
     audioSwitch(p, "MusicOn", "icon_music_on", "icon_music_off", {110.f, -315.f}, m, &AnimationManager::MusicOff);
+    // The settings open over the pause menu.
+    ui::iconButton(p, "Settings", "icon_settings", {-size.x * 0.5f + 80.f, size.y * 0.5f - 80.f}, 110.f, [] {
+        MenuManager::playSound(clips::click);
+        if (MenuManager* menus = MenuManager::Instance.get(); menus && menus->MenuSettings)
+            menus->MenuSettings->setActive(true);
+    });
+    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::CloseMenu));
     return popup;
 }
 
@@ -211,6 +208,7 @@ Object& buildPreFailedBanner(Object& canvas) {
         }
         if (videoRef) videoRef->setInteractable(static_cast<bool>(MenuManager::Hooks.watchVideoForMoves));
     };
+    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::Play));
     return popup;
 }
 
@@ -229,6 +227,7 @@ Object& buildMenuFailed(Object& canvas) {
     m.message = &messageLine(p, {0.f, -45.f}, 720.f);
     ui::button(p, "Retry", "button", "Retry", {0.f, -155.f}, {560.f, 150.f}, call(m, &AnimationManager::RestartLevel));
     ui::button(p, "Map", "button_blue", "Map", {0.f, -320.f}, {560.f, 140.f}, call(m, &AnimationManager::GoToMap));
+    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::RestartLevel));
     return popup;
 }
 
@@ -241,6 +240,7 @@ Object& buildMenuGameOver(Object& canvas) {
     ui::image(p, "Heart", "icon_heart", {0.f, 150.f}, {190.f, 190.f});
     ui::label(p, "Text", "Better luck next time!", {0.f, -10.f}, {720.f, 80.f}, 54.f, ui::kBody, Color::white(), 0.f);
     ui::button(p, "Map", "button_blue", "Map", {0.f, -220.f}, {560.f, 150.f}, call(m, &AnimationManager::Play));
+    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::Play));
     return popup;
 }
 
@@ -268,6 +268,7 @@ Object& buildMenuWin(Object& canvas) {
     ui::button(p, "Retry", "button_blue", "Retry", {-165.f, -360.f}, {300.f, 125.f}, call(m, &AnimationManager::RestartLevel),
                52.f);
     ui::button(p, "Map", "button_blue", "Map", {165.f, -360.f}, {300.f, 125.f}, call(m, &AnimationManager::GoToMap), 52.f);
+    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::NextLevel));
     return popup;
 }
 
@@ -304,6 +305,26 @@ Object& buildTutorial(Object& canvas) {
     t.labels = kTutorialTexts;
     t.pictures = kTutorialPictures;
     ui::button(p, "Play", "button", "Got it", {0.f, -330.f}, {520.f, 150.f}, call(m, &AnimationManager::CloseMenu));
+    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::CloseMenu));
+    return popup;
+}
+
+// ---- "MenuLevelError" ------------------------------------------------------------------------------------
+
+Object& buildLevelError(Object& canvas) {
+    Object& popup = ui::popupRoot(canvas, "MenuLevelError");
+    auto& m = manage(popup);
+    const Vec2 size{900.f, 900.f};
+    Object& p = ui::panel(popup, size, "This level cannot be played");
+    UiText& text = ui::label(p, "Text", "", {0.f, 60.f}, {780.f, 420.f}, 40.f, ui::kBody, Color::white(), 0.f);
+    ui::label(p, "Kept", "Nothing was spent.", {0.f, -190.f}, {700.f, 60.f}, 40.f, Color::rgb(150, 120, 200),
+              Color::white(), 0.f);
+    ui::button(p, "Map", "button", "Back to the map", {0.f, -310.f}, {600.f, 150.f}, call(m, &AnimationManager::GoToMap),
+               54.f);
+    popupKeys(popup, call(m, &AnimationManager::GoToMap), call(m, &AnimationManager::GoToMap));
+    auto& watch = canvas.addComponent<LevelErrorWatch>();
+    watch.popup = &popup;
+    watch.text = &text;
     return popup;
 }
 
@@ -313,6 +334,7 @@ MenuManager& buildLevelPopups(Engine& engine, Object& canvas) {
     (void)engine;
     if (!canvas.getComponent<Canvas>()) canvas.addComponent<Canvas>().sortingOrder = 10;
     auto& menus = canvas.addComponent<MenuManager>();
+    canvas.addComponent<KeyRouter>();  // in a level, Escape without a popup is the controller's pause
     // Popups are built closed (ui::popupRoot); this names what each one is for.
     const auto hidden = [](Object& o) -> Object& { return o; };
     menus.PrePlayBanner = &hidden(buildPrePlayBanner(canvas));
@@ -324,8 +346,11 @@ MenuManager& buildLevelPopups(Engine& engine, Object& canvas) {
     menus.PreWinBanner = &hidden(buildPreWinBanner(canvas));
     menus.MenuWin = &hidden(buildMenuWin(canvas));
     menus.MenuTutorial = &hidden(buildTutorial(canvas));
+    // Settings over the pause menu, lives over the fail menu, gems over the extra-moves offer.
+    buildSharedPopups(menus, canvas, false);
     // Above the others: it can open over the fail menu.
     hidden(buildMenuGameOver(canvas));
+    menus.otherPopups.emplace_back(&buildLevelError(canvas));
     return menus;
 }
 

@@ -56,6 +56,10 @@ struct MenuHooks {
     // Empty: score and stars stay 0.
     std::function<void(HudValues&)> hudValues;
 
+    // Why the level could not be built ("Levels/7 line 3: ..."), or "" when it was. A level that could not
+    // be built shows the message in "MenuLevelError", whose button leads back to the map. Empty: never.
+    std::function<std::string()> levelLoadError;
+
     // Shows the loading overlay before a scene change. Empty: no overlay (the scene still loads).
     std::function<void()> showLoading;
     // Loads a scene by name at the end of the frame. Empty: Engine::current().loadScene.

@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "game/level/level_data.h"
+#include "game/level/level_editor_base.h"
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
 #include "game/rules/game_event.h"
@@ -60,17 +61,17 @@ MenuManager::MenuManager(const MenuManager& o)
       MenuSettings(o.MenuSettings),
       MenuPurchased(o.MenuPurchased),
       MenuTutorial(o.MenuTutorial),
-      CongratulationsMenu(o.CongratulationsMenu) {}
+      CongratulationsMenu(o.CongratulationsMenu),
+      otherPopups(o.otherPopups) {}
 
 void MenuManager::playSound(const char* clip) {
     if (Hooks.playSound) Hooks.playSound(clip);
 }
 
 const GameSettings& MenuManager::gameSettings() {
-    static const GameSettings builtIn{};
     if (Hooks.gameSettings) return Hooks.gameSettings();
     if (InitScript::services.gameSettings) return InitScript::services.gameSettings();
-    return builtIn;
+    return LevelEditorBase::current();
 }
 
 void MenuManager::loadScene(const std::string& scene) {
@@ -87,6 +88,19 @@ void MenuManager::show(const Ref<Object>& popup, const char* name) {
         return;
     }
     popup->setActive(true);
+}
+
+bool MenuManager::anyPopupOpen() const {
+    const auto open = [](const Ref<Object>& p) { return p && p->activeInHierarchy(); };
+    for (const Ref<Object>* p : {&MenuPlay, &MenuPause, &MenuWin, &MenuFailed, &PrePlayBanner, &PreFailedBanner,
+                                 &PreWinBanner, &MenuCurrencyShop, &RewardPopup, &MenuLifeShop, &MenuBoostShop,
+                                 &MenuSettings, &MenuPurchased, &MenuTutorial, &CongratulationsMenu}) {
+        if (open(*p)) return true;
+    }
+    for (const Ref<Object>& p : otherPopups) {
+        if (open(p)) return true;
+    }
+    return false;
 }
 
 void MenuManager::ShowCurrencyShop() {

@@ -18,6 +18,7 @@
 // switched active; a field left empty is a popup the scene does not have, and showing it does nothing.
 // Main thread only.
 #include <string>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/event.h"
@@ -57,6 +58,11 @@ class MenuManager : public Component {
     Ref<Object> MenuPurchased;
     Ref<Object> MenuTutorial;
     Ref<Object> CongratulationsMenu;
+    // The scene's other popups (questions before quitting or starting afresh, the settings' helpers).
+    std::vector<Ref<Object>> otherPopups;
+
+    // One of this scene's popups is open (the map does not scroll under it).
+    bool anyPopupOpen() const;
 
     void ShowCurrencyShop();
     void ShowLifeShop();

@@ -70,6 +70,15 @@ void TimedBanner::finish() {
     if (onEnd) onEnd(object());
 }
 
+void LevelErrorWatch::update() {
+    if (done_ || !MenuManager::Hooks.levelLoadError) return;
+    done_ = true;
+    const std::string error = MenuManager::Hooks.levelLoadError();
+    if (error.empty() || !popup) return;
+    if (text) text->setText(error);
+    popup->setActive(true);
+}
+
 std::string goalText() {
     const int needed = LevelData::GetTotalTargetCount();
     switch (LevelData::GetTarget()) {

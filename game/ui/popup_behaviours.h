@@ -73,6 +73,20 @@ class OnOpen : public Component {
     }
 };
 
+// On "MenuLevelError": on the first frames of a level, opens the popup with the message of a level that
+// could not be built (MenuHooks::levelLoadError).
+class LevelErrorWatch : public Component {
+  public:
+    LevelErrorWatch() = default;
+    LevelErrorWatch(const LevelErrorWatch& o) : Component(o), popup(o.popup), text(o.text) {}
+    Ref<Object> popup;
+    Ref<UiText> text;
+    void update() override;
+
+  private:
+    bool done_ = false;
+};
+
 // The goal text of the level banner: "Free 3 creatures", "Clear the top row", "Free the wheel".
 std::string goalText();
 

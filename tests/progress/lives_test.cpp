@@ -195,12 +195,16 @@ TEST_F(ProfileTest, PauseAndResumeApplyTheTimeSpentWithTheGameInTheBackground) {
 
 // Time inside a level counts when the player comes back to the map: the map scene writes the moment it
 // ended; the game scene leaves it alone.
-TEST_F(ProfileTest, TimeSpentInALevelCountsOnTheWayBackToTheMap) {
+TEST_F(ProfileTest, TimeSpentInALevelCountsTowardTheRefill) {
+    // The refill clock runs in both scenes; every scene change stores the moment it happened.
     engine_->registerScene("map", [this](wb::Engine&) {
         makeProfile();
         makeCounter();
     });
-    engine_->registerScene("game", [this](wb::Engine&) { makeProfile(); });
+    engine_->registerScene("game", [this](wb::Engine&) {
+        makeProfile();
+        makeCounter();
+    });
     storeReturningPlayer(4, 960.f, 0);
     engine_->loadSceneNow("map");
     frames(1);
@@ -209,14 +213,17 @@ TEST_F(ProfileTest, TimeSpentInALevelCountsOnTheWayBackToTheMap) {
     ASSERT_FLOAT_EQ(InitScript::RestLifeTimer, 930.f);
 
     engine_->loadSceneNow("game");
+    EXPECT_EQ(store_->getString(wb::keys::DateOfExit), wb::formatExitTime(kStartTime + 30));
+    frames(1);
     InitScript::Instance->SpendLife(1);  // the level is lost
     now_ += 400;
+    frames(1);
+    EXPECT_FLOAT_EQ(InitScript::RestLifeTimer, 530.f) << "counted while playing";
     engine_->loadSceneNow("map");
-    EXPECT_EQ(store_->getString(wb::keys::DateOfExit), wb::formatExitTime(kStartTime + 30))
-        << "leaving the game scene keeps the moment the map was left";
+    EXPECT_EQ(store_->getString(wb::keys::DateOfExit), wb::formatExitTime(kStartTime + 430));
     frames(1);
     EXPECT_EQ(InitScript::Lifes, 3);
-    EXPECT_FLOAT_EQ(InitScript::RestLifeTimer, 530.f);
+    EXPECT_FLOAT_EQ(InitScript::RestLifeTimer, 530.f) << "and not counted twice";
 }
 
 TEST_F(ProfileTest, TheTimerSurvivesARestart) {

@@ -13,12 +13,14 @@ TEST_F(ShotTest, EscapeWhilePlayingPausesHalfASecondLater) {
     EXPECT_EQ(wb::GameEvent::currentStatus(), wb::GameState::Playing) << "not at once";
     frames(30);
     EXPECT_EQ(wb::GameEvent::currentStatus(), wb::GameState::Pause);
-    // In any other state the key does nothing in the scene "game".
+    // The next press closes the pause menu (the top popup) and play resumes; it pauses nothing again.
     engine.input().queue({wb::InputEvent::Type::keyUp, {}, wb::Key::escape});
     frames(1);
     engine.input().queue({wb::InputEvent::Type::keyDown, {}, wb::Key::escape});
-    frames(60);
-    EXPECT_EQ(wb::GameEvent::currentStatus(), wb::GameState::Pause);
+    frames(1);
+    EXPECT_EQ(wb::GameEvent::currentStatus(), wb::GameState::WaitAfterClose);
+    frames(90);
+    EXPECT_EQ(wb::GameEvent::currentStatus(), wb::GameState::Playing);
     EXPECT_FALSE(engine.quitRequested());
 }
 

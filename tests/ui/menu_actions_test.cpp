@@ -59,6 +59,7 @@ TEST_F(LevelMenuTest, RetryWithoutLivesStaysAndSaysSo) {
     InitScript::Lifes = 0;
     store->setInt(keys::Lifes, 0);
     enterLevel();
+    MenuManager::Instance->MenuLifeShop = {};  // a scene without the lives popup
     gameLoads = 0;
     setState(GameState::GameOver);
     buttonOf(popup("MenuFailed"), "Panel/Retry").onClick.raise();

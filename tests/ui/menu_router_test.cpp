@@ -170,6 +170,7 @@ TEST_F(LevelMenuTest, BuyingMovesSpendsTheGemsAndResumesPlay) {
 TEST_F(LevelMenuTest, TooFewGemsKeepTheOfferOpenAndSaySo) {
     store->setInt(keys::Gems, 11);
     enterLevel();
+    MenuManager::Instance->MenuCurrencyShop = {};  // first a scene without the gems popup
     LevelData::LimitAmount(0.f);
     setState(GameState::PreFailed);
     Object& offer = popup("PreFailedBanner");
@@ -188,8 +189,7 @@ TEST_F(LevelMenuTest, TooFewGemsKeepTheOfferOpenAndSaySo) {
     EXPECT_EQ(message->getComponent<UiText>()->text(), "Not enough gems");
 
     // With a gems popup in the scene, that opens instead and the offer stays.
-    Object& shop = engine->createObject("MenuCurrencyShop", engine->find("Canvas"));
-    shop.setActive(false);
+    Object& shop = popup("MenuCurrencyShop");
     MenuManager::Instance->MenuCurrencyShop = &shop;
     offer.findChild("Panel/BuyMoves")->getComponent<UiButton>()->onClick.raise();
     EXPECT_TRUE(shop.activeSelf());

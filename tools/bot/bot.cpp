@@ -2,6 +2,8 @@
 // text, a private content folder; the frame loop with its CPU clock; the shot chooser.
 #include "tools/bot/bot.h"
 
+#include "game/ui/animation_manager.h"
+
 #include <time.h>
 #include <unistd.h>
 
@@ -167,7 +169,7 @@ float valueOf(const FieldModel& f, std::size_t landing, ItemColor color, float t
 float powerValue(const FieldModel& f, std::size_t i, Powerups p) {
     const Square* s = f.c->squares[i].get();
     if (!s) return 0.f;
-    auto counts = [&f](const Ball* b, bool stonesToo) {
+    auto counts = [](const Ball* b, bool stonesToo) {
         return b && (stonesToo || b->itemKind().color != ItemColor::Unbreakable);
     };
     int n = 0;
@@ -294,6 +296,13 @@ int starsFor(int score) {
     return score >= LevelData::star3 ? 3 : score >= LevelData::star2 ? 2 : score >= LevelData::star1 ? 1 : 0;
 }
 }  // namespace
+
+std::optional<Vec2> aimPoint(uint64_t seed) {
+    Random rnd(seed);
+    std::optional<Candidate> pick = chooseShot(rnd);
+    if (!pick) return std::nullopt;
+    return pick->screen;
+}
 
 std::string BotResult::toJson() const {
     nlohmann::json j = {{"level", level},   {"seed", seed},   {"result", result},
@@ -451,7 +460,16 @@ BotResult runGame(const RunOptions& opt) {
                 if (frame > movesGoneAt + kFramesToDecide) break;
             }
             // The player reads the first level's tutorial and closes it, as its button does.
-            if (GameEvent::currentStatus() == GameState::Tutorial) GameEvent::changeStatus(GameState::Playing);
+            if (GameEvent::currentStatus() == GameState::Tutorial) {
+                Object* canvas = engine.find("Canvas");
+                Object* tutorial = canvas ? canvas->findChild("Tutorial") : nullptr;
+                AnimationManager* close = tutorial ? tutorial->getComponent<AnimationManager>() : nullptr;
+                if (close && tutorial->activeInHierarchy()) {
+                    close->CloseMenu();
+                } else {
+                    GameEvent::changeStatus(GameState::Playing);
+                }
+            }
         }
         res.score = mainscript::score;
         res.powerups = Ball::powerupsRun;
@@ -470,6 +488,8 @@ BotResult runGame(const RunOptions& opt) {
             if (!saved) res.error = saved.error();
         }
     }
+    // On the player's store, changes the disk refused are tried once more; what is lost is an error.
+    if (std::optional<std::string> lost = store->saveAtExit(); lost && res.error.empty()) res.error = *lost;
     resetGameStatics();
     res.cpuMs = cpuNowMs() - cpu0;
     return res;

@@ -71,6 +71,11 @@ struct RunOptions {
     std::optional<std::string> dataDir;
 };
 
+// The screen point the bot would aim at for the bubble waiting in the launcher of the level being played
+// (nothing when no level is running or no shot can be chosen). Tests drive a level with it through the
+// engine's input queue, as a player would.
+std::optional<Vec2> aimPoint(uint64_t seed);
+
 // Plays a level (or a replay) headless. Never throws; a level that cannot be built gives result
 // "unfinished" with `error` set.
 BotResult runGame(const RunOptions& options);

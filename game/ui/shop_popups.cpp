@@ -1,0 +1,186 @@
+#include "game/ui/shop_popups.h"
+
+#include "engine/graphics.h"
+#include "game/progress/counter_labels.h"
+#include "game/progress/init_script.h"
+#include "game/progress/lifes_add_counter.h"
+#include "game/ui/popup_behaviours.h"
+#include "game/ui/popup_keys.h"
+#include "game/ui/ui_kit.h"
+
+namespace wb {
+
+namespace {
+
+using Action = void (AnimationManager::*)();
+
+std::function<void()> call(AnimationManager& manager, Action action) {
+    Ref<AnimationManager> ref(manager);
+    return [ref, action] {
+        if (ref) (ref.get()->*action)();
+    };
+}
+
+UiText& liveLabel(Object& parent, std::string name, Vec2 position, Vec2 size, float font, Color color,
+                  std::function<std::string()> source) {
+    UiText& t = ui::label(parent, std::move(name), source ? source() : "", position, size, font, color,
+                          Color::rgb(255, 255, 255, 200), 3.f);
+    t.object().addComponent<LiveLabel>().source = std::move(source);
+    return t;
+}
+
+UiText& messageLine(Object& panel, Vec2 position) {
+    UiText& t = ui::label(panel, "Message", "", position, {760.f, 70.f}, 44.f, ui::kWarning,
+                          Color::rgb(255, 255, 255, 230), 4.f);
+    t.object().setActive(false);
+    return t;
+}
+
+Object& buildLifeShop(Object& canvas) {
+    Object& popup = ui::popupRoot(canvas, "MenuLifeShop");
+    auto& m = popup.addComponent<AnimationManager>();
+    const Vec2 size{860.f, 1000.f};
+    Object& p = ui::panel(popup, size, "Lives");
+    ui::closeButton(p, size, call(m, &AnimationManager::CloseMenu));
+    Object& heart = ui::centred(p, "Heart", {0.f, 200.f}, {240.f, 240.f});
+    heart.addComponent<UiImage>("icon_heart").preserveAspect = true;
+    liveLabel(heart, "Lifes", {0.f, 6.f}, {200.f, 120.f}, 96.f, Color::white(),
+              [] { return std::to_string(InitScript::Lifes); });
+    liveLabel(p, "NextLife", {0.f, 30.f}, {760.f, 70.f}, 48.f, ui::kBody, [] {
+        const std::string t = livesCountdownText();
+        return t.find("Full") != std::string::npos ? std::string("Your lives are full") : "Next life in " + t;
+    });
+    UiButton& buy = ui::button(p, "Refill", "button", "Refill", {0.f, -120.f}, {640.f, 160.f},
+                               call(m, &AnimationManager::BuyLife));
+    auto* caption = buy.object().findChild("Text")->getComponent<RectTransform>();
+    caption->setPosition({-110.f, 6.f});
+    caption->setSize({360.f, 120.f});
+    ui::image(buy.object(), "Gem", "icon_gem", {110.f, 8.f}, {90.f, 90.f});
+    liveLabel(buy.object(), "PriceRefill", {210.f, 8.f}, {130.f, 110.f}, 64.f, Color::white(),
+              [] { return std::to_string(MenuManager::gameSettings().CostIfRefill); });
+    liveLabel(p, "Gems", {0.f, -250.f}, {600.f, 70.f}, 46.f, ui::kBody,
+              [] { return "You have " + std::to_string(InitScript::Gems) + " gems"; });
+    m.message = &messageLine(p, {0.f, -330.f});
+    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::BuyLife));
+    return popup;
+}
+
+Object& buildCurrencyShop(Object& canvas) {
+    Object& popup = ui::popupRoot(canvas, "MenuCurrencyShop");
+    auto& m = popup.addComponent<AnimationManager>();
+    const Vec2 size{860.f, 900.f};
+    Object& p = ui::panel(popup, size, "Gems");
+    ui::closeButton(p, size, call(m, &AnimationManager::CloseMenu));
+    ui::image(p, "Gem", "icon_gem", {0.f, 170.f}, {200.f, 200.f});
+    liveLabel(p, "Gems", {0.f, 20.f}, {600.f, 100.f}, 80.f, ui::kBody,
+              [] { return std::to_string(InitScript::Gems); });
+    // The place of the video offer for gems: greyed out until videos can be watched.
+    UiButton& video = ui::button(p, "VideoOffer", "button_blue", "Watch a video", {0.f, -130.f}, {620.f, 140.f},
+                                 nullptr, 54.f);
+    video.setInteractable(false);
+    ui::label(p, "Soon", "Videos for gems are coming soon", {0.f, -240.f}, {700.f, 60.f}, 36.f,
+              Color::rgb(150, 120, 200), Color::white(), 0.f);
+    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::CloseMenu));
+    return popup;
+}
+
+Object& buildStartAfresh(Object& canvas) {
+    Object& popup = ui::popupRoot(canvas, "MenuStartAfresh");
+    auto& m = popup.addComponent<AnimationManager>();
+    const Vec2 size{840.f, 760.f};
+    Object& p = ui::panel(popup, size, "Start afresh?");
+    ui::label(p, "Text", "Every level, star and gem you have will be lost.", {0.f, 110.f}, {700.f, 200.f}, 48.f,
+              ui::kBody, Color::white(), 0.f);
+    ui::button(p, "Yes", "button_red", "Start afresh", {0.f, -80.f}, {560.f, 140.f},
+               call(m, &AnimationManager::StartAfresh), 54.f);
+    ui::button(p, "No", "button", "Keep playing", {0.f, -240.f}, {560.f, 140.f},
+               call(m, &AnimationManager::CloseMenu), 54.f);
+    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::CloseMenu));
+    return popup;
+}
+
+Object& buildSettings(Object& canvas, bool startAfresh) {
+    Object& popup = ui::popupRoot(canvas, "MenuSettings");
+    auto& m = popup.addComponent<AnimationManager>();
+    const Vec2 size{840.f, startAfresh ? 1000.f : 840.f};
+    Object& p = ui::panel(popup, size, "Settings");
+    ui::closeButton(p, size, call(m, &AnimationManager::CloseMenu));
+    const float top = ui::contentTop(size.y);
+    audioSwitch(p, "SoundOn", "icon_sound_on", "icon_sound_off", {-130.f, top - 120.f}, m, &AnimationManager::SoundOff);
+    audioSwitch(p, "MusicOn", "icon_music_on", "icon_music_off", {130.f, top - 120.f}, m, &AnimationManager::MusicOff);
+    ui::label(p, "SoundCaption", "Sound", {-130.f, top - 225.f}, {240.f, 50.f}, 36.f, ui::kBody, Color::white(), 0.f);
+    ui::label(p, "MusicCaption", "Music", {130.f, top - 225.f}, {240.f, 50.f}, 36.f, ui::kBody, Color::white(), 0.f);
+    UiButton& full = ui::button(p, "FullScreen", "button_blue", "Full screen", {0.f, top - 340.f}, {560.f, 130.f},
+                                call(m, &AnimationManager::ToggleFullScreen), 52.f);
+    liveLabel(full.object(), "Text", {0.f, 5.f}, {500.f, 100.f}, 52.f, Color::white(), [] {
+        Graphics* g = Engine::hasCurrent() ? Engine::current().module<Graphics>() : nullptr;
+        return g && g->fullscreen() ? std::string("Window") : std::string("Full screen");
+    });
+    if (Object* old = full.object().findChild("Text")) old->setActive(false);
+    if (startAfresh) {
+        Ref<Object> root(canvas);
+        ui::button(p, "StartAfresh", "button_red", "Start afresh", {0.f, top - 500.f}, {560.f, 130.f},
+                   [root] {
+                       MenuManager::playSound(clips::click);
+                       if (Object* ask = root ? root->findChild("MenuStartAfresh") : nullptr) ask->setActive(true);
+                   },
+                   52.f);
+    }
+    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::CloseMenu));
+    return popup;
+}
+
+}  // namespace
+
+void LiveLabel::update() {
+    if (!source) return;
+    if (auto* t = object().getComponent<UiText>()) t->setText(source());
+}
+
+std::string livesCountdownText() {
+    if (Engine::hasCurrent()) {
+        if (auto* counter = Engine::current().findObjectOfType<LIFESAddCounter>(); counter && !counter->text.empty())
+            return counter->text;
+    }
+    return refillCountdownText(InitScript::Lifes, InitScript::CapOfLife, InitScript::RestLifeTimer,
+                               InitScript::Instance ? InitScript::Instance->TotalTimeForRestLifeHours : 0.f);
+}
+
+void audioSwitch(Object& panel, const char* name, const char* onArt, const char* offArt, Vec2 position,
+                 AnimationManager& manager, void (AnimationManager::*toggle)(Object&)) {
+    UiButton& b = ui::iconButton(panel, name, onArt, position, 150.f, nullptr);
+    Object& off = ui::centred(b.object(), "Off", {0.f, 0.f}, {150.f, 150.f});
+    auto& offImage = off.addComponent<UiImage>(offArt);
+    offImage.preserveAspect = true;
+    off.setActive(false);
+    b.object().addComponent<AudioSettingsUI>();
+    Ref<AnimationManager> ref(manager);
+    Ref<Object> mark(off);
+    b.onClick.add([ref, mark, toggle] {
+        if (ref && mark) (ref.get()->*toggle)(*mark);
+    });
+}
+
+void buildSharedPopups(MenuManager& menus, Object& canvas, bool onMap) {
+    menus.MenuSettings = &buildSettings(canvas, onMap);
+    // The question opens over the settings: it comes after them in drawing order.
+    if (onMap) menus.otherPopups.emplace_back(&buildStartAfresh(canvas));
+    menus.MenuLifeShop = &buildLifeShop(canvas);
+    menus.MenuCurrencyShop = &buildCurrencyShop(canvas);
+}
+
+Object& buildLoadingOverlay(Engine& engine) {
+    Object& root = engine.createObject("CanvasLoading");
+    root.addComponent<Canvas>().sortingOrder = 100;
+    Object& loading = ui::popupRoot(root, "Loading", Color::rgb(20, 10, 50, 235));
+    ui::label(loading, "Text", "Loading...", {0.f, 0.f}, {800.f, 140.f}, 90.f);
+    MenuManager::Hooks.showLoading = [] {
+        if (!Engine::hasCurrent()) return;
+        if (Object* r = Engine::current().find("CanvasLoading")) {
+            if (Object* l = r->findChild("Loading")) l->setActive(true);
+        }
+    };
+    return root;
+}
+
+}  // namespace wb
