@@ -3,9 +3,11 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "game/online/online_hooks.h"
 #include "game/online/online_setup.h"
 #include "game/online/sign_in_popup.h"
 #include "game/progress/profile_keys.h"
+#include "game/ui/level_map.h"
 #include "server/server.h"
 
 namespace wb::app {
@@ -43,6 +45,13 @@ std::unique_ptr<OnlineRun> startOnline(const Options& opts, Engine& engine, Sett
         }
     }
     run->session = online::installOnline(engine, config);
+    // Stars pulled from the cloud show on the level map at once.
+    online::onlineHooks().refreshMap = [] {
+        if (!LevelMap::Instance) return;
+        for (const Ref<Level>& l : LevelMap::Instance->levels) {
+            if (l) l->refresh();
+        }
+    };
     return run;
 }
 

@@ -28,6 +28,7 @@ OnlineSession::~OnlineSession() {
     levelRulesHooks().sendResultToCloud = nullptr;
     MenuManager::Hooks.facebookLogin = nullptr;
     MenuManager::Hooks.facebookLogout = nullptr;
+    onlineHooks() = {};
 }
 
 std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig& config) {
