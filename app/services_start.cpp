@@ -11,6 +11,7 @@
 #include "game/ads/rewarded_video.h"
 #include "game/ads/video_offers.h"
 #include "game/online/alert_dialog.h"
+#include "game/online/online_hooks.h"
 #include "game/online/online_setup.h"
 #include "game/progress/exit_time.h"
 #include "game/progress/init_script.h"
@@ -50,6 +51,7 @@ ServicesRun::~ServicesRun() {
     m.showInterstitial = {};
     m.watchVideoForMoves = {};
     levelRulesHooks().reportLevelWon = {};
+    online::onlineHooks().reportLogin = {};
     RewardedVideo::hooks = {};
 }
 
@@ -114,6 +116,9 @@ std::unique_ptr<ServicesRun> startServices(Engine& engine, SettingsStore& store,
         AnalyticsManager::Instance().LogPreFailedBanner(std::max(1, store.getInt(keys::OpenLevel, 1)),
                                                         store.getInt(keys::Gems, 0),
                                                         a && a->IsrewardBasedVideoLoaded());
+    };
+    online::onlineHooks().reportLogin = [](const std::string& authType) {
+        AnalyticsManager::Instance().LogLoginEvent(authType);
     };
     m.setGemsUserProperty = [](int gems) { AnalyticsManager::Instance().setUserProperty("gems", gems); };
     // The level-end event carries the stored best results, which the win has just updated.
