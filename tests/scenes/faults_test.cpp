@@ -3,6 +3,7 @@
 // some popups and not others.
 #include <fstream>
 
+#include "game/rules/targets.h"
 #include "game/scenes/visuals.h"
 #include "game/shooting/launcher_slot.h"
 #include "game/ui/popup_keys.h"
@@ -183,6 +184,31 @@ TEST_F(FaultsTest, TheFailMenusMapButtonLeadsToTheMapEvenWithoutLives) {
     frames(2);
     EXPECT_EQ(scene(), "map");
     EXPECT_EQ(stored(keys::Lifes), 0);
+}
+
+// ---- the goal counter ----------------------------------------------------------------------------------
+
+TEST_F(FaultsTest, EveryGoalShowsItsProgressAndFreedCreaturesFlyToIt) {
+    struct Case {
+        int level;
+        const char* icon;
+    } cases[] = {{1, "cub_free"}, {2, "target_star"}, {4, "center_piece"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        returningPlayer(5);
+        openLevel(c.level);
+        frames(2);
+        ASSERT_TRUE(open("CanvasScore/ScoreStrip/TargetGroup")) << "no goal progress shown";
+        const std::string text = at("CanvasScore/ScoreStrip/TargetGroup/Target")->getComponent<wb::UiText>()->text();
+        EXPECT_EQ(text.rfind("0/", 0), 0u) << text;
+        EXPECT_EQ(at("CanvasScore/ScoreStrip/TargetGroup/Icon")->getComponent<wb::UiImage>()->sprite(), c.icon);
+        // The icon's place in the world is where the counter is drawn, not the level label's corner.
+        wb::Object* flyTo = engine->find(wb::kTargetIconName);
+        ASSERT_NE(flyTo, nullptr);
+        const wb::Vec2 drawnAt = wb::worldToScreen(flyTo->transform().position());
+        const wb::Rect r = at("CanvasScore/ScoreStrip/TargetGroup/Icon")->getComponent<wb::RectTransform>()->screenRect();
+        EXPECT_TRUE(r.contains(drawnAt)) << drawnAt.x << "," << drawnAt.y;
+    }
 }
 
 // ---- the next level -------------------------------------------------------------------------------------
