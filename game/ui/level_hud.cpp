@@ -140,6 +140,11 @@ LevelHud& buildLevelHud(Engine& engine, Object& canvasScore, float bandHeightWor
     };
     hud.level = &text(strip, "Level", 18.f, 180.f, 0.f, h * 0.42f, Color::white(), TextAlign::left);
     hud.moves = &text(strip, "Moves", 210.f, 100.f, 0.f, h * 0.62f, kMovesNormal, TextAlign::right);
+    // The number pulses about its right edge, so it grows away from the word "moves".
+    if (auto* rt = hud.moves->object().getComponent<RectTransform>()) {
+        rt->setPivot({1.f, 0.5f});
+        rt->setPosition({210.f + 100.f, 0.f});
+    }
     hud.moves->setOutline(0.f, outline);
     text(strip, "MovesCaption", 318.f, 110.f, -h * 0.04f, h * 0.34f, Color::rgb(220, 200, 255), TextAlign::left);
     strip.findChild("MovesCaption")->getComponent<UiText>()->setText("moves");

@@ -211,6 +211,33 @@ TEST_F(FaultsTest, EveryGoalShowsItsProgressAndFreedCreaturesFlyToIt) {
     }
 }
 
+// ---- drawing ----------------------------------------------------------------------------------------------
+
+TEST_F(FaultsTest, LabelsGoWithTheirPicturesAndThePulsingMovesKeepOffTheirWord) {
+    returningPlayer(5);
+    openLevel(2);
+    playFromBanner();
+    // The "Bonus" label: its pill goes when its text has faded, not later.
+    wb::mainscript::Instance()->PopUpBonusScore(20);
+    frames(1);
+    ASSERT_NE(engine->find("bonus_popup(Clone)"), nullptr);
+    runSeconds(wb::kScoreLabelSeconds + 0.05);
+    EXPECT_EQ(engine->find("BonusLabel"), nullptr);
+    EXPECT_EQ(engine->find("bonus_popup(Clone)"), nullptr) << "the pill outlived its text";
+
+    // Five moves left: the number pulses; at its largest it stays clear of the word "moves".
+    wb::LevelData::LimitAmount(5.f);
+    float widest = 0.f;
+    for (int i = 0; i < 40; ++i) {
+        frames(1);
+        const wb::Rect n = at("CanvasScore/ScoreStrip/Moves")->getComponent<wb::RectTransform>()->screenRect();
+        const wb::Rect w = at("CanvasScore/ScoreStrip/MovesCaption")->getComponent<wb::RectTransform>()->screenRect();
+        widest = std::max(widest, n.w);
+        EXPECT_LE(n.x + n.w, w.x + 0.5f) << "frame " << i;
+    }
+    EXPECT_GT(widest, 0.f);
+}
+
 // ---- the next level -------------------------------------------------------------------------------------
 
 TEST_F(FaultsTest, NextLevelOpensTheLevelAfterTheOnePlayed) {
