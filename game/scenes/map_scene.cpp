@@ -48,7 +48,7 @@ void wireMapServices() {
         if (MenuManager* m = MenuManager::Instance.get()) m->ShowCurrencyShop();
     };
     // Stars pulled from the cloud show on the markers at once.
-    onlineHooks().refreshMap = [] {
+    online::onlineHooks().refreshMap = [] {
         if (LevelMap* map = LevelMap::Instance.get()) map->refresh();
     };
     GameEvent::Hooks.levelsOnMap = [] { return LevelMap::Instance ? LevelMap::Instance->levelCount() : 0; };
