@@ -15,6 +15,7 @@
 #include "app/online_start.h"
 #include "app/services_start.h"
 #include "app/options.h"
+#include "app/save_notice.h"
 #include "app/window_memory.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
@@ -111,6 +112,7 @@ int run(const wb::app::Options& opts) {
     // Ads, analytics, remote values, news and the rating prompt (kept objects and hooks).
     std::unique_ptr<wb::app::ServicesRun> services =
         wb::app::startServices(engine, *store, online ? online->session.get() : nullptr);
+    wb::app::SaveNotice::install(engine);
     engine.loadSceneNow(scene);
     wb::ensureMusicPlayer(engine);  // kept across loads; the track follows the scene
 
@@ -157,6 +159,8 @@ int run(const wb::app::Options& opts) {
     }
     if (auto w = g.windowState()) wb::app::rememberWindow(*store, opts, *w);
     wb::logDebug(wb::str(done, " frames run, ", g.framesDrawn(), " drawn"));
+    // Changes the disk refused during play are tried once more; what is still not saved is said.
+    const bool unsaved = store->saveAtExit().has_value();
     if (opts.dumpState) {
         nlohmann::json state = wb::dumpFieldState();
         state["state"] = wb::gameStateName(wb::GameEvent::currentStatus());
@@ -171,7 +175,7 @@ int run(const wb::app::Options& opts) {
         }
         wb::logInfo(wb::str("screenshot written to ", *opts.screenshot));
     }
-    return 0;
+    return unsaved ? 1 : 0;
 }
 
 }  // namespace

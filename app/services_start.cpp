@@ -17,6 +17,7 @@
 #include "game/rules/level_rules.h"
 #include "game/telemetry/analytics.h"
 #include "game/telemetry/analytics_batch.h"
+#include "game/telemetry/outward_actions.h"
 #include "game/telemetry/rating_dialog.h"
 #include "game/telemetry/rating_manager.h"
 #include "game/telemetry/store_review.h"
@@ -24,15 +25,6 @@
 #include "game/ui/menu_manager.h"
 
 namespace wb::app {
-
-namespace {
-
-// The game's outward addresses (the store page stands for the project's home, the support mail address
-// takes the feedback).
-constexpr const char* kStoreUrl = "https://wumbleton.example/store";
-constexpr const char* kSupportAddress = "support@wumbleton.example";
-
-}  // namespace
 
 struct ServicesRun::State {
     Engine* engine = nullptr;
@@ -137,8 +129,8 @@ std::unique_ptr<ServicesRun> startServices(Engine& engine, SettingsStore& store,
         }
     };
     if (!engine.headless()) hooks.openUrl = [](const std::string& url) { openExternalUrl(url); };
-    hooks.storeUrl = kStoreUrl;
-    hooks.supportAddress = kSupportAddress;
+    hooks.storeUrl = OutwardLinks::current().storeUrl;
+    hooks.supportAddress = OutwardLinks::current().supportAddress;
     s.rating = std::make_unique<RatingManager>(*s.review, std::move(hooks));
 
     // ---- every scene load: send what gathered; on the map, news and the rating prompt

@@ -45,8 +45,8 @@ struct ServerProcess {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            execl(WB_SERVER_EXE, WB_SERVER_EXE, "--listen", "127.0.0.1:0", "--db", database.c_str(), "--threads", "16",
-                  "--quiet", static_cast<char*>(nullptr));
+            execl(WB_SERVER_EXE, WB_SERVER_EXE, "--listen", "127.0.0.1:0", "--db", database.c_str(),
+                  "--threads", "16", "--quiet", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -75,7 +75,8 @@ struct PostgresCluster {
     std::string reason;
 
     PostgresCluster() {
-        status = (fs::temp_directory_path() / ("wb-bench-pg-" + std::to_string(getpid()) + ".status")).string();
+        status =
+            (fs::temp_directory_path() / ("wb-bench-pg-" + std::to_string(getpid()) + ".status")).string();
         std::system(("'" WB_SOURCE_DIR "/tools/postgres_cluster.sh' start '" + status + "'").c_str());
         std::ifstream in(status);
         std::string line;
@@ -84,7 +85,9 @@ struct PostgresCluster {
             if (line.starts_with("unavailable ")) reason = line.substr(12);
         }
     }
-    ~PostgresCluster() { std::system(("'" WB_SOURCE_DIR "/tools/postgres_cluster.sh' stop '" + status + "'").c_str()); }
+    ~PostgresCluster() {
+        std::system(("'" WB_SOURCE_DIR "/tools/postgres_cluster.sh' stop '" + status + "'").c_str());
+    }
 };
 
 struct Results {
@@ -120,9 +123,10 @@ void playSession(int n, int port, Results& results) {
     httplib::Client client("127.0.0.1", port);
     client.set_connection_timeout(requestDeadlineSeconds, 0);
     client.set_read_timeout(requestDeadlineSeconds, 0);
-    auto login = post(client, "LoginWithAndroidDeviceID",
-                      {{"TitleId", "WUMB"}, {"AndroidDeviceId", "load-" + std::to_string(n)}, {"CreateAccount", true}}, "",
-                      results);
+    auto login =
+        post(client, "LoginWithAndroidDeviceID",
+             {{"TitleId", "WUMB"}, {"AndroidDeviceId", "load-" + std::to_string(n)}, {"CreateAccount", true}},
+             "", results);
     if (login.is_null()) return;
     std::string ticket = login["SessionTicket"];
     nlohmann::json stars = nlohmann::json::object();
@@ -133,7 +137,8 @@ void playSession(int n, int port, Results& results) {
     }
     post(client, "UpdateUserData", {{"Data", stars}}, ticket, results);
     post(client, "UpdatePlayerStatistics", {{"Statistics", stats}}, ticket, results);
-    post(client, "AddUserVirtualCurrency", {{"VirtualCurrency", "GC"}, {"Amount", n % 50 + 1}}, ticket, results);
+    post(client, "AddUserVirtualCurrency", {{"VirtualCurrency", "GC"}, {"Amount", n % 50 + 1}}, ticket,
+         results);
 }
 
 // Counts what reached the database; returns the number of writes missing or wrong.
@@ -143,11 +148,17 @@ int64_t lostWrites(const std::string& database) {
     if (!db) return players * 4;
     int64_t lost = 0;
     db->transaction([&](wbserver::Sql& sql) {
-        int64_t accounts = sql.query("SELECT COUNT(*) FROM identities WHERE kind = 'AndroidDevice'")[0].integer(0);
+        int64_t accounts =
+            sql.query("SELECT COUNT(*) FROM identities WHERE kind = 'AndroidDevice'")[0].integer(0);
         int64_t data = sql.query("SELECT COUNT(*) FROM user_data")[0].integer(0);
         int64_t stats = sql.query("SELECT COUNT(*) FROM statistics")[0].integer(0);
-        int64_t gems = sql.query("SELECT COALESCE(SUM(balance), 0) FROM currencies WHERE code = 'GC'")[0].integer(0);
-        int64_t scoreSum = sql.query("SELECT COALESCE(SUM(value), 0) FROM statistics WHERE name LIKE 'Level\\_%' ESCAPE '\\'")[0].integer(0);
+        int64_t gems =
+            sql.query("SELECT COALESCE(SUM(balance), 0) FROM currencies WHERE code = 'GC'")[0].integer(0);
+        int64_t scoreSum =
+            sql.query(
+                   "SELECT COALESCE(SUM(value), 0) FROM statistics WHERE name LIKE 'Level\\_%' ESCAPE '\\'")
+                [0]
+                    .integer(0);
         int64_t expectedGems = 0, expectedScores = 0;
         for (int n = 0; n < players; ++n) {
             expectedGems += n % 50 + 1;
@@ -181,7 +192,8 @@ void runLoad(benchmark::State& state, const std::string& database, int serverCou
         std::vector<std::thread> workers;
         for (int w = 0; w < concurrentPlayers; ++w) {
             workers.emplace_back([&] {
-                for (int n = next++; n < players; n = next++) playSession(n, servers[n % servers.size()].port, results);
+                for (int n = next++; n < players; n = next++)
+                    playSession(n, servers[n % servers.size()].port, results);
             });
         }
         for (auto& w : workers) w.join();
@@ -190,7 +202,9 @@ void runLoad(benchmark::State& state, const std::string& database, int serverCou
     for (auto& s : servers) s.stop();
     auto& l = results.latenciesMs;
     std::sort(l.begin(), l.end());
-    auto percentile = [&](double p) { return l.empty() ? 0.0 : l[std::min(l.size() - 1, static_cast<size_t>(p * l.size()))]; };
+    auto percentile = [&](double p) {
+        return l.empty() ? 0.0 : l[std::min(l.size() - 1, static_cast<size_t>(p * l.size()))];
+    };
     int64_t lost = lostWrites(database);
     state.counters["players"] = players;
     state.counters["requests"] = static_cast<double>(l.size());

@@ -8,9 +8,10 @@
 // are drawable pixels of the whole window (high-DPI aware), origin at the top left; the camera and the
 // interface map into the viewport, and pointer positions arrive in the same pixels.
 //
-// Two backends share this interface: a real SDL window (accelerated renderer when available, software
-// otherwise, vertical sync) and a headless one (no window; it draws with SDL's software renderer into an
-// offscreen surface only when a capture is asked for). Game code never sees SDL.
+// Two backends share this interface: a real SDL window (the accelerated renderer where there is a GPU
+// driver, SDL's software renderer where the only GL would draw on the CPU, vertical sync) and a headless
+// one (no window; it draws with SDL's software renderer into an offscreen surface only when a capture is
+// asked for). Only the parts of the screen that changed are drawn again. Game code never sees SDL.
 #include <filesystem>
 #include <memory>
 #include <optional>

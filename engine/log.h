@@ -40,6 +40,8 @@ private:
 // and every byte that is not part of a well-formed UTF-8 character as \xNN. The result is always valid
 // UTF-8, so it can go into JSON and onto the screen.
 std::string quoted(std::string_view text, std::size_t maxChars = 40);
+// The same without the quotes and without a length limit: outside text made safe to show.
+std::string escaped(std::string_view text);
 
 template <class... Args>
 std::string str(const Args&... args) {

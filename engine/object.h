@@ -86,6 +86,8 @@ public:
     // Physics layer, 0 to 31.
     int layer() const { return layer_; }
     void setLayer(int layer);
+    // Grows with every layer change of any object on this thread (lets a system skip its scan of layers).
+    static uint64_t layerChangeCount() { return layerChanges_; }
 
     bool activeSelf() const { return activeSelf_; }
     // Active itself and every ancestor active (never for templates and destroyed objects).
@@ -142,6 +144,7 @@ private:
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
+    static inline thread_local uint64_t layerChanges_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyed_ = false;

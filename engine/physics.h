@@ -330,8 +330,8 @@ private:
     friend class RigidBody;
     friend struct physics_detail::WorldImpl;
 
-    // Takes over changes: with `full` also layer changes and destroyed colliders whose transform did not
-    // change; queries skip those by themselves and need only the moved ones. Only the step (`stepDt`
+    // Takes over changes: moved colliders and, after any layer change, every layer; with `full` also
+    // destroyed colliders whose transform did not change (queries skip those by themselves). Only the step (`stepDt`
     // seconds) places the carriers of moved frames, and leaves a carrier that no body can touch in the
     // step where it was in Box2D until a later step needs it (see outOfReach); queries and bounds take
     // its fixtures where its frame is now.
@@ -372,6 +372,7 @@ private:
     static constexpr uint64_t kNeverPlaced = ~uint64_t{0};
     uint64_t placedAt_ = kNeverPlaced;
     uint64_t placedFixtures_ = 0;
+    uint64_t layersAt_ = 0;  // Object::layerChangeCount() when layers were last taken over
 };
 
 // The physics world of the current engine.

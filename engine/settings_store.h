@@ -94,6 +94,9 @@ class SettingsStore {
     bool hasUnsavedChanges() const { return !changed_.empty() || !merges_.empty() || clearFile_; }
     // The keys waiting for a successful save, sorted.
     std::vector<std::string> unsavedKeys() const;
+    // At the end of a session: tries once more to save what is waiting. When that fails, returns (and
+    // logs) the one message that says which values were not saved, where and why.
+    std::optional<std::string> saveAtExit();
 
   private:
     using Value = std::variant<int, float, std::string>;  // index = type code stored in the file

@@ -37,32 +37,39 @@ nlohmann::json addUsernamePassword(Call& call) {
     std::string password = call.fields.string("Password", {0, 200});
     if (!plausibleUsername(username)) throw badRequest(ErrorCode::InvalidUsername, "Invalid username");
     if (!plausibleEmail(email)) throw badRequest(ErrorCode::InvalidEmailAddress, "Invalid email address");
-    if (password.size() < 6 || password.size() > 100) throw badRequest(ErrorCode::InvalidPassword, "Invalid password");
+    if (password.size() < 6 || password.size() > 100)
+        throw badRequest(ErrorCode::InvalidPassword, "Invalid password");
     auto hasUsername = call.inTransaction([&](Sql& sql) {
-        return !sql.query("SELECT 1 FROM players WHERE id = $1 AND username IS NOT NULL", {call.playerId}).empty();
+        return !sql.query("SELECT 1 FROM players WHERE id = $1 AND username IS NOT NULL", {call.playerId})
+                    .empty();
     });
-    if (hasUsername) throw badRequest(ErrorCode::AccountAlreadyLinked, "This account already has a user name");
+    if (hasUsername)
+        throw badRequest(ErrorCode::AccountAlreadyLinked, "This account already has a user name");
     std::string hash = hashPassword(password, call.config.passwordCost);  // slow: outside the transaction
     if (hash.empty()) throw ApiError(500, ErrorCode::UnknownError, "Cannot hash the password");
     call.inTransaction([&](Sql& sql) {
-        if (!sql.query("SELECT 1 FROM players WHERE email = $1 AND id <> $2", {email, call.playerId}).empty()) {
+        if (!sql.query("SELECT 1 FROM players WHERE email = $1 AND id <> $2", {email, call.playerId})
+                 .empty()) {
             throw badRequest(ErrorCode::EmailAddressNotAvailable, "Email address not available");
         }
-        if (!sql.query("SELECT 1 FROM players WHERE username = $1 AND id <> $2", {username, call.playerId}).empty()) {
+        if (!sql.query("SELECT 1 FROM players WHERE username = $1 AND id <> $2", {username, call.playerId})
+                 .empty()) {
             throw badRequest(ErrorCode::UsernameNotAvailable, "Username not available");
         }
         int64_t changed = 0;
         try {
             sql.savepoint([&] {
                 changed = sql.execute(
-                    "UPDATE players SET username = $2, email = $3, password_hash = $4 WHERE id = $1 AND username IS NULL",
+                    "UPDATE players SET username = $2, email = $3, password_hash = $4 WHERE id = $1 AND "
+                    "username IS NULL",
                     {call.playerId, username, email, hash});
             });
         } catch (const UniqueViolation&) {
             // Taken by a concurrent request between the checks and the update.
             throw badRequest(ErrorCode::UsernameNotAvailable, "Username or email address not available");
         }
-        if (changed == 0) throw badRequest(ErrorCode::AccountAlreadyLinked, "This account already has a user name");
+        if (changed == 0)
+            throw badRequest(ErrorCode::AccountAlreadyLinked, "This account already has a user name");
     });
     return {{"Username", username}};
 }
@@ -71,35 +78,42 @@ enum class PerPlayer { many, replace, one };
 
 // Links an identity to the caller. An identity held by another player is refused with `claimed` unless
 // `force` moves it here; `perPlayer` says how many of this kind an account may hold.
-void linkIdentity(Sql& sql, const std::string& playerId, const char* kind, const std::string& userId, bool force,
-                  ErrorCode claimed, PerPlayer perPlayer) {
-    auto owner = sql.query("SELECT player_id FROM identities WHERE kind = $1 AND user_id = $2", {kind, userId});
+void linkIdentity(Sql& sql, const std::string& playerId, const char* kind, const std::string& userId,
+                  bool force, ErrorCode claimed, PerPlayer perPlayer) {
+    auto owner =
+        sql.query("SELECT player_id FROM identities WHERE kind = $1 AND user_id = $2", {kind, userId});
     if (!owner.empty() && owner[0].text(0) == playerId) return;
     if (!owner.empty() && !force) {
         throw badRequest(claimed, "This identity is already linked to another account");
     }
     if (perPlayer != PerPlayer::many) {
-        auto own = sql.query("SELECT user_id FROM identities WHERE player_id = $1 AND kind = $2", {playerId, kind});
+        auto own =
+            sql.query("SELECT user_id FROM identities WHERE player_id = $1 AND kind = $2", {playerId, kind});
         if (!own.empty() && perPlayer == PerPlayer::one && !force) {
-            throw badRequest(ErrorCode::AccountAlreadyLinked, "This account already has an identity of this kind");
+            throw badRequest(ErrorCode::AccountAlreadyLinked,
+                             "This account already has an identity of this kind");
         }
         sql.execute("DELETE FROM identities WHERE player_id = $1 AND kind = $2", {playerId, kind});
     }
     sql.execute("DELETE FROM identities WHERE kind = $1 AND user_id = $2", {kind, userId});
     try {
         sql.savepoint([&] {
-            sql.execute("INSERT INTO identities (kind, user_id, player_id) VALUES ($1, $2, $3)", {kind, userId, playerId});
+            sql.execute("INSERT INTO identities (kind, user_id, player_id) VALUES ($1, $2, $3)",
+                        {kind, userId, playerId});
         });
     } catch (const UniqueViolation&) {
         throw badRequest(claimed, "This identity is already linked to another account");
     }
 }
 
-void unlinkIdentity(Sql& sql, const std::string& playerId, const char* kind, const std::optional<std::string>& userId) {
-    int64_t removed = userId ? sql.execute("DELETE FROM identities WHERE player_id = $1 AND kind = $2 AND user_id = $3",
-                                           {playerId, kind, *userId})
-                             : sql.execute("DELETE FROM identities WHERE player_id = $1 AND kind = $2", {playerId, kind});
-    if (removed == 0) throw badRequest(ErrorCode::AccountNotLinked, "No identity of this kind is linked to the account");
+void unlinkIdentity(Sql& sql, const std::string& playerId, const char* kind,
+                    const std::optional<std::string>& userId) {
+    int64_t removed =
+        userId ? sql.execute("DELETE FROM identities WHERE player_id = $1 AND kind = $2 AND user_id = $3",
+                             {playerId, kind, *userId})
+               : sql.execute("DELETE FROM identities WHERE player_id = $1 AND kind = $2", {playerId, kind});
+    if (removed == 0)
+        throw badRequest(ErrorCode::AccountNotLinked, "No identity of this kind is linked to the account");
 }
 
 nlohmann::json linkSocial(Call& call, const char* provider, const char* kind, const char* tokenField,
@@ -109,8 +123,10 @@ nlohmann::json linkSocial(Call& call, const char* provider, const char* kind, co
     call.inTransaction([&](Sql& sql) {
         auto account = call.identities.accountOfToken(sql, provider, token);
         if (!account) throw badRequest(invalidToken, "The access token could not be validated");
-        const std::string& userId = std::string(kind) == platform::facebook ? account->facebookId : account->googleId;
-        linkIdentity(sql, call.playerId, kind, userId, force, ErrorCode::LinkedAccountAlreadyClaimed, PerPlayer::one);
+        const std::string& userId =
+            std::string(kind) == platform::facebook ? account->facebookId : account->googleId;
+        linkIdentity(sql, call.playerId, kind, userId, force, ErrorCode::LinkedAccountAlreadyClaimed,
+                     PerPlayer::one);
     });
     return nlohmann::json::object();
 }
@@ -119,7 +135,9 @@ nlohmann::json updateDisplayName(Call& call) {
     std::string name = call.fields.string("DisplayName", {3, 25});
     call.inTransaction([&](Sql& sql) {
         try {
-            sql.savepoint([&] { sql.execute("UPDATE players SET display_name = $2 WHERE id = $1", {call.playerId, name}); });
+            sql.savepoint([&] {
+                sql.execute("UPDATE players SET display_name = $2 WHERE id = $1", {call.playerId, name});
+            });
         } catch (const UniqueViolation&) {
             throw badRequest(ErrorCode::NameNotAvailable, "Name not available");
         }
@@ -144,7 +162,8 @@ nlohmann::json getPlayerProfile(Call& call) {
     std::string target = targetPlayer(call);
     const auto& constraints = call.fields.object("ProfileConstraints");
     return call.inTransaction([&](Sql& sql) {
-        return nlohmann::json{{"PlayerProfile", playerProfile(sql, target, constraints, call.config.titleId)}};
+        return nlohmann::json{
+            {"PlayerProfile", playerProfile(sql, target, constraints, call.config.titleId)}};
     });
 }
 
@@ -157,53 +176,54 @@ nlohmann::json getPlayerCombinedInfo(Call& call) {
     if (target != call.playerId) {
         // Another player's private records stay private: only the profile is shared.
         RequestFields request(params);
-        if (request.flag("GetUserAccountInfo") || request.flag("GetUserData") || request.flag("GetUserVirtualCurrency")) {
+        if (request.flag("GetUserAccountInfo") || request.flag("GetUserData") ||
+            request.flag("GetUserVirtualCurrency")) {
             throw badRequest(ErrorCode::InvalidRequest, "Only the profile of another player can be read");
         }
     }
     return call.inTransaction([&](Sql& sql) {
         if (!playerExists(sql, target)) throw badRequest(ErrorCode::AccountNotFound, "User not found");
-        return nlohmann::json{{"PlayFabId", target}, {"InfoResultPayload", combinedInfo(sql, call, target, params, false)}};
+        return nlohmann::json{{"PlayFabId", target},
+                              {"InfoResultPayload", combinedInfo(sql, call, target, params, false)}};
     });
 }
 
 nlohmann::json getAccountInfo(Call& call) {
-    return call.inTransaction([&](Sql& sql) { return nlohmann::json{{"AccountInfo", accountInfo(sql, call.playerId)}}; });
+    return call.inTransaction([&](Sql& sql) {
+        return nlohmann::json{{"AccountInfo", accountInfo(sql, call.playerId)}};
+    });
+}
+
+// A call linking the identity named by `field` of the body.
+CallHandler linkById(const char* kind, const char* field, ErrorCode claimed, PerPlayer perPlayer) {
+    return [=](Call& call) {
+        std::string id = call.fields.string(field, idLength);
+        bool force = call.fields.flag("ForceLink");
+        call.inTransaction(
+            [&](Sql& sql) { linkIdentity(sql, call.playerId, kind, id, force, claimed, perPlayer); });
+        return nlohmann::json::object();
+    };
+}
+
+// A call unlinking the identity of `kind`, the one named by `field` when the body names one.
+CallHandler unlinkById(const char* kind, const char* field) {
+    return [=](Call& call) {
+        auto id = field ? call.fields.optString(field, idLength) : std::nullopt;
+        call.inTransaction([&](Sql& sql) { unlinkIdentity(sql, call.playerId, kind, id); });
+        return nlohmann::json::object();
+    };
 }
 
 }  // namespace
 
 void addAccountCalls(CallTable& table) {
     table["AddUsernamePassword"] = {true, addUsernamePassword};
-    table["LinkCustomID"] = {true, [](Call& call) {
-                                 std::string id = call.fields.string("CustomId", idLength);
-                                 bool force = call.fields.flag("ForceLink");
-                                 call.inTransaction([&](Sql& sql) {
-                                     linkIdentity(sql, call.playerId, platform::custom, id, force,
-                                                  ErrorCode::LinkedIdentifierAlreadyClaimed, PerPlayer::replace);
-                                 });
-                                 return nlohmann::json::object();
-                             }};
-    table["UnlinkCustomID"] = {true, [](Call& call) {
-                                   auto id = call.fields.optString("CustomId", idLength);
-                                   call.inTransaction([&](Sql& sql) { unlinkIdentity(sql, call.playerId, platform::custom, id); });
-                                   return nlohmann::json::object();
-                               }};
-    table["LinkAndroidDeviceID"] = {true, [](Call& call) {
-                                        std::string id = call.fields.string("AndroidDeviceId", idLength);
-                                        bool force = call.fields.flag("ForceLink");
-                                        call.inTransaction([&](Sql& sql) {
-                                            linkIdentity(sql, call.playerId, platform::device, id, force,
-                                                         ErrorCode::LinkedAccountAlreadyClaimed, PerPlayer::many);
-                                        });
-                                        return nlohmann::json::object();
-                                    }};
-    table["UnlinkAndroidDeviceID"] = {true, [](Call& call) {
-                                          auto id = call.fields.optString("AndroidDeviceId", idLength);
-                                          call.inTransaction(
-                                              [&](Sql& sql) { unlinkIdentity(sql, call.playerId, platform::device, id); });
-                                          return nlohmann::json::object();
-                                      }};
+    table["LinkCustomID"] = {true, linkById(platform::custom, "CustomId",
+                                            ErrorCode::LinkedIdentifierAlreadyClaimed, PerPlayer::replace)};
+    table["UnlinkCustomID"] = {true, unlinkById(platform::custom, "CustomId")};
+    table["LinkAndroidDeviceID"] = {true, linkById(platform::device, "AndroidDeviceId",
+                                                   ErrorCode::LinkedAccountAlreadyClaimed, PerPlayer::many)};
+    table["UnlinkAndroidDeviceID"] = {true, unlinkById(platform::device, "AndroidDeviceId")};
     table["LinkFacebookAccount"] = {true, [](Call& call) {
                                         return linkSocial(call, "facebook", platform::facebook, "AccessToken",
                                                           ErrorCode::InvalidFacebookToken);
@@ -212,18 +232,8 @@ void addAccountCalls(CallTable& table) {
                                       return linkSocial(call, "google", platform::google, "ServerAuthCode",
                                                         ErrorCode::InvalidGoogleToken);
                                   }};
-    table["UnlinkFacebookAccount"] = {true, [](Call& call) {
-                                          call.inTransaction([&](Sql& sql) {
-                                              unlinkIdentity(sql, call.playerId, platform::facebook, std::nullopt);
-                                          });
-                                          return nlohmann::json::object();
-                                      }};
-    table["UnlinkGoogleAccount"] = {true, [](Call& call) {
-                                        call.inTransaction([&](Sql& sql) {
-                                            unlinkIdentity(sql, call.playerId, platform::google, std::nullopt);
-                                        });
-                                        return nlohmann::json::object();
-                                    }};
+    table["UnlinkFacebookAccount"] = {true, unlinkById(platform::facebook, nullptr)};
+    table["UnlinkGoogleAccount"] = {true, unlinkById(platform::google, nullptr)};
     table["UpdateUserTitleDisplayName"] = {true, updateDisplayName};
     table["UpdateAvatarUrl"] = {true, updateAvatarUrl};
     table["GetPlayerProfile"] = {true, getPlayerProfile};

@@ -4,33 +4,60 @@ namespace wbserver {
 
 const char* errorName(ErrorCode code) {
     switch (code) {
-        case ErrorCode::InvalidParams: return "InvalidParams";
-        case ErrorCode::AccountNotFound: return "AccountNotFound";
-        case ErrorCode::InvalidUsernameOrPassword: return "InvalidUsernameOrPassword";
-        case ErrorCode::InvalidTitleId: return "InvalidTitleId";
-        case ErrorCode::InvalidEmailAddress: return "InvalidEmailAddress";
-        case ErrorCode::EmailAddressNotAvailable: return "EmailAddressNotAvailable";
-        case ErrorCode::InvalidUsername: return "InvalidUsername";
-        case ErrorCode::InvalidPassword: return "InvalidPassword";
-        case ErrorCode::UsernameNotAvailable: return "UsernameNotAvailable";
-        case ErrorCode::AccountAlreadyLinked: return "AccountAlreadyLinked";
-        case ErrorCode::LinkedAccountAlreadyClaimed: return "LinkedAccountAlreadyClaimed";
-        case ErrorCode::InvalidFacebookToken: return "InvalidFacebookToken";
-        case ErrorCode::AccountNotLinked: return "AccountNotLinked";
-        case ErrorCode::InvalidGoogleToken: return "InvalidGoogleToken";
-        case ErrorCode::UnknownError: return "UnknownError";
-        case ErrorCode::InvalidVirtualCurrency: return "InvalidVirtualCurrency";
-        case ErrorCode::NameNotAvailable: return "NameNotAvailable";
-        case ErrorCode::InvalidRequest: return "InvalidRequest";
-        case ErrorCode::NotAuthenticated: return "NotAuthenticated";
-        case ErrorCode::InvalidSessionTicket: return "InvalidSessionTicket";
-        case ErrorCode::ServiceUnavailable: return "ServiceUnavailable";
-        case ErrorCode::ConcurrentEditError: return "ConcurrentEditError";
-        case ErrorCode::InvalidEmailOrPassword: return "InvalidEmailOrPassword";
-        case ErrorCode::InvalidContentType: return "InvalidContentType";
-        case ErrorCode::LinkedIdentifierAlreadyClaimed: return "LinkedIdentifierAlreadyClaimed";
-        case ErrorCode::StatisticNotFound: return "StatisticNotFound";
-        case ErrorCode::DuplicateStatisticName: return "DuplicateStatisticName";
+        case ErrorCode::InvalidParams:
+            return "InvalidParams";
+        case ErrorCode::AccountNotFound:
+            return "AccountNotFound";
+        case ErrorCode::InvalidUsernameOrPassword:
+            return "InvalidUsernameOrPassword";
+        case ErrorCode::InvalidTitleId:
+            return "InvalidTitleId";
+        case ErrorCode::InvalidEmailAddress:
+            return "InvalidEmailAddress";
+        case ErrorCode::EmailAddressNotAvailable:
+            return "EmailAddressNotAvailable";
+        case ErrorCode::InvalidUsername:
+            return "InvalidUsername";
+        case ErrorCode::InvalidPassword:
+            return "InvalidPassword";
+        case ErrorCode::UsernameNotAvailable:
+            return "UsernameNotAvailable";
+        case ErrorCode::AccountAlreadyLinked:
+            return "AccountAlreadyLinked";
+        case ErrorCode::LinkedAccountAlreadyClaimed:
+            return "LinkedAccountAlreadyClaimed";
+        case ErrorCode::InvalidFacebookToken:
+            return "InvalidFacebookToken";
+        case ErrorCode::AccountNotLinked:
+            return "AccountNotLinked";
+        case ErrorCode::InvalidGoogleToken:
+            return "InvalidGoogleToken";
+        case ErrorCode::UnknownError:
+            return "UnknownError";
+        case ErrorCode::InvalidVirtualCurrency:
+            return "InvalidVirtualCurrency";
+        case ErrorCode::NameNotAvailable:
+            return "NameNotAvailable";
+        case ErrorCode::InvalidRequest:
+            return "InvalidRequest";
+        case ErrorCode::NotAuthenticated:
+            return "NotAuthenticated";
+        case ErrorCode::InvalidSessionTicket:
+            return "InvalidSessionTicket";
+        case ErrorCode::ServiceUnavailable:
+            return "ServiceUnavailable";
+        case ErrorCode::ConcurrentEditError:
+            return "ConcurrentEditError";
+        case ErrorCode::InvalidEmailOrPassword:
+            return "InvalidEmailOrPassword";
+        case ErrorCode::InvalidContentType:
+            return "InvalidContentType";
+        case ErrorCode::LinkedIdentifierAlreadyClaimed:
+            return "LinkedIdentifierAlreadyClaimed";
+        case ErrorCode::StatisticNotFound:
+            return "StatisticNotFound";
+        case ErrorCode::DuplicateStatisticName:
+            return "DuplicateStatisticName";
     }
     return "UnknownError";
 }
@@ -42,14 +69,22 @@ ApiError invalidField(const std::string& field, const std::string& problem) {
 
 const char* httpStatusWord(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 400: return "BadRequest";
-        case 401: return "Unauthorized";
-        case 404: return "NotFound";
-        case 405: return "MethodNotAllowed";
-        case 413: return "PayloadTooLarge";
-        case 500: return "InternalServerError";
-        case 503: return "ServiceUnavailable";
+        case 200:
+            return "OK";
+        case 400:
+            return "BadRequest";
+        case 401:
+            return "Unauthorized";
+        case 404:
+            return "NotFound";
+        case 405:
+            return "MethodNotAllowed";
+        case 413:
+            return "PayloadTooLarge";
+        case 500:
+            return "InternalServerError";
+        case 503:
+            return "ServiceUnavailable";
     }
     return status < 500 ? "BadRequest" : "InternalServerError";
 }

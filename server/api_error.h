@@ -2,7 +2,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <stdexcept>
 #include <string>
 
@@ -45,7 +44,10 @@ const char* errorName(ErrorCode code);
 class ApiError : public std::runtime_error {
 public:
     ApiError(int httpStatus, ErrorCode code, std::string message, nlohmann::json details = nullptr)
-        : std::runtime_error(std::move(message)), httpStatus_(httpStatus), code_(code), details_(std::move(details)) {}
+        : std::runtime_error(std::move(message)),
+          httpStatus_(httpStatus),
+          code_(code),
+          details_(std::move(details)) {}
 
     int httpStatus() const { return httpStatus_; }
     ErrorCode code() const { return code_; }
@@ -58,7 +60,9 @@ private:
 };
 
 // A 400 answer, the status of every business error.
-inline ApiError badRequest(ErrorCode code, std::string message) { return ApiError(400, code, std::move(message)); }
+inline ApiError badRequest(ErrorCode code, std::string message) {
+    return ApiError(400, code, std::move(message));
+}
 
 // An InvalidParams refusal naming one field.
 ApiError invalidField(const std::string& field, const std::string& problem);

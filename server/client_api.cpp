@@ -13,8 +13,8 @@ CallTable clientCalls() {
     return table;
 }
 
-nlohmann::json combinedInfo(Sql& sql, const Call& call, const std::string& playerId, const nlohmann::json& params,
-                            bool newlyCreated) {
+nlohmann::json combinedInfo(Sql& sql, const Call& call, const std::string& playerId,
+                            const nlohmann::json& params, bool newlyCreated) {
     RequestFields request(params);
     nlohmann::json payload = {{"UserDataVersion", 0}, {"UserReadOnlyDataVersion", 0}};
     if (request.flag("GetUserAccountInfo")) payload["AccountInfo"] = accountInfo(sql, playerId);
@@ -22,15 +22,18 @@ nlohmann::json combinedInfo(Sql& sql, const Call& call, const std::string& playe
         payload["UserVirtualCurrency"] = currenciesOf(sql, playerId, call.config.currencies);
     }
     if (request.flag("GetUserData")) {
-        payload["UserData"] = userDataOf(sql, playerId, request.optStrings("UserDataKeys", 100, {1, 64}), false);
+        payload["UserData"] =
+            userDataOf(sql, playerId, request.optStrings("UserDataKeys", 100, {1, 64}), false);
         payload["UserDataVersion"] = dataVersionOf(sql, playerId);
     }
     if (request.flag("GetPlayerStatistics")) {
-        payload["PlayerStatistics"] = statisticsOf(sql, playerId, request.optStrings("PlayerStatisticNames", 100, {1, 64}));
+        payload["PlayerStatistics"] =
+            statisticsOf(sql, playerId, request.optStrings("PlayerStatisticNames", 100, {1, 64}));
     }
     // A brand-new player gets no profile, as the real service does.
     if (request.flag("GetPlayerProfile") && !newlyCreated) {
-        payload["PlayerProfile"] = playerProfile(sql, playerId, request.object("ProfileConstraints"), call.config.titleId);
+        payload["PlayerProfile"] =
+            playerProfile(sql, playerId, request.object("ProfileConstraints"), call.config.titleId);
     }
     return payload;
 }

@@ -1,15 +1,14 @@
 // The calls of the backend's Client API this server answers, and what a call's handler is given.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
 #include "server/database.h"
 #include "server/request_fields.h"
 #include "server/server.h"
-
-#include <nlohmann/json.hpp>
-
-#include <functional>
-#include <map>
-#include <string>
 
 namespace wbserver {
 
@@ -55,7 +54,7 @@ void addSocialCalls(CallTable& table);
 CallTable clientCalls();
 
 // Shared by the sign-in calls and GetPlayerCombinedInfo.
-nlohmann::json combinedInfo(Sql& sql, const Call& call, const std::string& playerId, const nlohmann::json& params,
-                            bool newlyCreated);
+nlohmann::json combinedInfo(Sql& sql, const Call& call, const std::string& playerId,
+                            const nlohmann::json& params, bool newlyCreated);
 
 }  // namespace wbserver

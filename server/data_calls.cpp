@@ -1,11 +1,11 @@
 // Player records: statistics (the latest value sent is kept), user data (string keys and values with a
 // version that grows with every change), and virtual currency balances (atomic adds, may go negative).
+#include <climits>
+#include <set>
+
 #include "server/api_error.h"
 #include "server/client_api.h"
 #include "server/store.h"
-
-#include <climits>
-#include <set>
 
 namespace wbserver {
 
@@ -27,7 +27,8 @@ bool plausibleStatisticName(const std::string& name) {
 }
 
 nlohmann::json updateStatistics(Call& call) {
-    if (!call.fields.body().contains("Statistics")) throw invalidField("Statistics", "The Statistics field is required.");
+    if (!call.fields.body().contains("Statistics"))
+        throw invalidField("Statistics", "The Statistics field is required.");
     const auto& list = call.fields.array("Statistics", maxStatisticsPerCall);
     std::vector<std::pair<std::string, int64_t>> updates;
     std::set<std::string> seen;
@@ -47,9 +48,11 @@ nlohmann::json updateStatistics(Call& call) {
         for (const auto& [name, value] : updates) {
             // A player whose value does not change keeps its place among equal scores.
             sql.execute(
-                "INSERT INTO statistics (player_id, name, value, version, updated) VALUES ($1, $2, $3, 0, $4) "
+                "INSERT INTO statistics (player_id, name, value, version, updated) VALUES ($1, $2, $3, 0, "
+                "$4) "
                 "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
-                "updated = CASE WHEN statistics.value = excluded.value THEN statistics.updated ELSE excluded.updated END",
+                "updated = CASE WHEN statistics.value = excluded.value THEN statistics.updated ELSE "
+                "excluded.updated END",
                 {call.playerId, name, value, call.now});
         }
     });
@@ -62,7 +65,8 @@ nlohmann::json getStatistics(Call& call) {
     if (!versions.empty()) {
         if (!names) names.emplace();
         for (const auto& item : versions) {
-            if (!item.is_object()) throw invalidField("StatisticNameVersions", "Every entry must be an object.");
+            if (!item.is_object())
+                throw invalidField("StatisticNameVersions", "Every entry must be an object.");
             names->push_back(RequestFields(item).string("StatisticName", {1, 64}));
         }
     }
@@ -93,7 +97,8 @@ nlohmann::json updateUserData(Call& call) {
     if (permission != "Private" && permission != "Public") {
         throw invalidField("Permission", "Permission must be Private or Public.");
     }
-    if (data.size() > maxDataKeysPerCall) throw invalidField("Data", "At most 100 keys can be changed at once.");
+    if (data.size() > maxDataKeysPerCall)
+        throw invalidField("Data", "At most 100 keys can be changed at once.");
     std::vector<std::pair<std::string, std::optional<std::string>>> changes;
     for (const auto& [rawKey, value] : data.items()) {
         std::string key = checkedKey(rawKey, "Data");
@@ -117,15 +122,18 @@ nlohmann::json updateUserData(Call& call) {
                 sql.execute("DELETE FROM user_data WHERE player_id = $1 AND key = $2", {call.playerId, key});
             } else {
                 sql.execute(
-                    "INSERT INTO user_data (player_id, key, value, permission, updated) VALUES ($1, $2, $3, $4, $5) "
-                    "ON CONFLICT (player_id, key) DO UPDATE SET value = excluded.value, permission = excluded.permission, "
+                    "INSERT INTO user_data (player_id, key, value, permission, updated) VALUES ($1, $2, $3, "
+                    "$4, $5) "
+                    "ON CONFLICT (player_id, key) DO UPDATE SET value = excluded.value, permission = "
+                    "excluded.permission, "
                     "updated = excluded.updated",
                     {call.playerId, key, *value, permission, call.now});
             }
         }
         if (changes.empty()) return nlohmann::json{{"DataVersion", dataVersionOf(sql, call.playerId)}};
-        auto rows = sql.query("UPDATE players SET data_version = data_version + 1 WHERE id = $1 RETURNING data_version",
-                              {call.playerId});
+        auto rows = sql.query(
+            "UPDATE players SET data_version = data_version + 1 WHERE id = $1 RETURNING data_version",
+            {call.playerId});
         return nlohmann::json{{"DataVersion", rows.empty() ? 0 : rows[0].integer(0)}};
     });
 }
@@ -138,7 +146,8 @@ nlohmann::json getUserData(Call& call) {
         if (!playerExists(sql, target)) throw badRequest(ErrorCode::AccountNotFound, "User not found");
         int64_t version = dataVersionOf(sql, target);
         nlohmann::json data = nlohmann::json::object();
-        if (!ifChangedFrom || version > *ifChangedFrom) data = userDataOf(sql, target, keys, target != call.playerId);
+        if (!ifChangedFrom || version > *ifChangedFrom)
+            data = userDataOf(sql, target, keys, target != call.playerId);
         return nlohmann::json{{"Data", data}, {"DataVersion", version}};
     });
 }
@@ -167,7 +176,10 @@ nlohmann::json changeCurrency(Call& call, int sign) {
             {call.playerId, code, start, amount});
         return rows.empty() ? int64_t{0} : rows[0].integer(0);
     });
-    return {{"PlayFabId", call.playerId}, {"VirtualCurrency", code}, {"BalanceChange", amount}, {"Balance", balance}};
+    return {{"PlayFabId", call.playerId},
+            {"VirtualCurrency", code},
+            {"BalanceChange", amount},
+            {"Balance", balance}};
 }
 
 nlohmann::json getInventory(Call& call) {

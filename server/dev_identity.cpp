@@ -1,20 +1,21 @@
 #include "server/dev_identity.h"
 
-#include "server/passwords.h"
-#include "server/png_writer.h"
-#include "server/request_fields.h"
-#include "server/api_error.h"
-
 #include <httplib.h>
 #include <sodium.h>
 
 #include <chrono>
 
+#include "server/api_error.h"
+#include "server/passwords.h"
+#include "server/png_writer.h"
+#include "server/request_fields.h"
+
 namespace wbserver {
 
 int64_t serverNow(const ServerConfig& config) {
     if (config.clock) return config.clock();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -35,21 +36,27 @@ std::string randomDigits(int count) {
     return out;
 }
 
-DevAccountRecord recordOf(const SqlRow& row) { return {row.text(0), row.text(1), row.text(2), row.text(3)}; }
+DevAccountRecord recordOf(const SqlRow& row) {
+    return {row.text(0), row.text(1), row.text(2), row.text(3)};
+}
 
 constexpr const char* accountColumns = "name, first_name, facebook_id, google_id";
 
 }  // namespace
 
-int64_t DevIdentity::now() const { return serverNow(config_); }
+int64_t DevIdentity::now() const {
+    return serverNow(config_);
+}
 
 bool DevIdentity::addAccount(const DevAccount& account, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
     };
-    if (!plausibleName(account.name)) return fail("a development account name is 3 to 32 letters, digits, '_' or '-'");
-    if (account.password.size() < 6 || account.password.size() > 100) return fail("a password is 6 to 100 characters");
+    if (!plausibleName(account.name))
+        return fail("a development account name is 3 to 32 letters, digits, '_' or '-'");
+    if (account.password.size() < 6 || account.password.size() > 100)
+        return fail("a password is 6 to 100 characters");
     std::string firstName = account.firstName.empty() ? account.name : account.firstName;
     auto firstLength = utf8Length(firstName);
     if (!firstLength || *firstLength > 64) return fail("a first name is at most 64 characters of UTF-8 text");
@@ -58,7 +65,8 @@ bool DevIdentity::addAccount(const DevAccount& account, std::string* error) {
     try {
         db_.transaction([&](Sql& sql) {
             sql.execute(
-                "INSERT INTO dev_accounts (name, password_hash, first_name, facebook_id, google_id) VALUES ($1, $2, $3, $4, $5)",
+                "INSERT INTO dev_accounts (name, password_hash, first_name, facebook_id, google_id) VALUES "
+                "($1, $2, $3, $4, $5)",
                 {account.name, hash, firstName, randomDigits(15), randomDigits(21)});
         });
     } catch (const UniqueViolation&) {
@@ -80,12 +88,14 @@ bool DevIdentity::addFriends(const std::string& name, const std::string& friendN
     try {
         bool known = true;
         db_.transaction([&](Sql& sql) {
-            auto rows = sql.query("SELECT COUNT(*) FROM dev_accounts WHERE name = $1 OR name = $2", {name, friendName});
+            auto rows = sql.query("SELECT COUNT(*) FROM dev_accounts WHERE name = $1 OR name = $2",
+                                  {name, friendName});
             if (rows[0].integer(0) != 2) {
                 known = false;
                 return;
             }
-            const char* insert = "INSERT INTO dev_friends (name, friend) VALUES ($1, $2) ON CONFLICT DO NOTHING";
+            const char* insert =
+                "INSERT INTO dev_friends (name, friend) VALUES ($1, $2) ON CONFLICT DO NOTHING";
             sql.execute(insert, {name, friendName});
             sql.execute(insert, {friendName, name});
         });
@@ -100,8 +110,8 @@ bool DevIdentity::addFriends(const std::string& name, const std::string& friendN
     return true;
 }
 
-bool DevIdentity::issueToken(const std::string& provider, const std::string& name, const std::string& password,
-                             DevToken* token, std::string* error) {
+bool DevIdentity::issueToken(const std::string& provider, const std::string& name,
+                             const std::string& password, DevToken* token, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
@@ -109,8 +119,9 @@ bool DevIdentity::issueToken(const std::string& provider, const std::string& nam
     if (provider != "facebook" && provider != "google") return fail("the provider is facebook or google");
     std::optional<SqlRow> found;
     db_.transaction([&](Sql& sql) {
-        auto rows = sql.query(std::string("SELECT ") + accountColumns + ", password_hash FROM dev_accounts WHERE name = $1",
-                              {name});
+        auto rows = sql.query(
+            std::string("SELECT ") + accountColumns + ", password_hash FROM dev_accounts WHERE name = $1",
+            {name});
         if (!rows.empty()) found = rows[0];
     });
     if (!found || !verifyPassword(found->text(4), password)) return fail("wrong name or password");
@@ -131,8 +142,10 @@ bool DevIdentity::issueToken(const std::string& provider, const std::string& nam
 std::optional<DevAccountRecord> DevIdentity::accountOfToken(Sql& sql, const std::string& provider,
                                                             const std::string& token) {
     if (token.empty() || token.size() > 2048) return std::nullopt;
-    auto rows = sql.query(std::string("SELECT ") + "a.name, a.first_name, a.facebook_id, a.google_id FROM dev_tokens t "
-                              "JOIN dev_accounts a ON a.name = t.name WHERE t.digest = $1 AND t.provider = $2 AND t.expires > $3",
+    auto rows = sql.query(std::string("SELECT ") +
+                              "a.name, a.first_name, a.facebook_id, a.google_id FROM dev_tokens t "
+                              "JOIN dev_accounts a ON a.name = t.name WHERE t.digest = $1 AND t.provider = "
+                              "$2 AND t.expires > $3",
                           {sha256Hex(token), provider, now()});
     if (rows.empty()) return std::nullopt;
     return recordOf(rows[0]);
@@ -140,9 +153,10 @@ std::optional<DevAccountRecord> DevIdentity::accountOfToken(Sql& sql, const std:
 
 std::vector<DevAccountRecord> DevIdentity::friendsOf(Sql& sql, const std::string& name) {
     std::vector<DevAccountRecord> out;
-    for (const auto& row : sql.query("SELECT a.name, a.first_name, a.facebook_id, a.google_id FROM dev_friends f "
-                                     "JOIN dev_accounts a ON a.name = f.friend WHERE f.name = $1 ORDER BY a.name",
-                                     {name})) {
+    for (const auto& row :
+         sql.query("SELECT a.name, a.first_name, a.facebook_id, a.google_id FROM dev_friends f "
+                   "JOIN dev_accounts a ON a.name = f.friend WHERE f.name = $1 ORDER BY a.name",
+                   {name})) {
         out.push_back(recordOf(row));
     }
     return out;
@@ -172,7 +186,8 @@ std::vector<std::string> fieldsOf(const httplib::Request& req, const char* fallb
     size_t start = 0;
     while (start <= list.size()) {
         size_t comma = list.find(',', start);
-        std::string field = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string field =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (!field.empty()) out.push_back(field);
         if (comma == std::string::npos) break;
         start = comma + 1;
@@ -273,24 +288,29 @@ void DevIdentity::installRoutes(httplib::Server& http, std::function<std::string
             total = friends.size();
             // Only friends who play too, as the real edge answers.
             for (const auto& f : friends) {
-                if (sql.query("SELECT 1 FROM identities WHERE kind = 'Facebook' AND user_id = $1", {f.facebookId}).empty()) {
+                if (sql.query("SELECT 1 FROM identities WHERE kind = 'Facebook' AND user_id = $1",
+                              {f.facebookId})
+                        .empty()) {
                     continue;
                 }
                 data.push_back({{"name", f.firstName}, {"id", f.facebookId}});
             }
         });
         if (!account) return graphError(res, 190, "Error validating access token: the session is invalid.");
-        nlohmann::json body = {{"data", data},
-                               {"paging", {{"cursors", {{"before", "QVFI0"}, {"after", "QVFI" + std::to_string(data.size())}}}}},
-                               {"summary", {{"total_count", total}}}};
+        nlohmann::json body = {
+            {"data", data},
+            {"paging", {{"cursors", {{"before", "QVFI0"}, {"after", "QVFI" + std::to_string(data.size())}}}}},
+            {"summary", {{"total_count", total}}}};
         res.set_content(body.dump(), "application/json");
     });
 
-    http.Get(version + R"(/(\d{1,32})/picture)", [this, baseUrl](const httplib::Request& req, httplib::Response& res) {
+    http.Get(version + R"(/(\d{1,32})/picture)", [this, baseUrl](const httplib::Request& req,
+                                                                 httplib::Response& res) {
         std::string id = req.matches[1];
         bool known = false;
         db_.transaction([&](Sql& sql) {
-            known = !sql.query("SELECT 1 FROM dev_accounts WHERE facebook_id = $1 OR google_id = $1", {id}).empty();
+            known = !sql.query("SELECT 1 FROM dev_accounts WHERE facebook_id = $1 OR google_id = $1", {id})
+                         .empty();
         });
         if (!known) return graphError(res, 100, "(#100) Unknown user id");
         int width = sizeParam(req, "width", 0), height = sizeParam(req, "height", 0);
@@ -300,10 +320,13 @@ void DevIdentity::installRoutes(httplib::Server& http, std::function<std::string
             size = type == "small" ? 50 : type == "large" ? 200 : type == "album" ? 180 : 100;
         }
         std::string url = baseUrl() + "/graph/pictures/" + id + ".png?size=" + std::to_string(size);
-        if (req.has_param("redirect") && (req.get_param_value("redirect") == "false" || req.get_param_value("redirect") == "0")) {
-            res.set_content(nlohmann::json{{"data", {{"height", size}, {"width", size}, {"is_silhouette", false}, {"url", url}}}}
-                                .dump(),
-                            "application/json");
+        if (req.has_param("redirect") &&
+            (req.get_param_value("redirect") == "false" || req.get_param_value("redirect") == "0")) {
+            res.set_content(
+                nlohmann::json{
+                    {"data", {{"height", size}, {"width", size}, {"is_silhouette", false}, {"url", url}}}}
+                    .dump(),
+                "application/json");
             return;
         }
         res.set_redirect(url);

@@ -4,12 +4,12 @@
 // reads: /me, /me/friends and /{id}/picture.
 #pragma once
 
-#include "server/database.h"
-#include "server/server.h"
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "server/database.h"
+#include "server/server.h"
 
 namespace httplib {
 class Server;
@@ -30,10 +30,11 @@ public:
 
     bool addAccount(const DevAccount& account, std::string* error);
     bool addFriends(const std::string& name, const std::string& friendName, std::string* error);
-    bool issueToken(const std::string& provider, const std::string& name, const std::string& password, DevToken* token,
-                    std::string* error);
+    bool issueToken(const std::string& provider, const std::string& name, const std::string& password,
+                    DevToken* token, std::string* error);
     // The account a token was issued for, when the token is known, for that provider, and not expired.
-    std::optional<DevAccountRecord> accountOfToken(Sql& sql, const std::string& provider, const std::string& token);
+    std::optional<DevAccountRecord> accountOfToken(Sql& sql, const std::string& provider,
+                                                   const std::string& token);
     std::vector<DevAccountRecord> friendsOf(Sql& sql, const std::string& name);
 
     // Routes: POST /dev/token, GET /graph/[vNN.N/]me, /me/friends, /{id}/picture, /graph/pictures/{id}.png

@@ -22,12 +22,13 @@ nlohmann::json loginResult(Sql& sql, const Call& call, const LoginOutcome& outco
         {"PlayFabId", outcome.playerId},
         {"SessionTicket", issueTicket(sql, outcome.playerId, call.now, call.config.ticketLifetimeSeconds)},
         {"NewlyCreated", outcome.newlyCreated},
-        {"SettingsForUser", {{"NeedsAttribution", false}, {"GatherDeviceInfo", false}, {"GatherFocusInfo", false}}},
+        {"SettingsForUser",
+         {{"NeedsAttribution", false}, {"GatherDeviceInfo", false}, {"GatherFocusInfo", false}}},
     };
     if (outcome.previousLogin) result["LastLoginTime"] = isoTime(*outcome.previousLogin);
     if (call.fields.body().contains("InfoRequestParameters")) {
-        result["InfoResultPayload"] = combinedInfo(sql, call, outcome.playerId,
-                                                   call.fields.object("InfoRequestParameters"), outcome.newlyCreated);
+        result["InfoResultPayload"] = combinedInfo(
+            sql, call, outcome.playerId, call.fields.object("InfoRequestParameters"), outcome.newlyCreated);
     }
     return result;
 }
@@ -95,7 +96,8 @@ nlohmann::json loginWithSocial(Call& call, const char* provider, const char* kin
     return call.inTransaction([&](Sql& sql) {
         auto account = call.identities.accountOfToken(sql, provider, token);
         if (!account) throw badRequest(invalidToken, "The access token could not be validated");
-        const std::string& userId = std::string(kind) == platform::facebook ? account->facebookId : account->googleId;
+        const std::string& userId =
+            std::string(kind) == platform::facebook ? account->facebookId : account->googleId;
         return loginResult(sql, call, signInWithIdentity(sql, kind, userId, create, call.now));
     });
 }
@@ -107,11 +109,12 @@ void addLoginCalls(CallTable& table) {
     table["LoginWithCustomID"] = {false, loginWithCustomId};
     table["LoginWithEmailAddress"] = {false, loginWithEmail};
     table["LoginWithFacebook"] = {false, [](Call& call) {
-                                      return loginWithSocial(call, "facebook", platform::facebook, "AccessToken",
-                                                             ErrorCode::InvalidFacebookToken);
+                                      return loginWithSocial(call, "facebook", platform::facebook,
+                                                             "AccessToken", ErrorCode::InvalidFacebookToken);
                                   }};
     table["LoginWithGoogleAccount"] = {false, [](Call& call) {
-                                           return loginWithSocial(call, "google", platform::google, "ServerAuthCode",
+                                           return loginWithSocial(call, "google", platform::google,
+                                                                  "ServerAuthCode",
                                                                   ErrorCode::InvalidGoogleToken);
                                        }};
 }

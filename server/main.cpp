@@ -8,15 +8,15 @@
 //   wumbleton-server --db DB remote-set KEY VALUE | remote-unset KEY | remote-list
 //   wumbleton-server --db DB message-add TEXT
 //   wumbleton-server --db DB events                 (analytics events per day and name)
-#include "server/server.h"
-#include "server/telemetry.h"
-
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "server/server.h"
+#include "server/telemetry.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ int usage() {
                  "       wumbleton-server --db DB remote-set KEY VALUE | remote-unset KEY | remote-list\n"
                  "       wumbleton-server --db DB message-add TEXT\n"
                  "       wumbleton-server --db DB events\n"
-                 "The dev-account and dev-token commands read the password from the first line of standard input.\n";
+                 "The dev-account and dev-token commands read the password from the first line of standard "
+                 "input.\n";
     return 2;
 }
 
@@ -81,7 +82,8 @@ int telemetryCommand(const wbserver::ServerConfig& config, const std::vector<std
         });
     } else if (name == "events" && command.size() == 1) {
         ok = wbserver::withTelemetry(config, &error, [](wbserver::Telemetry& t) {
-            for (const auto& c : t.eventsPerDay()) std::cout << c.day << "  " << c.name << "  " << c.count << "\n";
+            for (const auto& c : t.eventsPerDay())
+                std::cout << c.day << "  " << c.name << "  " << c.count << "\n";
         });
     } else {
         return -1;

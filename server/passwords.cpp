@@ -6,7 +6,9 @@
 
 namespace wbserver {
 
-bool initialiseSecrets() { return sodium_init() >= 0; }
+bool initialiseSecrets() {
+    return sodium_init() >= 0;
+}
 
 namespace {
 std::string toHex(const unsigned char* bytes, size_t size) {

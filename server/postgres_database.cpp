@@ -1,8 +1,6 @@
 // PostgreSQL storage over libpq: a small pool of connections, one transaction per call. Several server
 // processes may share one database; a transaction that loses a race (serialisation failure or deadlock) is
 // run again.
-#include "server/database.h"
-
 #include <libpq-fe.h>
 
 #include <chrono>
@@ -10,6 +8,8 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+
+#include "server/database.h"
 
 namespace wbserver {
 
@@ -28,7 +28,8 @@ struct ResultHolder {
 class Connection final : public Sql {
 public:
     explicit Connection(PGconn* conn) : conn_(conn) {
-        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
     }
     ~Connection() override { PQfinish(conn_); }
 
@@ -45,8 +46,8 @@ public:
                 if (PQgetisnull(holder.result, r, c)) {
                     row.columns.emplace_back();
                 } else {
-                    row.columns.emplace_back(std::string(PQgetvalue(holder.result, r, c),
-                                                         PQgetlength(holder.result, r, c)));
+                    row.columns.emplace_back(
+                        std::string(PQgetvalue(holder.result, r, c), PQgetlength(holder.result, r, c)));
                 }
             }
             rows.push_back(std::move(row));
@@ -153,7 +154,14 @@ public:
                 conn->plain("BEGIN");
                 try {
                     work(*conn);
-                    conn->plain("COMMIT");
+                    try {
+                        conn->plain("COMMIT");
+                    } catch (const RetryableError&) {
+                        // A connection lost during COMMIT leaves the outcome unknown: running the work
+                        // again could apply it twice.
+                        if (!conn->healthy()) throw DatabaseError("lost the connection while committing");
+                        throw;
+                    }
                     return;
                 } catch (...) {
                     if (conn->healthy()) {
@@ -165,7 +173,8 @@ public:
                     throw;
                 }
             } catch (const RetryableError&) {
-                if (attempt >= 20) throw DatabaseError("the transaction kept failing against concurrent writers");
+                if (attempt >= 20)
+                    throw DatabaseError("the transaction kept failing against concurrent writers");
                 std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt * 2));
             }
         }

@@ -22,8 +22,9 @@ std::string checkedText(const char* name, const nlohmann::json& value, Length le
     auto count = utf8Length(text);
     if (!count) throw invalidField(name, std::string("The field ") + name + " is not valid UTF-8 text.");
     if (*count < length.min || *count > length.max) {
-        throw invalidField(name, std::string("The field ") + name + " must be between " + std::to_string(length.min) +
-                                     " and " + std::to_string(length.max) + " characters long.");
+        throw invalidField(name, std::string("The field ") + name + " must be between " +
+                                     std::to_string(length.min) + " and " + std::to_string(length.max) +
+                                     " characters long.");
     }
     return text;
 }
@@ -34,7 +35,11 @@ std::optional<size_t> utf8Length(const std::string& text) {
     size_t count = 0;
     for (size_t i = 0; i < text.size(); ++count) {
         auto lead = static_cast<unsigned char>(text[i]);
-        size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 4;
+        size_t extra = lead < 0x80           ? 0
+                       : (lead >> 5) == 0x6  ? 1
+                       : (lead >> 4) == 0xE  ? 2
+                       : (lead >> 3) == 0x1E ? 3
+                                             : 4;
         if (extra == 4 || lead == 0 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) return std::nullopt;
         for (size_t k = 1; k <= extra; ++k) {
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return std::nullopt;
@@ -65,7 +70,8 @@ std::string RequestFields::string(const char* name, Length length) const {
 bool RequestFields::flag(const char* name) const {
     const auto* value = find(name);
     if (!value) return false;
-    if (!value->is_boolean()) throw invalidField(name, std::string("The field ") + name + " must be true or false.");
+    if (!value->is_boolean())
+        throw invalidField(name, std::string("The field ") + name + " must be true or false.");
     return value->get<bool>();
 }
 
@@ -75,12 +81,14 @@ std::optional<int64_t> RequestFields::optInt(const char* name, int64_t min, int6
     if (!value->is_number_integer()) {
         throw invalidField(name, std::string("The field ") + name + " must be a whole number.");
     }
-    bool inRange = value->is_number_unsigned() ? value->get<uint64_t>() <= static_cast<uint64_t>(max)
-                                               : value->get<int64_t>() <= max;
-    if (inRange) inRange = value->is_number_unsigned() || value->get<int64_t>() >= min;
+    // Non-negative numbers arrive unsigned and may exceed the signed range.
+    bool inRange = value->is_number_unsigned()
+                       ? value->get<uint64_t>() <= static_cast<uint64_t>(max) &&
+                             static_cast<int64_t>(value->get<uint64_t>()) >= min
+                       : value->get<int64_t>() >= min && value->get<int64_t>() <= max;
     if (!inRange) {
-        throw invalidField(name, std::string("The field ") + name + " must be between " + std::to_string(min) +
-                                     " and " + std::to_string(max) + ".");
+        throw invalidField(name, std::string("The field ") + name + " must be between " +
+                                     std::to_string(min) + " and " + std::to_string(max) + ".");
     }
     return value->get<int64_t>();
 }
@@ -107,7 +115,8 @@ std::optional<std::vector<std::string>> RequestFields::optStrings(const char* na
 const nlohmann::json& RequestFields::object(const char* name) const {
     const auto* value = find(name);
     if (!value) return emptyObject();
-    if (!value->is_object()) throw invalidField(name, std::string("The field ") + name + " must be an object.");
+    if (!value->is_object())
+        throw invalidField(name, std::string("The field ") + name + " must be an object.");
     return *value;
 }
 

@@ -2,9 +2,8 @@
 // field of the wrong kind is refused with InvalidParams naming the field. Unknown fields are ignored.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +22,7 @@ public:
     // A missing or null field is absent; any other kind than the one asked for is an error.
     std::optional<std::string> optString(const char* name, Length length = {}) const;
     std::string string(const char* name, Length length = {}) const;  // required
-    bool flag(const char* name) const;                                // absent means false
+    bool flag(const char* name) const;                               // absent means false
     std::optional<int64_t> optInt(const char* name, int64_t min, int64_t max) const;
     int64_t integer(const char* name, int64_t min, int64_t max) const;  // required
     std::optional<std::vector<std::string>> optStrings(const char* name, size_t maxCount,

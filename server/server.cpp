@@ -1,17 +1,17 @@
 #include "server/server.h"
 
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <thread>
+
 #include "server/api_error.h"
 #include "server/client_api.h"
 #include "server/database.h"
 #include "server/dev_identity.h"
 #include "server/store.h"
 #include "server/telemetry.h"
-
-#include <httplib.h>
-#include <sys/socket.h>
-
-#include <chrono>
-#include <thread>
 
 namespace wbserver {
 
@@ -65,12 +65,16 @@ struct Server::Impl {
             std::string playerId;
             if (entry->second.needsTicket) {
                 if (!req.has_header("X-Authorization") || req.get_header_value("X-Authorization").empty()) {
-                    throw ApiError(401, ErrorCode::NotAuthenticated, "This API method does not allow anonymous callers.");
+                    throw ApiError(401, ErrorCode::NotAuthenticated,
+                                   "This API method does not allow anonymous callers.");
                 }
                 std::string ticket = req.get_header_value("X-Authorization");
                 std::optional<std::string> owner;
-                if (ticket.size() <= 256) db->transaction([&](Sql& sql) { owner = playerOfTicket(sql, ticket, now); });
-                if (!owner) throw ApiError(401, ErrorCode::InvalidSessionTicket, "The session ticket is invalid or expired");
+                if (ticket.size() <= 256)
+                    db->transaction([&](Sql& sql) { owner = playerOfTicket(sql, ticket, now); });
+                if (!owner)
+                    throw ApiError(401, ErrorCode::InvalidSessionTicket,
+                                   "The session ticket is invalid or expired");
                 playerId = *owner;
             }
             RequestFields fields(body);
@@ -82,18 +86,23 @@ struct Server::Impl {
         } catch (const DatabaseError& e) {
             status = 503;
             log(std::string("storage error in ") + name + ": " + e.what());
-            answer(res, status, errorEnvelope(ApiError(503, ErrorCode::ServiceUnavailable, "The service is unavailable")));
+            answer(res, status,
+                   errorEnvelope(ApiError(503, ErrorCode::ServiceUnavailable, "The service is unavailable")));
         } catch (const std::exception& e) {
             status = 500;
             log(std::string("failure in ") + name + ": " + e.what());
             answer(res, status, errorEnvelope(ApiError(500, ErrorCode::UnknownError, "Internal error")));
         }
-        auto micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-        log(name.substr(0, 64) + " " + std::to_string(status) + " " + std::to_string(micros.count() / 1000.0) + " ms");
+        auto micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+        log(name.substr(0, 64) + " " + std::to_string(status) + " " +
+            std::to_string(micros.count() / 1000.0) + " ms");
     }
 
     void installRoutes() {
-        http.new_task_queue = [threads = std::max(1, config.threads)] { return new httplib::ThreadPool(threads); };
+        http.new_task_queue = [threads = std::max(1, config.threads)] {
+            return new httplib::ThreadPool(threads);
+        };
         http.set_payload_max_length(config.maxBodyBytes);
         http.set_read_timeout(5, 0);
         http.set_write_timeout(5, 0);
@@ -110,12 +119,14 @@ struct Server::Impl {
         telemetry->installRoutes(http);
         // Refusals made before a handler ran (unknown address, body too large, broken request) get the
         // envelope too.
-        http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
+                                                                       httplib::Response& res) {
             if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
             std::string message = res.status == 413   ? "The request body is too large"
                                   : res.status == 404 ? "Unknown address"
                                                       : "The request is malformed";
-            res.set_content(errorEnvelope(ApiError(res.status, ErrorCode::InvalidRequest, message)).dump(), "application/json");
+            res.set_content(errorEnvelope(ApiError(res.status, ErrorCode::InvalidRequest, message)).dump(),
+                            "application/json");
             return httplib::Server::HandlerResponse::Handled;
         }));
     }
@@ -123,7 +134,9 @@ struct Server::Impl {
 
 Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-Server::~Server() { stop(); }
+Server::~Server() {
+    stop();
+}
 
 std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string* error) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<Server> {
@@ -158,13 +171,18 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string* e
     Impl* raw = impl.get();
     impl->thread = std::thread([raw] { raw->http.listen_after_bind(); });
     // stop() only reaches a server that is running, so start() returns once it is.
-    for (int i = 0; i < 5000 && !impl->http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && !impl->http.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return std::unique_ptr<Server>(new Server(std::move(impl)));
 }
 
-int Server::port() const { return impl_->port; }
+int Server::port() const {
+    return impl_->port;
+}
 
-std::string Server::baseUrl() const { return impl_->baseUrl(); }
+std::string Server::baseUrl() const {
+    return impl_->baseUrl();
+}
 
 void Server::stop() {
     if (!impl_) return;
@@ -206,13 +224,15 @@ bool withIdentities(const ServerConfig& config, std::string* error, Work&& work)
 }  // namespace
 
 bool addDevAccount(const ServerConfig& config, const DevAccount& account, std::string* error) {
-    return withIdentities(config, error, [&](DevIdentity& identities) { return identities.addAccount(account, error); });
+    return withIdentities(config, error,
+                          [&](DevIdentity& identities) { return identities.addAccount(account, error); });
 }
 
 bool addDevFriends(const ServerConfig& config, const std::string& name, const std::string& friendName,
                    std::string* error) {
-    return withIdentities(config, error,
-                          [&](DevIdentity& identities) { return identities.addFriends(name, friendName, error); });
+    return withIdentities(config, error, [&](DevIdentity& identities) {
+        return identities.addFriends(name, friendName, error);
+    });
 }
 
 }  // namespace wbserver

@@ -3,13 +3,13 @@
 // Embeddable: the game can run one inside itself on a free loopback port.
 #pragma once
 
-#include "server/passwords.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "server/passwords.h"
 
 namespace wbserver {
 
@@ -35,9 +35,9 @@ struct ServerConfig {
 
 // A named account of the development identity provider, standing in for both social sign-ins.
 struct DevAccount {
-    std::string name;       // sign-in name, 3-32 letters, digits, '_' or '-'
-    std::string password;   // 6-100 characters; kept only as an Argon2id hash
-    std::string firstName;  // what /me answers; defaults to the name
+    std::string name;                  // sign-in name, 3-32 letters, digits, '_' or '-'
+    std::string password;              // 6-100 characters; kept only as an Argon2id hash
+    std::string firstName;             // what /me answers; defaults to the name
     std::vector<std::string> friends;  // names of other development accounts (made mutual)
 };
 

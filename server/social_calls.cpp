@@ -1,12 +1,13 @@
 // Friends (the Facebook stand-in's friends who play too) and leaderboards. A leaderboard is one statistic
 // ordered by value, highest first; equal values keep the order in which players reached them. Positions
 // count from 0 over the whole board.
+#include <algorithm>
+#include <climits>
+
 #include "server/api_error.h"
 #include "server/client_api.h"
 #include "server/dev_identity.h"
 #include "server/store.h"
-
-#include <algorithm>
 
 namespace wbserver {
 
@@ -24,7 +25,8 @@ struct BoardEntry {
 bool wantsFacebookFriends(const Call& call) {
     if (call.fields.flag("IncludeFacebookFriends")) return true;
     auto platforms = call.fields.optString("ExternalPlatformFriends", {0, 100});
-    return platforms && (platforms->find("Facebook") != std::string::npos || platforms->find("All") != std::string::npos);
+    return platforms &&
+           (platforms->find("Facebook") != std::string::npos || platforms->find("All") != std::string::npos);
 }
 
 // The caller's Facebook friends who have an account here, with their Facebook id and full name.
@@ -38,7 +40,8 @@ std::vector<std::pair<std::string, DevAccountRecord>> facebookFriends(Sql& sql, 
     for (auto& friendAccount : call.identities.friendsOf(sql, accounts[0].text(0))) {
         auto player = sql.query("SELECT player_id FROM identities WHERE kind = $1 AND user_id = $2",
                                 {platform::facebook, friendAccount.facebookId});
-        if (!player.empty() && player[0].text(0) != call.playerId) out.emplace_back(player[0].text(0), friendAccount);
+        if (!player.empty() && player[0].text(0) != call.playerId)
+            out.emplace_back(player[0].text(0), friendAccount);
     }
     return out;
 }
@@ -51,13 +54,16 @@ nlohmann::json getFriendsList(Call& call) {
         nlohmann::json friends = nlohmann::json::array();
         if (facebook) {
             for (const auto& [playerId, account] : facebookFriends(sql, call)) {
-                nlohmann::json info = {{"FriendPlayFabId", playerId},
-                                       {"FacebookInfo", {{"FacebookId", account.facebookId}, {"FullName", account.firstName}}},
-                                       {"Tags", nlohmann::json::array()}};
-                auto names = sql.query("SELECT display_name, username FROM players WHERE id = $1", {playerId});
+                nlohmann::json info = {
+                    {"FriendPlayFabId", playerId},
+                    {"FacebookInfo", {{"FacebookId", account.facebookId}, {"FullName", account.firstName}}},
+                    {"Tags", nlohmann::json::array()}};
+                auto names =
+                    sql.query("SELECT display_name, username FROM players WHERE id = $1", {playerId});
                 if (!names.empty() && !names[0].isNull(0)) info["TitleDisplayName"] = names[0].text(0);
                 if (!names.empty() && !names[0].isNull(1)) info["Username"] = names[0].text(1);
-                if (withProfile) info["Profile"] = playerProfile(sql, playerId, constraints, call.config.titleId);
+                if (withProfile)
+                    info["Profile"] = playerProfile(sql, playerId, constraints, call.config.titleId);
                 friends.push_back(std::move(info));
             }
         }
@@ -66,14 +72,16 @@ nlohmann::json getFriendsList(Call& call) {
 }
 
 std::optional<BoardEntry> entryOf(Sql& sql, const std::string& statistic, const std::string& playerId) {
-    auto rows = sql.query("SELECT value, updated FROM statistics WHERE name = $1 AND player_id = $2", {statistic, playerId});
+    auto rows = sql.query("SELECT value, updated FROM statistics WHERE name = $1 AND player_id = $2",
+                          {statistic, playerId});
     if (rows.empty()) return std::nullopt;
     BoardEntry entry{playerId, rows[0].integer(0), rows[0].integer(1), 0};
-    entry.position = sql.query(
-                            "SELECT COUNT(*) FROM statistics WHERE name = $1 AND (value > $2 OR (value = $2 AND "
-                            "(updated < $3 OR (updated = $3 AND player_id < $4))))",
-                            {statistic, entry.value, entry.updated, playerId})[0]
-                         .integer(0);
+    entry.position =
+        sql.query(
+               "SELECT COUNT(*) FROM statistics WHERE name = $1 AND (value > $2 OR (value = $2 AND "
+               "(updated < $3 OR (updated = $3 AND player_id < $4))))",
+               {statistic, entry.value, entry.updated, playerId})[0]
+            .integer(0);
     return entry;
 }
 
@@ -84,7 +92,8 @@ std::vector<BoardEntry> window(Sql& sql, const std::string& statistic, int64_t s
         "ORDER BY value DESC, updated, player_id LIMIT $2 OFFSET $3",
         {statistic, count, start});
     for (size_t i = 0; i < rows.size(); ++i) {
-        out.push_back({rows[i].text(0), rows[i].integer(1), rows[i].integer(2), start + static_cast<int64_t>(i)});
+        out.push_back(
+            {rows[i].text(0), rows[i].integer(1), rows[i].integer(2), start + static_cast<int64_t>(i)});
     }
     return out;
 }
@@ -94,10 +103,12 @@ nlohmann::json boardAnswer(Sql& sql, const Call& call, const std::vector<BoardEn
     const auto& constraints = call.fields.object("ProfileConstraints");
     nlohmann::json list = nlohmann::json::array();
     for (const auto& entry : entries) {
-        nlohmann::json row = {{"PlayFabId", entry.playerId}, {"StatValue", entry.value}, {"Position", entry.position}};
+        nlohmann::json row = {
+            {"PlayFabId", entry.playerId}, {"StatValue", entry.value}, {"Position", entry.position}};
         auto names = sql.query("SELECT display_name FROM players WHERE id = $1", {entry.playerId});
         if (!names.empty() && !names[0].isNull(0)) row["DisplayName"] = names[0].text(0);
-        if (withProfile) row["Profile"] = playerProfile(sql, entry.playerId, constraints, call.config.titleId);
+        if (withProfile)
+            row["Profile"] = playerProfile(sql, entry.playerId, constraints, call.config.titleId);
         list.push_back(std::move(row));
     }
     return {{"Leaderboard", list}, {"Version", 0}};
@@ -110,14 +121,16 @@ struct BoardRequest {
 
 BoardRequest readBoardRequest(const Call& call) {
     call.fields.object("ProfileConstraints");
-    return {call.fields.string("StatisticName", {1, 64}), call.fields.optInt("MaxResultsCount", 1, maxResults).value_or(10)};
+    return {call.fields.string("StatisticName", {1, 64}),
+            std::min(call.fields.optInt("MaxResultsCount", 1, INT32_MAX).value_or(10), maxResults)};
 }
 
 nlohmann::json getLeaderboard(Call& call) {
     auto request = readBoardRequest(call);
     int64_t start = call.fields.integer("StartPosition", 0, INT32_MAX);
-    return call.inTransaction(
-        [&](Sql& sql) { return boardAnswer(sql, call, window(sql, request.statistic, start, request.count)); });
+    return call.inTransaction([&](Sql& sql) {
+        return boardAnswer(sql, call, window(sql, request.statistic, start, request.count));
+    });
 }
 
 // The window keeps the player in its middle where it can; near the top or the bottom of the board it
@@ -129,7 +142,9 @@ nlohmann::json getLeaderboardAroundPlayer(Call& call) {
         auto own = entryOf(sql, request.statistic, target);
         int64_t start = 0;
         if (own) {
-            int64_t total = sql.query("SELECT COUNT(*) FROM statistics WHERE name = $1", {request.statistic})[0].integer(0);
+            int64_t total =
+                sql.query("SELECT COUNT(*) FROM statistics WHERE name = $1", {request.statistic})[0].integer(
+                    0);
             start = std::clamp<int64_t>(own->position - (request.count - 1) / 2, 0,
                                         std::max<int64_t>(0, total - request.count));
         }
@@ -149,12 +164,16 @@ nlohmann::json getFriendLeaderboard(Call& call) {
                 if (auto entry = entryOf(sql, request.statistic, playerId)) entries.push_back(*entry);
             }
         }
-        std::sort(entries.begin(), entries.end(), [](const BoardEntry& a, const BoardEntry& b) { return a.position < b.position; });
-        entries.erase(std::unique(entries.begin(), entries.end(),
-                                  [](const BoardEntry& a, const BoardEntry& b) { return a.playerId == b.playerId; }),
-                      entries.end());
+        std::sort(entries.begin(), entries.end(),
+                  [](const BoardEntry& a, const BoardEntry& b) { return a.position < b.position; });
+        entries.erase(
+            std::unique(entries.begin(), entries.end(),
+                        [](const BoardEntry& a, const BoardEntry& b) { return a.playerId == b.playerId; }),
+            entries.end());
         std::vector<BoardEntry> page;
-        for (int64_t i = start; i < static_cast<int64_t>(entries.size()) && static_cast<int64_t>(page.size()) < request.count; ++i) {
+        for (int64_t i = start;
+             i < static_cast<int64_t>(entries.size()) && static_cast<int64_t>(page.size()) < request.count;
+             ++i) {
             page.push_back(entries[i]);
         }
         return boardAnswer(sql, call, page);

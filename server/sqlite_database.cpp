@@ -1,13 +1,13 @@
 // SQLite storage: one connection in WAL mode, one transaction at a time (BEGIN IMMEDIATE takes the write lock
 // at once, so processes sharing the file queue instead of failing half-way).
-#include "server/database.h"
-
 #include <sqlite3.h>
 
 #include <chrono>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+
+#include "server/database.h"
 
 namespace wbserver {
 
@@ -113,7 +113,8 @@ private:
         if (it == statements_.end()) {
             std::string translated = toSqlitePlaceholders(sql);
             sqlite3_stmt* statement = nullptr;
-            int rc = sqlite3_prepare_v3(db_, translated.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+            int rc = sqlite3_prepare_v3(db_, translated.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement,
+                                        nullptr);
             if (rc != SQLITE_OK) throw DatabaseError(std::string("cannot prepare: ") + sqlite3_errmsg(db_));
             it = statements_.emplace(std::move(text), statement).first;
         }

@@ -1,9 +1,9 @@
 #include "server/store.h"
 
+#include <ctime>
+
 #include "server/api_error.h"
 #include "server/passwords.h"
-
-#include <ctime>
 
 namespace wbserver {
 
@@ -64,15 +64,17 @@ std::string isoTime(int64_t millis) {
     std::tm parts{};
     gmtime_r(&seconds, &parts);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(millis % 1000));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                  static_cast<int>(millis % 1000));
     return text;
 }
 
 LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::string& userId, bool create,
                                 int64_t now) {
     auto find = [&]() -> std::optional<std::string> {
-        auto rows = sql.query("SELECT player_id FROM identities WHERE kind = $1 AND user_id = $2", {kind, userId});
+        auto rows =
+            sql.query("SELECT player_id FROM identities WHERE kind = $1 AND user_id = $2", {kind, userId});
         if (rows.empty()) return std::nullopt;
         return rows[0].text(0);
     };
@@ -110,7 +112,8 @@ std::string issueTicket(Sql& sql, const std::string& playerId, int64_t now, int6
 }
 
 std::optional<std::string> playerOfTicket(Sql& sql, const std::string& ticket, int64_t now) {
-    auto rows = sql.query("SELECT player_id FROM tickets WHERE digest = $1 AND expires > $2", {sha256Hex(ticket), now});
+    auto rows = sql.query("SELECT player_id FROM tickets WHERE digest = $1 AND expires > $2",
+                          {sha256Hex(ticket), now});
     if (rows.empty()) return std::nullopt;
     return rows[0].text(0);
 }
@@ -121,7 +124,8 @@ bool playerExists(Sql& sql, const std::string& playerId) {
 
 nlohmann::json playerProfile(Sql& sql, const std::string& playerId, const nlohmann::json& constraints,
                              const std::string& titleId) {
-    auto rows = sql.query("SELECT display_name, avatar_url, created, last_login FROM players WHERE id = $1", {playerId});
+    auto rows = sql.query("SELECT display_name, avatar_url, created, last_login FROM players WHERE id = $1",
+                          {playerId});
     if (rows.empty()) throw badRequest(ErrorCode::AccountNotFound, "User not found");
     const auto& row = rows[0];
     auto show = [&](const char* flag) {
@@ -137,7 +141,8 @@ nlohmann::json playerProfile(Sql& sql, const std::string& playerId, const nlohma
     if (show("ShowLinkedAccounts")) {
         nlohmann::json linked = nlohmann::json::array();
         for (const auto& identity :
-             sql.query("SELECT kind, user_id FROM identities WHERE player_id = $1 ORDER BY kind, user_id", {playerId})) {
+             sql.query("SELECT kind, user_id FROM identities WHERE player_id = $1 ORDER BY kind, user_id",
+                       {playerId})) {
             linked.push_back({{"Platform", identity.text(0)}, {"PlatformUserId", identity.text(1)}});
         }
         profile["LinkedAccounts"] = linked;
@@ -145,7 +150,8 @@ nlohmann::json playerProfile(Sql& sql, const std::string& playerId, const nlohma
     if (show("ShowStatistics")) {
         nlohmann::json stats = nlohmann::json::array();
         for (const auto& stat : statisticsOf(sql, playerId, std::nullopt)) {
-            stats.push_back({{"Name", stat["StatisticName"]}, {"Value", stat["Value"]}, {"Version", stat["Version"]}});
+            stats.push_back(
+                {{"Name", stat["StatisticName"]}, {"Value", stat["Value"]}, {"Version", stat["Version"]}});
         }
         profile["Statistics"] = stats;
     }
@@ -155,23 +161,27 @@ nlohmann::json playerProfile(Sql& sql, const std::string& playerId, const nlohma
 nlohmann::json statisticsOf(Sql& sql, const std::string& playerId,
                             const std::optional<std::vector<std::string>>& names) {
     nlohmann::json out = nlohmann::json::array();
-    auto rows = sql.query("SELECT name, value, version FROM statistics WHERE player_id = $1 ORDER BY name", {playerId});
+    auto rows = sql.query("SELECT name, value, version FROM statistics WHERE player_id = $1 ORDER BY name",
+                          {playerId});
     for (const auto& row : rows) {
         if (names && std::find(names->begin(), names->end(), row.text(0)) == names->end()) continue;
-        out.push_back({{"StatisticName", row.text(0)}, {"Value", row.integer(1)}, {"Version", row.integer(2)}});
+        out.push_back(
+            {{"StatisticName", row.text(0)}, {"Value", row.integer(1)}, {"Version", row.integer(2)}});
     }
     return out;
 }
 
-nlohmann::json userDataOf(Sql& sql, const std::string& playerId, const std::optional<std::vector<std::string>>& keys,
-                          bool publicOnly) {
+nlohmann::json userDataOf(Sql& sql, const std::string& playerId,
+                          const std::optional<std::vector<std::string>>& keys, bool publicOnly) {
     nlohmann::json out = nlohmann::json::object();
-    auto rows = sql.query("SELECT key, value, permission, updated FROM user_data WHERE player_id = $1 ORDER BY key",
-                          {playerId});
+    auto rows =
+        sql.query("SELECT key, value, permission, updated FROM user_data WHERE player_id = $1 ORDER BY key",
+                  {playerId});
     for (const auto& row : rows) {
         if (keys && std::find(keys->begin(), keys->end(), row.text(0)) == keys->end()) continue;
         if (publicOnly && row.text(2) != "Public") continue;
-        out[row.text(0)] = {{"Value", row.text(1)}, {"LastUpdated", isoTime(row.integer(3))}, {"Permission", row.text(2)}};
+        out[row.text(0)] = {
+            {"Value", row.text(1)}, {"LastUpdated", isoTime(row.integer(3))}, {"Permission", row.text(2)}};
     }
     return out;
 }
@@ -184,26 +194,29 @@ int64_t dataVersionOf(Sql& sql, const std::string& playerId) {
 nlohmann::json currenciesOf(Sql& sql, const std::string& playerId, const std::vector<std::string>& codes) {
     nlohmann::json out = nlohmann::json::object();
     for (const auto& code : codes) out[code] = 0;
-    for (const auto& row : sql.query("SELECT code, balance FROM currencies WHERE player_id = $1", {playerId})) {
+    for (const auto& row :
+         sql.query("SELECT code, balance FROM currencies WHERE player_id = $1", {playerId})) {
         if (out.contains(row.text(0))) out[row.text(0)] = row.integer(1);
     }
     return out;
 }
 
 nlohmann::json accountInfo(Sql& sql, const std::string& playerId) {
-    auto rows = sql.query("SELECT display_name, avatar_url, created, last_login, username, email FROM players WHERE id = $1",
-                          {playerId});
+    auto rows = sql.query(
+        "SELECT display_name, avatar_url, created, last_login, username, email FROM players WHERE id = $1",
+        {playerId});
     if (rows.empty()) throw badRequest(ErrorCode::AccountNotFound, "User not found");
     const auto& row = rows[0];
     nlohmann::json titleInfo = {{"Created", isoTime(row.integer(2))}};
     if (!row.isNull(0)) titleInfo["DisplayName"] = row.text(0);
     if (!row.isNull(1) && !row.text(1).empty()) titleInfo["AvatarUrl"] = row.text(1);
     if (!row.isNull(3)) titleInfo["LastLogin"] = isoTime(row.integer(3));
-    nlohmann::json info = {{"PlayFabId", playerId}, {"Created", isoTime(row.integer(2))}, {"TitleInfo", titleInfo}};
+    nlohmann::json info = {
+        {"PlayFabId", playerId}, {"Created", isoTime(row.integer(2))}, {"TitleInfo", titleInfo}};
     if (!row.isNull(4)) info["Username"] = row.text(4);
     if (!row.isNull(5)) info["PrivateInfo"] = {{"Email", row.text(5)}};
-    for (const auto& identity : sql.query("SELECT kind, user_id FROM identities WHERE player_id = $1 ORDER BY user_id",
-                                          {playerId})) {
+    for (const auto& identity : sql.query(
+             "SELECT kind, user_id FROM identities WHERE player_id = $1 ORDER BY user_id", {playerId})) {
         const auto& kind = identity.text(0);
         if (kind == platform::custom) info["CustomIdInfo"] = {{"CustomId", identity.text(1)}};
         if (kind == platform::device) info["AndroidDeviceInfo"] = {{"AndroidDeviceId", identity.text(1)}};

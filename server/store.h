@@ -2,13 +2,12 @@
 // tickets, and the pieces of a player shared by several calls (profile, statistics, data, currencies).
 #pragma once
 
-#include "server/database.h"
-#include "server/server.h"
-
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
+
+#include "server/database.h"
+#include "server/server.h"
 
 namespace wbserver {
 

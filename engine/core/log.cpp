@@ -79,8 +79,18 @@ std::string hexByte(unsigned char b) {
 }
 }  // namespace
 
+std::string escapedUpTo(std::string_view text, std::size_t maxChars);
+
 std::string quoted(std::string_view text, std::size_t maxChars) {
-    std::string out = "\"";
+    return "\"" + escapedUpTo(text, maxChars) + "\"";
+}
+
+std::string escaped(std::string_view text) {
+    return escapedUpTo(text, std::string_view::npos);
+}
+
+std::string escapedUpTo(std::string_view text, std::size_t maxChars) {
+    std::string out;
     std::size_t chars = 0;
     while (!text.empty()) {
         if (chars == maxChars) {
@@ -101,7 +111,7 @@ std::string quoted(std::string_view text, std::size_t maxChars) {
         }
         ++chars;
     }
-    return out + "\"";
+    return out;
 }
 
 }  // namespace wb

@@ -87,7 +87,9 @@ void Object::setTag(std::string tag) {
 
 void Object::setLayer(int layer) {
     WB_ASSERT(layer >= 0 && layer < 32, "layers are 0 to 31");
+    if (layer == layer_) return;
     layer_ = layer;
+    ++layerChanges_;
 }
 
 void Object::setActive(bool active) {

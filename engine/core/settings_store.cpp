@@ -486,6 +486,17 @@ void SettingsStore::raiseInt(std::string_view key, int v, int def) {
     m->second.def = def;
 }
 
+std::optional<std::string> SettingsStore::saveAtExit() {
+    if (!hasUnsavedChanges() || save()) return std::nullopt;
+    std::string keys;
+    for (const std::string& key : unsavedKeys()) keys += (keys.empty() ? "" : ", ") + quoted(key, 60);
+    if (clearFile_) keys += keys.empty() ? "the wiping of all settings" : " and the wiping of all settings";
+    const std::string why = access_ == Access::unreadable ? "the file could not be read" : lastSaveError_;
+    std::string message = str("settings store ", path_, ": these changes could not be saved (", why, "): ", keys);
+    logError(message);
+    return message;
+}
+
 std::vector<std::string> SettingsStore::unsavedKeys() const {
     std::set<std::string> keys(changed_.begin(), changed_.end());
     for (const auto& [key, merge] : merges_) keys.insert(key);

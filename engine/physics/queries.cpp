@@ -142,18 +142,21 @@ bool unplaced(const b2Fixture* f) { return physics_detail::unplacedCarrier(f); }
 // (whose boxes have a margin) would, and the exact tests decide.
 constexpr float kCullMargin = 0.01f;
 
-// The anchors with a carrier not placed since their frame moved, each with where its frame is now.
+// The anchors with a carrier not placed since their frame moved and a collider on a layer of `mask`, each
+// with where its frame is now.
 template <class F>
-void movedAnchors(physics_detail::WorldImpl& w, F fn) {
+void movedAnchors(physics_detail::WorldImpl& w, uint32_t mask, F fn) {
     for (physics_detail::Anchor* a : w.anchorList) {
         if (!a->life->alive) continue;
         const uint64_t version = a->frame->transform().version();
+        bool moved = false;
+        uint32_t layers = 0;
         for (const auto& c : a->carriers) {
-            if (c->version != version) {
-                fn(*a, a->placement());
-                break;
-            }
+            moved = moved || c->version != version;
+            c->refreshShapes();
+            layers |= c->layers;
         }
+        if (moved && (layers & mask)) fn(*a, a->placement());
     }
 }
 
@@ -196,7 +199,7 @@ struct AabbQuery : b2QueryCallback {
 // Every fixture whose box overlaps [lo, hi]: Box2D's tree, the bodies in free flight (outside it) and the
 // fixtures of unplaced carriers where their frames are.
 template <class F>
-void queryAabb(physics_detail::WorldImpl& w, b2Vec2 lo, b2Vec2 hi, F f) {
+void queryAabb(physics_detail::WorldImpl& w, b2Vec2 lo, b2Vec2 hi, uint32_t mask, F f) {
     AabbQuery<F> q(std::move(f));
     b2AABB box;
     box.lowerBound = lo;
@@ -207,7 +210,7 @@ void queryAabb(physics_detail::WorldImpl& w, b2Vec2 lo, b2Vec2 hi, F f) {
             if (b2TestOverlap(physics_detail::shapeBox(fx), box)) q.fn(fx);
         }
     }
-    movedAnchors(w, [&](physics_detail::Anchor& a, const b2Transform& xf) {
+    movedAnchors(w, mask, [&](physics_detail::Anchor& a, const b2Transform& xf) {
         TreeVisit visit{&a.tree, [&](b2Fixture* fx) {
                             b2AABB own;
                             fx->GetShape()->ComputeAABB(&own, xf, 0);
@@ -248,7 +251,7 @@ void castRay(physics_detail::WorldImpl& world, bool startInside, Vec2 origin, Ve
              uint32_t mask, bool triggers, bool firstOnly, std::vector<RaycastHit>& hits) {
     if (startInside) {
         b2Vec2 p = toB2(origin);
-        queryAabb(world, p, p, [&](b2Fixture* f) {
+        queryAabb(world, p, p, mask, [&](b2Fixture* f) {
             if (!eligible(f, mask, triggers) || !containsPoint(f, p)) return;
             Collider* c = colliderOf(f);
             hits.push_back({c, &c->object(), origin, -dir, 0.f, 0.f});
@@ -274,7 +277,7 @@ void castRay(physics_detail::WorldImpl& world, bool startInside, Vec2 origin, Ve
         }
     }
     // Unplaced carriers: each hit as Box2D's tree reports it.
-    movedAnchors(world, [&](physics_detail::Anchor& a, const b2Transform& xf) {
+    movedAnchors(world, mask, [&](physics_detail::Anchor& a, const b2Transform& xf) {
         TreeVisit visit{&a.tree, [&](b2Fixture* f) {
                             if (!eligible(f, mask, triggers)) return;
                             b2RayCastInput in{from, to, 1.f};
@@ -353,7 +356,7 @@ std::size_t PhysicsWorld::overlapCircle(Vec2 center, float radius, std::vector<C
     b2Vec2 c = toB2(center);
     b2Vec2 r(radius, radius);
     bool triggers = queriesHitTriggers;
-    queryAabb(*impl_, c - r, c + r, [&](b2Fixture* f) {
+    queryAabb(*impl_, c - r, c + r, mask, [&](b2Fixture* f) {
         if (eligible(f, mask, triggers) && circleOverlaps(f, c, radius)) out.push_back(colliderOf(f));
     });
     std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->serial() < b->serial(); });
@@ -371,7 +374,7 @@ Collider* PhysicsWorld::overlapPoint(Vec2 point, uint32_t mask) {
     b2Vec2 p = toB2(point);
     Collider* best = nullptr;
     bool triggers = queriesHitTriggers;
-    queryAabb(*impl_, p, p, [&](b2Fixture* f) {
+    queryAabb(*impl_, p, p, mask, [&](b2Fixture* f) {
         if (!eligible(f, mask, triggers) || !containsPoint(f, p)) return;
         Collider* c = colliderOf(f);
         if (!best || c->serial() < best->serial()) best = c;
@@ -396,7 +399,7 @@ void castCircle(physics_detail::WorldImpl& world, bool startInside, Vec2 origin,
         b2Vec2 a = p + start * d, b = p + end * d;
         b2Vec2 lo(std::min(a.x, b.x) - radius, std::min(a.y, b.y) - radius);
         b2Vec2 hi(std::max(a.x, b.x) + radius, std::max(a.y, b.y) + radius);
-        queryAabb(world, lo, hi, [&](b2Fixture* f) {
+        queryAabb(world, lo, hi, mask, [&](b2Fixture* f) {
             if (std::find(seen.begin(), seen.end(), f) != seen.end() || !eligible(f, mask, triggers)) return;
             seen.push_back(f);
             Collider* c = colliderOf(f);

@@ -408,7 +408,10 @@ void PhysicsWorld::sync(bool full, float stepDt) {
     WB_ASSERT(!stepping_, "transforms are taken over outside the physics step");
     if (!pending_.empty()) buildPending();
     // Nothing has moved since everything was last taken over: a query has nothing to do.
-    if (!full && Transform::changeCount() == placedAt_) return;
+    // A layer change anywhere: every collider's layer is looked at (queries skip pieces of moved frames
+    // by the layers they carry).
+    const bool relayer = Object::layerChangeCount() != layersAt_;
+    if (!full && !relayer && Transform::changeCount() == placedAt_) return;
     for (std::size_t i = 0; i < bodies_.size();) {
         RigidBody* b = bodies_[i];
         if (gone(*b)) {
@@ -427,7 +430,7 @@ void PhysicsWorld::sync(bool full, float stepDt) {
     for (std::size_t i = 0; i < colliders_.size();) {
         const Watch& w = watch_[i];
         bool moved = w.transform->version() != w.version;
-        if (!moved && !full) {
+        if (!moved && !full && !relayer) {
             ++i;
             continue;
         }
@@ -454,6 +457,7 @@ void PhysicsWorld::sync(bool full, float stepDt) {
     // step places carriers.
     if (stepDt > 0.f || !lazyPlacement) placeCarriers(stepDt);
     placedAt_ = Transform::changeCount();
+    layersAt_ = Object::layerChangeCount();
 }
 
 // Moving a frame with hundreds of body-less colliders (the field of a bubble game scrolling or turning)

@@ -76,27 +76,32 @@ void joinAreas(std::vector<Rect>& areas, float joinCost, std::size_t maxAreas) {
     }
 }
 
-std::vector<Rect> DamageTracker::update(const std::vector<DrawCommand>& frame, const Rect& screen,
-                                        bool everything) {
+void DamageTracker::begin(const Rect& screen, bool everything) {
     ++frame_;
-    everything = everything || !known_;
-    std::vector<Rect> changed;
-    auto add = [&](const Rect& r) {
-        if (!everything && r.w > 0.f && r.h > 0.f) changed.push_back(wholePixels(r, screen));
-    };
-    for (const DrawCommand& c : frame) {
-        auto [it, fresh] = seen_.try_emplace(c.key);
-        Seen& s = it->second;
-        if (fresh) {
-            add(c.bounds);
-        } else if (s.signature != c.signature || s.frame + 1 != frame_) {
-            add(c.bounds);
-            if (s.frame + 1 == frame_) add(s.bounds);
-        }
-        s.bounds = c.bounds;
-        s.signature = c.signature;
-        s.frame = frame_;
+    screen_ = screen;
+    everything_ = everything || !known_;
+    changed_.clear();
+}
+
+void DamageTracker::add(const Rect& r) {
+    if (!everything_ && r.w > 0.f && r.h > 0.f) changed_.push_back(wholePixels(r, screen_));
+}
+
+void DamageTracker::see(uint64_t key, const Rect& bounds, uint64_t signature) {
+    auto [it, fresh] = seen_.try_emplace(key);
+    Seen& s = it->second;
+    if (fresh) {
+        add(bounds);
+    } else if (s.signature != signature || s.frame + 1 != frame_) {
+        add(bounds);
+        if (s.frame + 1 == frame_) add(s.bounds);
     }
+    s.bounds = bounds;
+    s.signature = signature;
+    s.frame = frame_;
+}
+
+std::vector<Rect> DamageTracker::finish() {
     for (auto it = seen_.begin(); it != seen_.end();) {
         if (it->second.frame != frame_) {
             add(it->second.bounds);  // gone since the last frame
@@ -106,11 +111,13 @@ std::vector<Rect> DamageTracker::update(const std::vector<DrawCommand>& frame, c
         }
     }
     known_ = true;
-    if (everything) return {screen};
+    if (everything_) return {screen_};
+    std::vector<Rect> changed = std::move(changed_);
+    changed_.clear();
     joinAreas(changed, joinCost_, kMaxAreas);
     float total = 0.f;
     for (const Rect& r : changed) total += area(r);
-    if (total > wholeShare_ * area(screen)) return {screen};
+    if (total > wholeShare_ * area(screen_)) return {screen_};
     return changed;
 }
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/math.h"
-#include "engine/presentation/draw_command.h"
 
 namespace wb::detail {
 
@@ -22,8 +21,14 @@ public:
         : joinCost_(joinCost), wholeShare_(wholeShare) {}
 
     // The parts of `screen` (whole pixels) whose pixels may differ from the last frame given: empty when
-    // nothing changed, `screen` alone when `everything` or when most of it changed.
-    std::vector<Rect> update(const std::vector<DrawCommand>& frame, const Rect& screen, bool everything);
+    // nothing changed, `screen` alone when `everything` or when most of it changed. `frame` lists the
+    // elements drawn (each with a `key`, its `bounds` and its `signature`).
+    template <class Element>
+    std::vector<Rect> update(const std::vector<Element>& frame, const Rect& screen, bool everything) {
+        begin(screen, everything);
+        for (const Element& e : frame) see(e.key, e.bounds, e.signature);
+        return finish();
+    }
     // The next update draws everything (the picture was lost).
     void forget() {
         seen_.clear();
@@ -34,6 +39,11 @@ public:
     static constexpr std::size_t kMaxAreas = 12;
 
 private:
+    void begin(const Rect& screen, bool everything);
+    void see(uint64_t key, const Rect& bounds, uint64_t signature);
+    std::vector<Rect> finish();
+    void add(const Rect& r);
+
     struct Seen {
         Rect bounds;
         uint64_t signature = 0;
@@ -43,6 +53,10 @@ private:
     std::unordered_map<uint64_t, Seen> seen_;
     uint64_t frame_ = 0;
     bool known_ = false;  // seen_ holds the last frame drawn
+    // The frame being compared.
+    Rect screen_;
+    bool everything_ = false;
+    std::vector<Rect> changed_;
 };
 
 }  // namespace wb::detail

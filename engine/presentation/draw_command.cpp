@@ -55,6 +55,7 @@ void finishCommand(DrawCommand& c, uint64_t extra) {
         h.add(static_cast<uint64_t>(static_cast<uint32_t>(c.src.w)) << 32 | static_cast<uint32_t>(c.src.h));
         h.add(c.dst.x).add(c.dst.y).add(c.dst.w).add(c.dst.h);
         h.add(static_cast<float>(c.angle)).add(static_cast<uint64_t>(c.flip)).add(c.amount);
+        h.add(static_cast<uint64_t>(c.replaces));
         h.add(c.color.r).add(c.color.g).add(c.color.b).add(c.color.a);
     }
     c.signature = h.value();

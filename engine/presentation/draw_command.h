@@ -29,6 +29,7 @@ struct DrawCommand {
     int flip = SDL_FLIP_NONE;
     Color color{};
     float amount = 1.f;
+    bool replaces = false;  // copy: opaque art copied without blending
     Rect clip;               // the clip rectangle it is drawn in, whole pixels
     Rect bounds;             // every pixel it can touch (whole pixels, with a margin), inside `clip`
     uint64_t key = 0;        // the same element in every frame

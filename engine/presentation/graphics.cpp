@@ -126,7 +126,7 @@ void Graphics::draw() {
         return;
     }
     renderer_->show();
-    backend_->present();
+    backend_->presentAreas(renderer_->shownAreas());
     drewLastFrame_ = true;
     ++framesDrawn_;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the Graphics module needs of a backend: an SDL renderer, its size, presenting, and (windowed) events.
 #include <cstdint>
+#include <vector>
 
 #include "engine/math.h"
 
@@ -24,6 +25,9 @@ public:
     // parts in that format, so that blending rounds as on the screen.
     virtual uint32_t pixelFormat() const = 0;
     virtual void present() {}
+    // Shows only `areas` (screen pixels) of what was drawn, where the backend can (the window's own
+    // pixels of the software renderer); the whole picture elsewhere.
+    virtual void presentAreas(const std::vector<Rect>& /*areas*/) { present(); }
     // Moves pending window events into `input`; returns true when the window needs a redraw
     // (resized, exposed, full screen switched).
     virtual bool pumpEvents(Engine& /*engine*/, Input& /*input*/) { return false; }

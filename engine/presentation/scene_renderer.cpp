@@ -64,6 +64,18 @@ constexpr int kStripRows = 256;                  // rows per strip when large ar
 
 const std::string kRectArt = "@rect";
 
+// Whether every pixel of the 32-bit surface is fully opaque.
+bool opaquePixels(SDL_Surface* s) {
+    if (s->format->BytesPerPixel != 4 || !s->format->Amask) return s->format->BytesPerPixel == 4;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            if ((row[x] & s->format->Amask) != s->format->Amask) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, uint32_t pixelFormat)
@@ -184,9 +196,11 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
         // Large art (backgrounds, walls) is drawn and uploaded a strip at a time, so that the picture never
         // exists twice in memory (once rasterised, once in the texture).
         t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+        t.opaque = true;
         for (int y = 0; t.texture && y < h; y += kStripRows) {
             int rows = std::min(kStripRows, h - y);
             SDL_Surface* s = lib.rasterizeRows(name, w, h, y, rows);
+            if (s && t.opaque) t.opaque = opaquePixels(s);
             SDL_Rect strip{0, y, w, rows};
             if (!s || SDL_UpdateTexture(t.texture, &strip, s->pixels, s->pitch) != 0) {
                 SDL_DestroyTexture(t.texture);
@@ -196,6 +210,7 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
         }
         ++stats_.texturesMade;
     } else if (SDL_Surface* s = lib.rasterize(name, w, h)) {
+        t.opaque = opaquePixels(s);
         t.texture = SDL_CreateTextureFromSurface(renderer_, s);
         SDL_FreeSurface(s);
         ++stats_.texturesMade;
@@ -279,6 +294,7 @@ bool SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (kept) SDL_SetRenderTarget(renderer_, nullptr);
     stats_.areas = static_cast<int>(areas.size());
+    shownAreas_ = whole ? std::vector<Rect>{{0.f, 0.f, screenSize.x, screenSize.y}} : areas;
     for (const Rect& a : areas) stats_.areaPixels += static_cast<double>(a.w) * a.h;
     releasePending();
     if (frame_ % 120 == 0) evict();
@@ -392,6 +408,9 @@ void SceneRenderer::listWorld(const Rect& viewport) {
             double angle = -tr.rotation();  // world turns counter-clockwise, SDL clockwise on screen
             ++stats_.sprites;
             DrawCommand cmd = quadCommand(*tex, c, w, h, static_cast<float>(angle), flipX, flipY, s->color());
+            // Opaque art drawn untinted and upright replaces what is under it: the software renderer copies
+            // it without blending (the same pixels; the game's background costs a third as much).
+            cmd.replaces = !batching_ && tex->opaque && s->color() == Color::white() && cmd.angle == 0.0;
             cmd.clip = clip;
             list(cmd, Hasher().add(s).value(), Hasher().add(order).add(name).value());
         } else if (ParticleSystem* p = it.particles) {
@@ -600,6 +619,7 @@ void SceneRenderer::emit(const DrawCommand& c, SDL_Point origin) {
             break;
         case DrawCommand::Op::copy: {
             setTint(c.texture, c.color);
+            if (c.replaces) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
             SDL_FRect dst{c.dst.x - ox, c.dst.y - oy, c.dst.w, c.dst.h};
             const SDL_Rect* src = c.src.w > 0 ? &c.src : nullptr;
             if (c.angle == 0.0 && c.flip == SDL_FLIP_NONE) {
@@ -608,6 +628,7 @@ void SceneRenderer::emit(const DrawCommand& c, SDL_Point origin) {
                 SDL_RenderCopyExF(renderer_, c.texture, src, &dst, c.angle, nullptr,
                                   static_cast<SDL_RendererFlip>(c.flip));
             }
+            if (c.replaces) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
             break;
         }
         case DrawCommand::Op::fill: {

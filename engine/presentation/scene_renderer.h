@@ -51,6 +51,8 @@ public:
     void setPartialRedraw(bool on) { partial_ = on; }
     bool partialRedraw() const { return partial_; }
     const DrawStats& stats() const { return stats_; }
+    // The parts of the screen the last drawn frame drew again (the whole screen when drawn whole).
+    const std::vector<Rect>& shownAreas() const { return shownAreas_; }
     // Pictures made so far: art rasterised at a size, and texts rendered.
     std::size_t picturesMade() const {
         return static_cast<std::size_t>(stats_.texturesMade) + text_.rebuilds();
@@ -65,6 +67,7 @@ private:
         int texW = 0, texH = 0;          // of `texture`
         AtlasSlot slot;                  // its place in a shared page (no texture: a texture of its own)
         uint64_t lastUsed = 0;
+        bool opaque = false;  // every pixel fully opaque
     };
     // The art at a size bucket for `pixels` on its longer side.
     const Tex* art(const std::string& name, float pixels);
@@ -130,6 +133,7 @@ private:
     int pictureW_ = 0, pictureH_ = 0;
     bool pictureFailed_ = false;
     std::vector<Tex> pendingRelease_;
+    std::vector<Rect> shownAreas_;
     std::map<std::string, std::map<int, Tex>, std::less<>> textures_;
     std::vector<SDL_Vertex> batchVertices_;
     std::vector<int> batchIndices_;

@@ -140,6 +140,22 @@ public:
         return ww > 0 ? d.x / static_cast<float>(ww) : 1.f;
     }
     void present() override { SDL_RenderPresent(renderer_); }
+    void presentAreas(const std::vector<Rect>& areas) override {
+        SDL_RendererInfo info{};
+        if (areas.empty() || SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) {
+            present();
+            return;
+        }
+        // The software renderer draws into the window's own pixels: only the changed parts go to the
+        // display (the whole window is some 8 MB at 1080 x 1920).
+        std::vector<SDL_Rect> rects;
+        for (const Rect& a : areas) {
+            const int x0 = static_cast<int>(std::floor(a.x)), y0 = static_cast<int>(std::floor(a.y));
+            rects.push_back({x0, y0, static_cast<int>(std::ceil(a.x + a.w)) - x0, static_cast<int>(std::ceil(a.y + a.h)) - y0});
+        }
+        SDL_RenderFlush(renderer_);
+        if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0) present();
+    }
 
     // Window points -> drawable pixels, so that pointer positions match what is drawn.
     Vec2 toPixels(float x, float y) const {

@@ -177,16 +177,7 @@ void Ball::destroy(bool destroyAnyway, const std::vector<Powerups>* disablePower
     if (m) std::erase_if(m->destroyingBalls, [this](const Ref<Ball>& r) { return r.get() == this; });
 
     const bool layersLeft = k.itemType == ItemTypes::Breakable && k.appearBallAfterDestroyNum >= 1;
-    if (!k.onDestroyEffect.empty() && !(falling && layersLeft)) {
-        if (ObjectPoolingManager* pool = ObjectPoolingManager::Instance.get()) {
-            if (Object* fx = pool->Get(ObjectPoolType::BALL_DESTROY_EFFECT)) {
-                fx->transform().setPosition(transform().position());
-                fx->transform().setRotation(transform().rotation());
-                if (auto* ex = fx->getComponent<BubbleExplosion>()) ex->color = popupColor(k);
-                fx->setActive(true);
-            }
-        }
-    }
+    if (!(falling && layersLeft)) SetOnDestroyEffectPrefab();
     if (goal == TargetType::Top && isTarget) {
         if (ShotHooks::topTargetRemoved) ShotHooks::topTargetRemoved(*this);
         if (Object* star = e.resources().loadTemplate("Prefabs/TargetStar"))

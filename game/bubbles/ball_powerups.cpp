@@ -17,6 +17,25 @@ void hideTree(Object& o) {
     if (spriteOf(o)) setSpriteVisible(o, false);
     for (Object* child : o.children()) hideTree(*child);
 }
+
+// The bubble whose row a WATER bubble washes: a neighbour above or beside a shot that has just landed
+// below row 0, else the bubble's own cell. A shot with none of those neighbours washes its own row.
+Ball* waveCentre(Ball& b) {
+    creatorBall* c = creatorBall::Instance.get();
+    Square* own = b.square.get();
+    if (!c || !own) return &b;
+    const int R = own->row, C = own->col;
+    Square* s = c->GetSquare(R - 1, C);
+    const std::pair<int, int> tries[] = {
+        {R - 1, C + 1}, {R - 1, C + 2}, {R - 1, C - 2}, {R, C + 1}, {R, C - 1}};
+    for (auto [r, col] : tries) {
+        if (s && s->Busy()) break;
+        s = c->GetSquare(r, col);
+    }
+    if (!(b.newBall && R != 0)) s = own;
+    Ball* centre = s ? s->Busy() : nullptr;
+    return centre ? centre : &b;
+}
 }  // namespace
 
 void Ball::PowerUp(Powerups p) {
@@ -38,24 +57,6 @@ void Ball::DestroyPrefabs() {
     for (const Ref<Object>& p : prefabList) {
         if (Object* d = p.get()) object().engine().destroy(*d);
     }
-}
-
-// The bubble whose row a WATER bubble washes: a neighbour above or beside a shot that has just landed
-// below row 0, else the bubble's own cell. A shot with none of those neighbours washes its own row.
-static Ball* waveCentre(Ball& b) {
-    creatorBall* c = creatorBall::Instance.get();
-    Square* own = b.square.get();
-    if (!c || !own) return &b;
-    const int R = own->row, C = own->col;
-    Square* s = c->GetSquare(R - 1, C);
-    const std::pair<int, int> tries[] = {{R - 1, C + 1}, {R - 1, C + 2}, {R - 1, C - 2}, {R, C + 1}, {R, C - 1}};
-    for (auto [r, col] : tries) {
-        if (s && s->Busy()) break;
-        s = c->GetSquare(r, col);
-    }
-    if (!(b.newBall && R != 0)) s = own;
-    Ball* centre = s ? s->Busy() : nullptr;
-    return centre ? centre : &b;
 }
 
 void Ball::ExecutePowerup(std::function<void()> callback) {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/random.h"
-#include "engine/log.h"
 #include "game/bubbles/ball.h"
 #include "game/bubbles/object_pool.h"
 #include "game/field/creator_ball.h"
@@ -41,11 +41,13 @@ void Ball::SetOnDestroyEffectPrefab() {
 void Ball::CheckNearBreakable() {
     const Vec2 pos = transform().position();
     std::vector<Collider*> found;
-    PhysicsWorld::of(object().engine()).overlapCircle(pos, kBreakableReach, found, Layers::bit(Layers::kBall));
+    PhysicsWorld::of(object().engine())
+        .overlapCircle(pos, kBreakableReach, found, Layers::bit(Layers::kBall));
     std::vector<Ref<Ball>> blocks;
     for (Collider* c : found) {
         Ball* b = c->object().getComponent<Ball>();
-        if (!b || b->itemKind().itemType != ItemTypes::Breakable || mainscript::findInArray(blocks, b)) continue;
+        if (!b || b->itemKind().itemType != ItemTypes::Breakable || mainscript::findInArray(blocks, b))
+            continue;
         if (Vec2::distance(pos, b->transform().position()) <= kBreakableReach) blocks.emplace_back(b);
     }
     for (const Ref<Ball>& r : blocks) {

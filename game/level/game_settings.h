@@ -3,6 +3,7 @@
 // advertising and sharing identifiers. The defaults below are the values the game uses when its settings
 // file sets nothing; content/settings.json holds the shipped values.
 #include <string>
+#include <vector>
 
 #include "engine/result.h"
 
@@ -31,5 +32,17 @@ struct GameSettings {
 Result<GameSettings> parseGameSettings(const std::string& jsonText, const std::string& source);
 // Reads a settings file; a missing file gives the defaults.
 Result<GameSettings> loadGameSettingsFile(const std::string& path);
+
+// What the game plays with, read leniently: every key that is wrong (a wrong type, a value out of range)
+// keeps its built-in value, a key not known is ignored, and text that is not JSON (garbage, a file cut
+// short) keeps the keys read before the line where it breaks. Each problem is one message naming the
+// key or the line.
+struct GameSettingsRead {
+    GameSettings settings;
+    std::vector<std::string> problems;
+};
+GameSettingsRead readGameSettings(const std::string& jsonText, const std::string& source);
+// The same for a file; a missing file gives the defaults without a problem, an unreadable one says so.
+GameSettingsRead readGameSettingsFile(const std::string& path);
 
 }  // namespace wb

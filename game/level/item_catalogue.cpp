@@ -157,7 +157,7 @@ Result<std::vector<ItemKind>> parseItemCatalogue(const std::string& jsonText, co
     try {
         doc = json::parse(jsonText, nullptr, true, /*ignore_comments=*/true);
     } catch (const json::exception& e) {
-        return Error{str(source, ": malformed JSON: ", e.what())};
+        return Error{str(source, ": malformed JSON: ", escaped(e.what()))};
     }
     if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_array()) {
         return Error{str(source, ": expected an object with an \"items\" array")};

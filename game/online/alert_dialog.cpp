@@ -23,7 +23,8 @@ UiText* textOf(const Object& alert, const char* path) {
 Object& alertCanvas(Engine& engine) {
     if (Object* c = engine.find("CanvasAlerts", true)) return *c;
     Object& root = engine.createObject("CanvasAlerts");
-    root.addComponent<Canvas>().sortingOrder = 800;
+    // Above the busy overlay, as a phone's native alerts are: the conflict dialog opens while it shows.
+    root.addComponent<Canvas>().sortingOrder = 1000;
     root.dontDestroyOnLoad();
     return root;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Alert dialogs: the desktop's stand-in for the phone's native alerts. A dialog has a title, a message and
 // one or two buttons; pressing one closes it and hands the button's index (0 first, 1 second) to its
-// callback. Dialogs live on the canvas "CanvasAlerts" (made on first use, above everything but the busy
-// overlay, kept across scene loads); each is an object "Alert" with children "Panel/Message",
+// callback. Dialogs live on the canvas "CanvasAlerts" (made on first use, above everything, the busy overlay
+// too, kept across scene loads); each is an object "Alert" with children "Panel/Message",
 // "Panel/Button0" and "Panel/Button1".
 //
 // Main thread only.

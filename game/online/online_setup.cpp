@@ -13,6 +13,7 @@
 #include "game/online/playfab_client.h"
 #include "game/progress/init_script.h"
 #include "game/rules/level_rules.h"
+#include "game/ui/menu_manager.h"
 
 namespace wb::online {
 
@@ -25,6 +26,8 @@ OnlineSession::~OnlineSession() {
     InitScript::services.cloudIncBalance = nullptr;
     InitScript::services.cloudDecBalance = nullptr;
     levelRulesHooks().sendResultToCloud = nullptr;
+    MenuManager::Hooks.facebookLogin = nullptr;
+    MenuManager::Hooks.facebookLogout = nullptr;
 }
 
 std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig& config) {
@@ -66,6 +69,13 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
         data->SetPlayerScore(level, score);
         data->SetPlayerLevel(level + 1);
         data->SetStars();
+    };
+
+    MenuManager::Hooks.facebookLogin = [] {
+        if (FacebookManager::THIS) FacebookManager::THIS->CallFBLogin();
+    };
+    MenuManager::Hooks.facebookLogout = [] {
+        if (FacebookManager::THIS) FacebookManager::THIS->CallFBLogout();
     };
 
     CanvasNetworkLoader::build(engine);

@@ -6,9 +6,9 @@
 #include "game/field/square.h"
 #include "game/progress/init_script.h"
 #include "game/rules/game_event.h"
+#include "game/shooting/launcher_slot.h"
 #include "game/shooting/mainscript.h"
 #include "game/shooting/shot_hooks.h"
-#include "game/shooting/launcher_slot.h"
 #include "game/ui/boost_shop.h"
 #include "game/ui/sound_base.h"
 
@@ -89,8 +89,9 @@ void Boost::SpendBoost(BoostType type) {
 }
 
 void Boost::CheckBoost() {
-    const bool on = (boostType == BoostType::ExtraSwitchBallsBoost && BoostVariables::ExtraSwitchBallsBoost) ||
-                    (boostType == BoostType::AimBoost && BoostVariables::AimBoost);
+    const bool on =
+        (boostType == BoostType::ExtraSwitchBallsBoost && BoostVariables::ExtraSwitchBallsBoost) ||
+        (boostType == BoostType::AimBoost && BoostVariables::AimBoost);
     if (on) {
         if (Object* c = check.get()) c->setActive(true);
     }

@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "game/level/level_data.h"
+#include "game/level/level_editor_base.h"
 #include "game/progress/profile_keys.h"
 
 namespace wb {
@@ -25,8 +26,7 @@ namespace {
 constexpr int kMaxStars = 3;
 
 const GameSettings& currentSettings() {
-    static const GameSettings builtIn{};
-    return InitScript::services.gameSettings ? InitScript::services.gameSettings() : builtIn;
+    return InitScript::services.gameSettings ? InitScript::services.gameSettings() : LevelEditorBase::current();
 }
 
 }  // namespace
@@ -102,6 +102,8 @@ void InitScript::awake() {
     store_ = &engine_->settings();
     Instance = this;
     SettingsStore& s = store();
+    // The game settings object is made at start-up when no scene has made it yet.
+    LevelEditorBase::ensure(*engine_);
 
     const GameSettings& settings = currentSettings();
     CapOfLife = std::max(0, settings.CapOfLife);

@@ -10,6 +10,7 @@
 #include "game/field/square.h"
 #include "game/level/game_settings.h"
 #include "game/level/level_data.h"
+#include "game/level/level_editor_base.h"
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
 #include "game/rules/game_event.h"
@@ -41,17 +42,10 @@ Object* underCanvas(Engine& e, const char* name) {
     return canvas ? canvas->findChild(name) : nullptr;
 }
 
+// The same values the menus show (MenuManager::gameSettings): the one game settings object.
 const GameSettings& gameSettings() {
     if (InitScript::services.gameSettings) return InitScript::services.gameSettings();
-    static const GameSettings fallback = [] {
-        GameSettings gs;
-        if (Engine::hasCurrent()) {
-            const std::string path = (Engine::current().resources().contentDir() / "settings.json").string();
-            if (Result<GameSettings> read = loadGameSettingsFile(path)) gs = *read;
-        }
-        return gs;
-    }();
-    return fallback;
+    return LevelEditorBase::current();
 }
 
 void addMovesAndResume(int moves) {

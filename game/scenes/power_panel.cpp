@@ -1,23 +1,27 @@
 #include "game/scenes/power_panel.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "game/progress/boost.h"
+#include "game/scenes/visuals.h"
 #include "game/shooting/lamp.h"
 #include "game/ui/ui_kit.h"
 
 namespace wb {
 
 namespace {
-constexpr float kLampSize = 132.f;     // reference pixels
+constexpr float kLampSize = 132.f;  // reference pixels
 constexpr float kBoostSize = 118.f;
-constexpr Vec2 kLampOrigin{100.f, 560.f};  // from the lower left corner: the first lamp's centre
-constexpr Vec2 kLampStep{150.f, -150.f};
-constexpr float kBoostX = 985.f;
-constexpr std::array<float, 3> kBoostY{590.f, 450.f, 310.f};
+constexpr Vec2 kPanelSize{1080.f, 1920.f};
+// World points between the aiming band (y above -2.5) and the pots (y below -6): the lamps in two rows
+// left of the launcher, the boost buttons in a column at the right wall.
+constexpr std::array<Vec2, 4> kLampPlaces{
+    {{-3.05f, -3.4f}, {-1.95f, -3.4f}, {-3.05f, -4.5f}, {-1.95f, -4.5f}}};
+constexpr std::array<Vec2, 3> kBoostPlaces{{{3.5f, -3.2f}, {3.5f, -4.25f}, {3.5f, -5.3f}}};
 
 struct LampLook {
     Powerups power;
@@ -25,25 +29,39 @@ struct LampLook {
     const char* art;
 };
 constexpr std::array<LampLook, 4> kLamps{{{Powerups::FIRE, ItemColor::RED, "powerup_fire"},
-                                         {Powerups::GROW, ItemColor::GREEN, "powerup_grow"},
-                                         {Powerups::WATER, ItemColor::BLUE, "powerup_water"},
-                                         {Powerups::TRIPLE, ItemColor::YELLOW, "powerup_triple"}}};
+                                          {Powerups::GROW, ItemColor::GREEN, "powerup_grow"},
+                                          {Powerups::WATER, ItemColor::BLUE, "powerup_water"},
+                                          {Powerups::TRIPLE, ItemColor::YELLOW, "powerup_triple"}}};
 
-// Places the lamps the level offers in the first slots, in their order (a lamp the level does not offer
-// switches itself off when it first updates).
-class LampLayout : public Component {
+// Keeps the lamps and the boost buttons at their places beside the launcher, wherever the world is drawn
+// on screen: each element sits on a world point, converted through the camera into the panel's reference
+// pixels. The lamps the level offers take the first lamp places, in their order (a lamp the level does
+// not offer switches itself off when it first updates).
+class PanelPlacement : public Component {
 public:
     std::vector<Ref<Object>> lamps;
+    std::vector<std::pair<Ref<Object>, Vec2>> fixed;  // element, world point
+
     void lateUpdate() override {
+        const RectTransform* own = object().getComponent<RectTransform>();
+        if (!own) return;
+        const Rect screen = own->screenRect();
+        if (screen.w <= 0.f || screen.h <= 0.f) return;
+        auto place = [&](Object& o, Vec2 world) {
+            const Vec2 px = worldToScreen(world);
+            const Vec2 at{(px.x - screen.x) / screen.w * kPanelSize.x,
+                          (screen.y + screen.h - px.y) / screen.h * kPanelSize.y};
+            RectTransform* rt = o.getComponent<RectTransform>();
+            if (rt && Vec2::distance(rt->position(), at) > 0.5f) rt->setPosition(at);
+        };
         std::size_t slot = 0;
         for (const Ref<Object>& r : lamps) {
             Object* o = r.get();
             if (!o || !o->activeSelf()) continue;
-            const Vec2 at{kLampOrigin.x + kLampStep.x * static_cast<float>(slot % 2),
-                          kLampOrigin.y + kLampStep.y * static_cast<float>(slot / 2)};
-            RectTransform* rt = o->getComponent<RectTransform>();
-            if (rt && !(rt->position() == at)) rt->setPosition(at);
-            ++slot;
+            place(*o, kLampPlaces[std::min(slot++, kLampPlaces.size() - 1)]);
+        }
+        for (const auto& [r, world] : fixed) {
+            if (Object* o = r.get()) place(*o, world);
         }
     }
 };
@@ -57,17 +75,19 @@ UiImage& picture(Object& parent, const char* name, const std::string& art, Vec2 
     return img;
 }
 
-Object& buildLamp(Object& panel, const LampLook& look, Vec2 at) {
+Object& buildLamp(Object& panel, const LampLook& look) {
     Object& o = ui::element(panel, std::string("Lamp_") + powerupName(look.power), {0.f, 0.f}, {0.5f, 0.5f},
-                            at, {kLampSize, kLampSize});
+                            {0.f, 0.f}, {kLampSize, kLampSize});
     auto& frame = o.addComponent<UiImage>("lamp");
     frame.preserveAspect = true;
-    Object& light = picture(o, "Light", "lamp_glow", {kLampSize * 1.5f, kLampSize * 1.5f}, Color::white()).object();
+    Object& light =
+        picture(o, "Light", "lamp_glow", {kLampSize * 1.5f, kLampSize * 1.5f}, Color::white()).object();
     picture(o, "Empty", look.art, {kLampSize * 0.62f, kLampSize * 0.62f}, Color::rgb(90, 90, 110, 150));
     UiImage& fill = picture(o, "Fill", look.art, {kLampSize * 0.62f, kLampSize * 0.62f}, Color::white());
     fill.setFillMethod(FillMethod::vertical);
     fill.setFillAmount(0.f);
-    Object& lightning = picture(o, "Lightning", "sparkle", {kLampSize * 1.3f, kLampSize * 1.3f}, Color::white()).object();
+    Object& lightning =
+        picture(o, "Lightning", "sparkle", {kLampSize * 1.3f, kLampSize * 1.3f}, Color::white()).object();
     auto& lamp = o.addComponent<Lamp>();
     lamp.powerup = look.power;
     lamp.colorLamp = look.color;
@@ -81,13 +101,11 @@ Object& buildLamp(Object& panel, const LampLook& look, Vec2 at) {
     return o;
 }
 
-void buildBoostButton(Object& panel, BoostType type, const char* art, float y) {
+Object& buildBoostButton(Object& panel, BoostType type, const char* art) {
     UiButton& b = ui::iconButton(panel, std::string("Boost") + std::to_string(static_cast<int>(type)), art,
                                  {0.f, 0.f}, kBoostSize, {});
     Object& o = b.object();
-    auto* rt = o.getComponent<RectTransform>();
-    rt->setAnchor({0.f, 0.f});
-    rt->setPosition({kBoostX, y});
+    o.getComponent<RectTransform>()->setAnchor({0.f, 0.f});
     Object& check = ui::element(o, "Check", {1.f, 0.f}, {0.5f, 0.5f}, {-10.f, 14.f}, {54.f, 54.f});
     auto& mark = check.addComponent<UiImage>("icon_check");
     mark.raycastTarget = false;
@@ -99,17 +117,23 @@ void buildBoostButton(Object& panel, BoostType type, const char* art, float y) {
     b.onClick.add([ref] {
         if (ref) ref->OnClickBoost();
     });
+    return o;
 }
 }  // namespace
 
 void buildPowerPanel(Engine& e, Object& canvasScore) {
     (void)e;
-    Object& panel = ui::element(canvasScore, "PowerPanel", {0.f, 0.f}, {0.f, 0.f}, {0.f, 0.f}, {1080.f, 1920.f});
-    auto& layout = panel.addComponent<LampLayout>();
-    for (const LampLook& look : kLamps) layout.lamps.emplace_back(&buildLamp(panel, look, kLampOrigin));
-    buildBoostButton(panel, BoostType::ExtraSwitchBallsBoost, "boost_third_slot", kBoostY[0]);
-    buildBoostButton(panel, BoostType::ColorBallBoost, "ball_rainbow", kBoostY[1]);
-    buildBoostButton(panel, BoostType::AimBoost, "boost_aim", kBoostY[2]);
+    Object& panel =
+        ui::element(canvasScore, "PowerPanel", {0.f, 0.f}, {0.f, 0.f}, {0.f, 0.f}, {1080.f, 1920.f});
+    auto& placement = panel.addComponent<PanelPlacement>();
+    for (const LampLook& look : kLamps) placement.lamps.emplace_back(&buildLamp(panel, look));
+    const std::array<std::pair<BoostType, const char*>, 3> boosts{
+        {{BoostType::ExtraSwitchBallsBoost, "boost_third_slot"},
+         {BoostType::ColorBallBoost, "ball_rainbow"},
+         {BoostType::AimBoost, "boost_aim"}}};
+    for (std::size_t i = 0; i < boosts.size(); ++i)
+        placement.fixed.emplace_back(&buildBoostButton(panel, boosts[i].first, boosts[i].second),
+                                     kBoostPlaces[i]);
     wireBoosts();
 }
 

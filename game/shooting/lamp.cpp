@@ -94,9 +94,14 @@ void Lamp::OnClick() {
     if (Object* fx = lightningEffect.get()) {
         fx->setActive(true);
         Ref<Object> ref = fx;
-        object().engine().tweens().value(0.f, 1.f, kLightningSeconds, [](float) {}, fx).onComplete([ref] {
-            if (ref) ref->setActive(false);
-        });
+        object()
+            .engine()
+            .tweens()
+            .value(
+                0.f, 1.f, kLightningSeconds, [](float) {}, fx)
+            .onComplete([ref] {
+                if (ref) ref->setActive(false);
+            });
     }
     ApplyPower();
 }

@@ -20,8 +20,7 @@ class Lamp : public Component {
 public:
     static constexpr int kBubblesToFill = 15;
     Lamp() = default;
-    Lamp(const Lamp& o)
-        : Component(o), colorLamp(o.colorLamp), powerup(o.powerup) {}
+    Lamp(const Lamp& o) : Component(o), colorLamp(o.colorLamp), powerup(o.powerup) {}
 
     Ref<UiImage> fillRect;
     ItemColor colorLamp{};  // must be set

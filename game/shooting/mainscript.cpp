@@ -20,6 +20,7 @@
 #include "game/level/game_settings.h"
 #include "game/level/item_catalogue.h"
 #include "game/level/level_data.h"
+#include "game/level/level_editor_base.h"
 #include "game/progress/init_script.h"
 #include "game/rules/game_event.h"
 #include "game/scenes/visuals.h"
@@ -81,8 +82,7 @@ void mainscript::awake() {
     sound_ = object().getComponent<AudioSource>();
     if (!sound_) sound_ = &object().addComponent<AudioSource>();
 
-    const std::string settingsPath = (e.resources().contentDir() / "settings.json").string();
-    if (Result<GameSettings> gs = loadGameSettingsFile(settingsPath)) showPopupScores = gs->showPopupScores;
+    showPopupScores = LevelEditorBase::current().showPopupScores;
 
     // The field reaches the controller and the launcher through its hooks. Hooks already set (a test, a
     // later part) are left as they are; only the ones set here are cleared when the controller goes.

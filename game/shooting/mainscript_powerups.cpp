@@ -27,6 +27,7 @@ constexpr float kLineReach = 10.f;
 Object& copyOf(Engine& e, const std::string& path, Vec2 at, Object* parent) {
     Object* templ = e.resources().loadTemplate(path);
     Object& o = templ ? e.instantiate(*templ, at, 0.f) : e.createObject(path);
+    if (templ) o.setName(templ->name());  // found by name ("FireEffect", "Leaf", "WaterEffect")
     if (parent) o.setParent(parent, true);
     o.transform().setPosition(at);
     return o;
@@ -206,9 +207,9 @@ std::vector<Ball*> mainscript::GetLine(Ball* ball) {
     if (!ball) return out;
     out.push_back(ball);
     const Vec2 p = ball->transform().position();
-    for (const RaycastHit& h : PhysicsWorld::of(object().engine())
-                                   .linecastAll(p - Vec2{kLineReach, 0.f}, p + Vec2{kLineReach, 0.f},
-                                                Layers::bit(Layers::kBall))) {
+    for (const RaycastHit& h :
+         PhysicsWorld::of(object().engine())
+             .linecastAll(p - Vec2{kLineReach, 0.f}, p + Vec2{kLineReach, 0.f}, Layers::bit(Layers::kBall))) {
         Ball* b = h.object ? h.object->getComponent<Ball>() : nullptr;
         if (b && std::find(out.begin(), out.end(), b) == out.end()) out.push_back(b);
     }
@@ -224,14 +225,15 @@ Routine mainscript::waterEffect(Ref<Ball> centre, std::function<void()> callback
     if (c && cb && cb->square) {
         const int row = cb->square->row, col = cb->square->col;
         const Vec2 p = cb->transform().position();
-        std::vector<Square*> found = c->GetSquares({static_cast<float>(col - kWaveReach), static_cast<float>(row)},
-                                                   {static_cast<float>(col + kWaveReach), static_cast<float>(row)},
-                                                   true);
+        std::vector<Square*> found =
+            c->GetSquares({static_cast<float>(col - kWaveReach), static_cast<float>(row)},
+                          {static_cast<float>(col + kWaveReach), static_cast<float>(row)}, true);
         for (Square* s : found) {
             if (Ball* occ = s->Busy()) occ->disableBasicExplosion = true;
         }
         std::stable_sort(found.begin(), found.end(), [p](Square* a, Square* b) {
-            return Vec2::distance(a->transform().position(), p) < Vec2::distance(b->transform().position(), p);
+            return Vec2::distance(a->transform().position(), p) <
+                   Vec2::distance(b->transform().position(), p);
         });
         std::vector<Ref<Square>> cells(found.begin(), found.end());
         std::string templ = "Prefabs/WaterEffect";

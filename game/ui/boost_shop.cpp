@@ -102,9 +102,10 @@ void buildBoostShop(Engine& e, Object& canvas) {
     shop.descriptions = kDescriptions;
     shop.prices = kPrices;
     shop.icon = &ui::image(panel, "Icon", kIcons[0], {0.f, 230.f}, {200.f, 200.f});
-    shop.title = &ui::label(panel, "Title", "", {0.f, 80.f}, {760.f, 90.f}, 64.f, ui::kBody, Color::white(), 0.f);
-    shop.description =
-        &ui::label(panel, "Description", "", {0.f, -60.f}, {720.f, 200.f}, 42.f, ui::kBody, Color::white(), 0.f);
+    shop.title =
+        &ui::label(panel, "Title", "", {0.f, 80.f}, {760.f, 90.f}, 64.f, ui::kBody, Color::white(), 0.f);
+    shop.description = &ui::label(panel, "Description", "", {0.f, -60.f}, {720.f, 200.f}, 42.f, ui::kBody,
+                                  Color::white(), 0.f);
     ui::image(panel, "Gem", "icon_gem", {-90.f, -200.f}, {80.f, 80.f});
     shop.price = &ui::label(panel, "Price", "", {30.f, -200.f}, {200.f, 90.f}, 64.f);
     Ref<BoostShop> shopRef = &shop;
@@ -124,7 +125,8 @@ void buildBoostShop(Engine& e, Object& canvas) {
     done.sprites = kPurchasedSprites;
     done.strings = kPurchasedStrings;
     done.icon = &ui::image(donePanel, "Icon", kPurchasedSprites[0], {0.f, 110.f}, {110.f, 110.f});
-    done.text = &ui::label(donePanel, "Text", "", {0.f, -70.f}, {680.f, 100.f}, 52.f, ui::kBody, Color::white(), 0.f);
+    done.text =
+        &ui::label(donePanel, "Text", "", {0.f, -70.f}, {680.f, 100.f}, 52.f, ui::kBody, Color::white(), 0.f);
     Ref<AnimationManager> doneRef = &doneAnim;
     ui::button(donePanel, "Ok", "button", "OK", {0.f, -230.f}, {360.f, 130.f}, [doneRef] {
         if (doneRef) doneRef->CloseMenu();

@@ -71,6 +71,12 @@ struct MenuHooks {
     // the built-in defaults.
     std::function<const GameSettings&()> gameSettings;
 
+    // ---- signing in (filled by the online layer; empty: the buttons do nothing)
+    // The menu's Facebook button: opens the Facebook login (the sign-in popup on the desktop).
+    std::function<void()> facebookLogin;
+    // The menu's logout button: logs out of Facebook and the backend and reloads the map.
+    std::function<void()> facebookLogout;
+
     // ---- analytics and ads (empty: nothing reported or shown)
     std::function<void()> reportPreFailedBanner;      // the extra-moves offer was shown
     std::function<void()> reportRetry;                // the player retried the level

@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "game/level/level_data.h"
+#include "game/level/level_editor_base.h"
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
 #include "game/rules/game_event.h"
@@ -68,10 +69,9 @@ void MenuManager::playSound(const char* clip) {
 }
 
 const GameSettings& MenuManager::gameSettings() {
-    static const GameSettings builtIn{};
     if (Hooks.gameSettings) return Hooks.gameSettings();
     if (InitScript::services.gameSettings) return InitScript::services.gameSettings();
-    return builtIn;
+    return LevelEditorBase::current();
 }
 
 void MenuManager::loadScene(const std::string& scene) {

@@ -1,5 +1,6 @@
 // Special bubbles on small fields: layered blocks, the rainbow shot, light and cloud bubbles.
 #include "bubbles/powerup_support.h"
+#include "game/bubbles/on_destroy_event.h"
 #include "game/level/item_catalogue.h"
 
 namespace wbtest {
@@ -14,11 +15,12 @@ TEST_F(PowerupTest, EachHitOpensOneLayerOfABlock) {
     } cases[] = {{"18", {"ball_blue"}}, {"26", {"block_crate_cracked", ""}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        ASSERT_TRUE(openLevel(level(std::string("3 3 3 3 3 ") + c.code + " 3 3 3 3 3\n0 0 0 0 0 0 0 0 0 0 0\n" +
-                                    "0 0 0 0 0 0 0 0 0 0 0\n")));
+        ASSERT_TRUE(openLevel(level(std::string("3 3 3 3 3 ") + c.code +
+                                    " 3 3 3 3 3\n0 0 0 0 0 0 0 0 0 0 0\n" + "0 0 0 0 0 0 0 0 0 0 0\n")));
         const int landing[][2] = {{1, 5}, {1, 4}};
         for (std::size_t hit = 0; hit < c.spritesAfterHits.size(); ++hit) {
-            shootInto(landing[hit][0], landing[hit][1], hit == 0 ? wb::ItemColor::BLUE : wb::ItemColor::GREEN);
+            shootInto(landing[hit][0], landing[hit][1],
+                      hit == 0 ? wb::ItemColor::BLUE : wb::ItemColor::GREEN);
             wb::Ball* block = occupant(0, 5);
             ASSERT_NE(block, nullptr) << "hit " << hit;
             const std::string& want = c.spritesAfterHits[hit];
@@ -80,12 +82,41 @@ TEST_F(PowerupTest, LightAndCloudBubblesActOnlyDuringPlay) {
 
     wb::GameEvent::changeStatus(wb::GameState::Playing);
     activator->FindLight(activator->object());
-    for (int i = 0; i < 10 && cloud->itemKind().color == wb::ItemColor::BLUE; ++i) cloud->FindLight(cloud->object());
+    for (int i = 0; i < 10 && cloud->itemKind().color == wb::ItemColor::BLUE; ++i)
+        cloud->FindLight(cloud->object());
     EXPECT_NE(cloud->itemKind().color, wb::ItemColor::BLUE) << "the cloud takes another palette colour";
     EXPECT_EQ(cloud->object().tag(), "cloud");
     frames(120);
     for (int c = 0; c < 11; ++c) EXPECT_EQ(occupant(1, c), nullptr) << "row 1 col " << c;
     EXPECT_NE(occupant(0, 5), nullptr) << "only the light's row";
+}
+
+}  // namespace
+}  // namespace wbtest
+
+namespace wbtest {
+namespace {
+
+// An object that spawns effects when it goes: the copies appear where it was and hold the end of the
+// shot; taking the scene down spawns nothing.
+TEST_F(PowerupTest, ARemovedObjectSpawnsItsEffectsOnlyDuringPlay) {
+    ASSERT_TRUE(openLevel(level("1 1 1 1 1 1 1 1 1 1 1\n0 0 0 0 0 0 0 0 0 0 0\n")));
+    wb::Ball* b = occupant(0, 3);
+    auto& spawn = b->object().addComponent<wb::OnDestroyEvent>();
+    spawn.instantiatePrefabs = {"Prefabs/TargetStar", "Prefabs/FireEffect"};
+    const wb::Vec2 at = b->transform().position();
+    engine.destroy(b->object());
+    frames(1);
+    wb::Object* star = engine.find("TargetStar");
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(star->transform().position(), at);
+    EXPECT_NE(star->getComponent<wb::WaitForDestroyComponent>(), nullptr);
+    EXPECT_NE(engine.find("FireEffect"), nullptr);
+    EXPECT_TRUE(wb::anyWaitForDestroy());
+
+    occupant(0, 5)->object().addComponent<wb::OnDestroyEvent>().instantiatePrefabs = {"Prefabs/Leaf"};
+    engine.loadSceneNow("game");
+    EXPECT_EQ(engine.find("Leaf"), nullptr) << "nothing carried into the new scene";
 }
 
 }  // namespace

@@ -511,6 +511,35 @@ TEST_F(SettingsStoreTest, ACounterChangeRefusedByAFullDiskIsSavedLater) {
     EXPECT_FALSE(store->hasUnsavedChanges());
 }
 
+// Changes the disk refused are tried once more at the end; what still fails is named, with the file.
+TEST_F(SettingsStoreTest, AtExitWhatCouldNotBeSavedIsSaid) {
+    wb::SettingsStore::open(folder_)->setInt("Gems", 10);
+    wb::test::RefusingDisk disk(wb::test::RefusingDisk::Mode::none);
+    auto store = wb::SettingsStore::open(folder_);
+    EXPECT_EQ(store->saveAtExit(), std::nullopt) << "nothing waits";
+
+    disk.setMode(wb::test::RefusingDisk::Mode::full);
+    store->setInt("Level.004.StarsCount", 2);
+    store->addInt("Gems", 3, 0, 100);
+    EXPECT_FALSE(store->save());
+    wb::LogCapture capture;
+    std::optional<std::string> lost = store->saveAtExit();
+    ASSERT_TRUE(lost);
+    for (const std::string& piece : {std::string("\"Gems\""), std::string("\"Level.004.StarsCount\""),
+                                    file().string(), std::string("could not be saved")})
+        EXPECT_NE(lost->find(piece), std::string::npos) << piece << " in " << *lost;
+    EXPECT_TRUE(capture.contains("error: " + *lost)) << capture.text();
+
+    // The disk has room again by the end: the retry saves it all.
+    store->setInt("Score4", 900);
+    disk.setMode(wb::test::RefusingDisk::Mode::none);
+    EXPECT_EQ(store->saveAtExit(), std::nullopt);
+    store.reset();
+    auto again = wb::SettingsStore::open(folder_);
+    EXPECT_EQ(again->getInt("Gems"), 13);
+    EXPECT_EQ(again->getInt("Score4"), 900);
+}
+
 TEST_F(SettingsStoreTest, DefaultFolderFollowsXdgDataHome) {
     const char* oldXdg = std::getenv("XDG_DATA_HOME");
     const char* oldHome = std::getenv("HOME");

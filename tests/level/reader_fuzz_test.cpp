@@ -1,10 +1,14 @@
 // Thousands of damaged level texts: the reader never crashes, never writes outside the layout table
 // (run under AddressSanitizer), and either reads the level or names the line it stopped at.
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/level/level_fixture.h"
+#include "tests/level/mutator.h"
 
 namespace wb::test {
 namespace {
@@ -16,93 +20,6 @@ std::string readShippedLevel(int level) {
     text << in.rdbuf();
     return text.str();
 }
-
-class Mutator {
-  public:
-    explicit Mutator(std::uint32_t seed) : rng_(seed) {}
-
-    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
-
-    std::string mutate(std::string text) {
-        const int steps = pick(1, 3);
-        for (int i = 0; i < steps; ++i) step(text);
-        return text;
-    }
-
-    std::string garbage() {
-        std::string s(static_cast<std::size_t>(pick(0, 400)), ' ');
-        for (char& c : s) c = static_cast<char>(pick(0, 255));
-        return s;
-    }
-
-  private:
-    void step(std::string& text) {
-        static const std::vector<std::string> pieces = {"MODE ",
-                                                        "SIZE ",
-                                                        "LIMIT ",
-                                                        "COLOR LIMIT ",
-                                                        "STARS ",
-                                                        "POWERUPS ",
-                                                        "RANDOM_SIZE ",
-                                                        "/",
-                                                        "//",
-                                                        " ",
-                                                        "\n",
-                                                        "\r",
-                                                        "\r\n",
-                                                        "\t",
-                                                        "-",
-                                                        "+",
-                                                        "0",
-                                                        "7",
-                                                        "25",
-                                                        "26",
-                                                        "99",
-                                                        "-1",
-                                                        "2147483647",
-                                                        "2147483648",
-                                                        "-2147483649",
-                                                        "99999999999999999999",
-                                                        "11/70",
-                                                        "11/71",
-                                                        "12/5",
-                                                        "x",
-                                                        std::string(1, '\0')};
-        const std::size_t at =
-            text.empty() ? 0 : static_cast<std::size_t>(pick(0, static_cast<int>(text.size())));
-        switch (pick(0, 5)) {
-            case 0:  // delete a stretch
-                text.erase(at, static_cast<std::size_t>(pick(1, 20)));
-                break;
-            case 1:  // insert a meaningful piece
-                text.insert(at,
-                            pieces[static_cast<std::size_t>(pick(0, static_cast<int>(pieces.size()) - 1))]);
-                break;
-            case 2:  // insert a random byte
-                text.insert(at, 1, static_cast<char>(pick(0, 255)));
-                break;
-            case 3: {  // repeat a line many times (too many rows, too many codes)
-                const std::size_t start = text.rfind('\n', at == 0 ? 0 : at - 1);
-                const std::size_t from = start == std::string::npos ? 0 : start + 1;
-                const std::size_t end = text.find('\n', from);
-                const std::string line =
-                    text.substr(from, end == std::string::npos ? std::string::npos : end - from);
-                std::string copies;
-                for (int k = pick(1, 80); k > 0; --k) copies += line + (pick(0, 3) == 0 ? " " : "\n");
-                text.insert(from, copies);
-                break;
-            }
-            case 4:  // overwrite a byte with a digit or separator
-                if (!text.empty()) text[std::min(at, text.size() - 1)] = "0123456789 /-\n"[pick(0, 13)];
-                break;
-            default:  // swap two halves
-                text = text.substr(at) + "\n" + text.substr(0, at);
-                break;
-        }
-    }
-
-    std::mt19937 rng_;
-};
 
 class ReaderFuzz : public LevelFixture {
   protected:
@@ -128,6 +45,8 @@ class ReaderFuzz : public LevelFixture {
     // An error names the text and, when it is about a line, a line that exists.
     static void expectClearError(const std::string& error, const std::string& text) {
         SCOPED_TRACE(::testing::Message() << "text: " << ::testing::PrintToString(text.substr(0, 300)));
+        // The state dump and the bot report it as JSON, which takes well-formed text only.
+        EXPECT_NO_THROW((void)nlohmann::json(error).dump()) << ::testing::PrintToString(error);
         ASSERT_EQ(error.rfind("Levels/9", 0), 0u) << error;
         if (error.rfind("Levels/9 line ", 0) == 0) {
             const int line = std::stoi(error.substr(std::string("Levels/9 line ").size()));
@@ -141,8 +60,12 @@ class ReaderFuzz : public LevelFixture {
 };
 
 TEST_F(ReaderFuzz, DamagedTextsNeverBreakTheReader) {
+    // The corpus: every shipped level file.
     std::vector<std::string> seeds;
-    for (int level = 1; level <= 12; ++level) seeds.push_back(readShippedLevel(level));
+    for (int level = 1; std::filesystem::exists(std::string(WB_CONTENT_DIR) + "/Levels/" + std::to_string(level) + ".txt");
+         ++level)
+        seeds.push_back(readShippedLevel(level));
+    ASSERT_GE(seeds.size(), 12u);
     seeds.push_back(header(2, 70) + "8 1 2 3 4 5 6 7 9 10 11\n");
     for (auto& s : seeds) ASSERT_FALSE(s.empty());
 

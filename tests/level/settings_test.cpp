@@ -66,3 +66,49 @@ TEST(GameSettings, MalformedSettingsAreErrors) {
 
 }  // namespace
 }  // namespace wb
+
+namespace wb {
+namespace {
+
+// A damaged settings file: each wrong key or line is named, that key keeps its built-in value and every
+// other key its value from the file.
+TEST(GameSettings, DamageIsReportedPerKeyAndBuiltInsFillIn) {
+    struct Case {
+        const char* name;
+        std::string json;
+        std::vector<std::string> problems;  // a piece of each message, in order
+        int capOfLife, failedCost, firstGems;
+    } cases[] = {
+        {"garbage", std::string("\x00\xff garbage", 10), {"s line 1: not valid JSON"}, 5, 0, 20},
+        {"cut short", "{\n  \"CapOfLife\": 7,\n  \"FailedCost\": 9,\n  \"FirstGe", {"s line 4: not valid JSON"}, 7, 9,
+         20},
+        {"cut inside a value", "{\"CapOfLife\": 7,\n\"FirstGems\": \"3", {"s line 2: not valid JSON"}, 7, 0, 20},
+        {"wrong types",
+         R"({"CapOfLife": "6", "FailedCost": 12, "FirstGems": 2.5})",
+         {"setting \"CapOfLife\" must be a whole number; its built-in value is used",
+          "setting \"FirstGems\" must be a whole number"},
+         5, 12, 20},
+        {"a list where a number belongs", R"({"FailedCost": [1, 2], "FirstGems": 3})",
+         {"setting \"FailedCost\" must be a whole number"}, 5, 0, 3},
+        {"out of range", R"({"CapOfLife": -1, "FailedCost": 4})", {"setting \"CapOfLife\" must be between"}, 5, 4,
+         20},
+        {"unknown key", R"({"Lives": 9, "FailedCost": 4})", {"unknown setting \"Lives\" is ignored"}, 5, 4, 20},
+        {"not an object", "[1, 2]", {"s: expected an object of settings"}, 5, 0, 20},
+        {"a bare number", "12", {"s: expected an object of settings"}, 5, 0, 20},
+        {"empty", "", {"s line 1: not valid JSON"}, 5, 0, 20},
+        {"sound", R"({"CapOfLife": 8, "FailedCost": 4, "FirstGems": 1})", {}, 8, 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameSettingsRead r = readGameSettings(c.json, "s");
+        ASSERT_EQ(r.problems.size(), c.problems.size()) << ::testing::PrintToString(r.problems);
+        for (std::size_t i = 0; i < c.problems.size(); ++i)
+            EXPECT_NE(r.problems[i].find(c.problems[i]), std::string::npos) << r.problems[i];
+        EXPECT_EQ(r.settings.CapOfLife, c.capOfLife);
+        EXPECT_EQ(r.settings.FailedCost, c.failedCost);
+        EXPECT_EQ(r.settings.FirstGems, c.firstGems);
+    }
+}
+
+}  // namespace
+}  // namespace wb

@@ -241,3 +241,33 @@ TEST(TurningField, ShotsMeetTheSameShapesAtTheSameStepsAsWithTheWholeFieldPlaced
 }
 
 }  // namespace
+
+namespace {
+
+using namespace wb;
+
+// Queries skip a waiting piece of the field by the layers it carries: a bubble that changes layer between
+// steps, without moving, is found by its new layer and no longer by its old one.
+TEST(TurningField, ALayerChangeOnAWaitingPieceCountsForTheNextQuery) {
+    Engine e;
+    PhysicsWorld& w = physics();
+    Wheel field(e, 40);
+    for (int f = 0; f < 10; ++f) {
+        field.ease(30.f);
+        e.frame(kFrame);
+    }
+    field.ease(30.f);
+    w.raycastAll({-20.f, 0.f}, {1.f, 0.f}, 40.f);  // everything taken over
+    ASSERT_GT(w.waitingCarrierCount(), 0u);
+    Object& b = *field.parts[7];
+    const Vec2 at = b.transform().position();
+    b.setLayer(Layers::kFallingBall);
+    const Collider* found = w.overlapPoint(at, Layers::bit(Layers::kFallingBall));
+    EXPECT_EQ(found ? &found->object() : nullptr, &b);
+    EXPECT_EQ(w.overlapPoint(at, Layers::bit(Layers::kBall)), nullptr);
+    auto ray = w.raycast(at + Vec2{0.f, -5.f}, {0.f, 1.f}, 10.f, Layers::bit(Layers::kFallingBall));
+    ASSERT_TRUE(ray.has_value());
+    EXPECT_EQ(ray->object, &b);
+}
+
+}  // namespace

@@ -243,11 +243,13 @@ TEST_F(PartialRedrawTest, FramesDrawnInPartsMatchFramesDrawnWhole) {
         __lsan::ScopedDisabler driverAllocations;  // the GL driver's own blocks (see the batching test)
 #endif
         Frames whole = drawRun(c.where, false);
-        if (c.where != Where::offscreen && (whole.frames.empty() || whole.frames.front().empty())) {
-            std::printf("no display for a window: %s skipped\n", c.what);
+        Frames partial = drawRun(c.where, true);
+        auto opened = [](const Frames& f) { return !f.frames.empty() && !f.frames.front().empty(); };
+        if (c.where != Where::offscreen && (!opened(whole) || !opened(partial))) {
+            std::printf("no window could be opened: %s skipped\n", c.what);
             continue;
         }
-        expectSameFrames(whole, drawRun(c.where, true));
+        expectSameFrames(whole, partial);
     }
 }
 

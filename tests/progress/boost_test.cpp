@@ -30,7 +30,9 @@ protected:
     wb::Object& shop() { return *wb::MenuManager::Instance->MenuBoostShop; }
     wb::Object& purchased() { return *wb::MenuManager::Instance->MenuPurchased; }
     void buy() { shop().getComponent<wb::BoostShop>()->BuyBoost(); }
-    int price(wb::BoostType t) { return shop().getComponent<wb::BoostShop>()->prices[static_cast<std::size_t>(t)]; }
+    int price(wb::BoostType t) {
+        return shop().getComponent<wb::BoostShop>()->prices[static_cast<std::size_t>(t)];
+    }
 };
 
 // Buying with exactly the price leaves no gems, arms the boost, shows its mark and the confirmation.
@@ -125,6 +127,32 @@ TEST_F(BoostTest, TheEndOfALevelDisarmsTheLauncherBoosts) {
         EXPECT_FALSE(button(wb::BoostType::AimBoost).check->activeSelf());
         wb::GameEvent::changeStatus(wb::GameState::Playing);
     }
+}
+
+}  // namespace
+}  // namespace wbtest
+
+namespace wbtest {
+namespace {
+
+// Away from a level (no game controller) a press always opens the shop, armed or not.
+TEST_F(FieldTest, OnTheMapAPressAlwaysOpensTheShop) {
+    wb::BoostVariables::AimBoost = true;
+    int opened = 0;
+    wb::Boost::openShop = [&opened](wb::BoostType, std::function<void(int)>) { ++opened; };
+    wb::Object& o = engine.createObject("AimButton");
+    wb::Object& check = engine.createObject("Check", &o);
+    auto& b = o.addComponent<wb::Boost>();
+    b.boostType = wb::BoostType::AimBoost;
+    b.check = &check;
+    o.setActive(false);
+    o.setActive(true);
+    EXPECT_TRUE(check.activeSelf()) << "the armed aim boost shows its mark";
+    b.OnClickBoost();
+    b.OnClickBoost();
+    EXPECT_EQ(opened, 2);
+    wb::Boost::openShop = {};
+    wb::BoostVariables::ResetBoosts();
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Two servers on one store, as two processes would be, hit at the same time: no write is lost and no
 // account is made twice.
-#include "server_support.h"
-
 #include <thread>
+
+#include "server_support.h"
 
 namespace {
 
@@ -25,10 +25,12 @@ TEST_P(ConcurrencyTest, ConcurrentWritesThroughTwoServersAreAllKept) {
             for (int r = 0; r < rounds; ++r) {
                 int port = ports[(t + r) % 2];
                 std::map<std::string, std::string> auth = {{"X-Authorization", player.ticket}};
-                auto add = raw("AddUserVirtualCurrency", R"({"VirtualCurrency":"GC","Amount":1})", "application/json", auth, port);
+                auto add = raw("AddUserVirtualCurrency", R"({"VirtualCurrency":"GC","Amount":1})",
+                               "application/json", auth, port);
                 nlohmann::json data = {{"Data", {{"k" + std::to_string(t) + "_" + std::to_string(r), "1"}}}};
                 auto update = raw("UpdateUserData", data.dump(), "application/json", auth, port);
-                nlohmann::json stat = {{"Statistics", {{{"StatisticName", "Level_" + std::to_string(t)}, {"Value", r}}}}};
+                nlohmann::json stat = {
+                    {"Statistics", {{{"StatisticName", "Level_" + std::to_string(t)}, {"Value", r}}}}};
                 auto posted = raw("UpdatePlayerStatistics", stat.dump(), "application/json", auth, port);
                 if (add.status != 200 || update.status != 200 || posted.status != 200) ++failures;
             }
@@ -56,8 +58,10 @@ TEST_P(ConcurrencyTest, AFirstSignInRacingOnTwoServersMakesOneAccount) {
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&, t] {
-                nlohmann::json body = {{"TitleId", "WUMB"}, {"AndroidDeviceId", deviceId}, {"CreateAccount", true}};
-                replies[t] = raw("LoginWithAndroidDeviceID", body.dump(), "application/json", {}, ports[t % 2]);
+                nlohmann::json body = {
+                    {"TitleId", "WUMB"}, {"AndroidDeviceId", deviceId}, {"CreateAccount", true}};
+                replies[t] =
+                    raw("LoginWithAndroidDeviceID", body.dump(), "application/json", {}, ports[t % 2]);
             });
         }
         for (auto& w : workers) w.join();

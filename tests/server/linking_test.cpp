@@ -36,7 +36,8 @@ TEST_P(LinkingTest, ASocialIdentityLinkedToAGuestSignsInToTheSameAccount) {
         EXPECT_EQ(login(ana, false).errorCode(), 1001);  // nobody holds this identity yet
 
         ASSERT_EQ(post(s.linkCall, {{s.tokenField, ana}, {"ForceLink", false}}, guest.ticket).status, 200);
-        EXPECT_EQ(post(s.linkCall, {{s.tokenField, ana}}, guest.ticket).status, 200);  // linking again is harmless
+        EXPECT_EQ(post(s.linkCall, {{s.tokenField, ana}}, guest.ticket).status,
+                  200);  // linking again is harmless
         auto viaSocial = login(ana, true);
         ASSERT_EQ(viaSocial.status, 200) << viaSocial.body.dump();
         EXPECT_EQ(viaSocial.data()["PlayFabId"], guest.id);
@@ -52,7 +53,8 @@ TEST_P(LinkingTest, ASocialIdentityLinkedToAGuestSignsInToTheSameAccount) {
 
         // Bad tokens: unknown, expired, or issued for the other provider.
         EXPECT_EQ(login("not-a-token", true).errorCode(), s.invalidToken);
-        EXPECT_EQ(post(s.linkCall, {{s.tokenField, "not-a-token"}}, guest.ticket).errorCode(), s.invalidToken);
+        EXPECT_EQ(post(s.linkCall, {{s.tokenField, "not-a-token"}}, guest.ticket).errorCode(),
+                  s.invalidToken);
         std::string other = devToken("ana", std::string(s.provider) == "facebook" ? "google" : "facebook");
         EXPECT_EQ(login(other, true).errorCode(), s.invalidToken);
 
@@ -65,7 +67,10 @@ TEST_P(LinkingTest, ASocialIdentityLinkedToAGuestSignsInToTheSameAccount) {
 TEST_P(LinkingTest, DevelopmentTokensExpire) {
     addDevAccount("cyd");
     std::string token = devToken("cyd");
-    EXPECT_EQ(post("LoginWithFacebook", {{"TitleId", "WUMB"}, {"AccessToken", token}, {"CreateAccount", true}}).status, 200);
+    EXPECT_EQ(
+        post("LoginWithFacebook", {{"TitleId", "WUMB"}, {"AccessToken", token}, {"CreateAccount", true}})
+            .status,
+        200);
     advanceSeconds(config_.devTokenLifetimeSeconds + 1);
     EXPECT_EQ(post("LoginWithFacebook", {{"TitleId", "WUMB"}, {"AccessToken", token}}).errorCode(), 1013);
 }
@@ -74,10 +79,10 @@ TEST_P(LinkingTest, DevelopmentAccountsAreCheckedWhenMade) {
     std::string error;
     EXPECT_TRUE(server_->addDevAccount({"dee", "dee-secret", "Dee", {}}, &error)) << error;
     const wbserver::DevAccount refused[] = {
-        {"dee", "dee-secret", "", {}},        // taken
-        {"x", "long-enough", "", {}},         // name too short
-        {"no spaces", "long-enough", "", {}}, // name with a space
-        {"eve", "short", "", {}},             // password too short
+        {"dee", "dee-secret", "", {}},         // taken
+        {"x", "long-enough", "", {}},          // name too short
+        {"no spaces", "long-enough", "", {}},  // name with a space
+        {"eve", "short", "", {}},              // password too short
         {"eve", "long-enough", "", {"nobody"}},
     };
     for (const auto& account : refused) {
@@ -99,10 +104,12 @@ TEST_P(LinkingTest, ACustomIdIsClaimedOnceAndReplacedOnTheSameAccount) {
     EXPECT_EQ(post("LinkCustomID", {{"CustomId", "guid-1"}}, bo.ticket).errorCode(), 1184);
     // A new remembered id replaces the old one, so the account stays reachable by the latest.
     ASSERT_EQ(post("LinkCustomID", {{"CustomId", "guid-2"}}, ana.ticket).status, 200);
-    EXPECT_EQ(post("LoginWithCustomID", {{"TitleId", "WUMB"}, {"CustomId", "guid-2"}}).data()["PlayFabId"], ana.id);
+    EXPECT_EQ(post("LoginWithCustomID", {{"TitleId", "WUMB"}, {"CustomId", "guid-2"}}).data()["PlayFabId"],
+              ana.id);
     EXPECT_EQ(post("LoginWithCustomID", {{"TitleId", "WUMB"}, {"CustomId", "guid-1"}}).errorCode(), 1001);
     ASSERT_EQ(post("LinkCustomID", {{"CustomId", "guid-2"}, {"ForceLink", true}}, bo.ticket).status, 200);
-    EXPECT_EQ(post("LoginWithCustomID", {{"TitleId", "WUMB"}, {"CustomId", "guid-2"}}).data()["PlayFabId"], bo.id);
+    EXPECT_EQ(post("LoginWithCustomID", {{"TitleId", "WUMB"}, {"CustomId", "guid-2"}}).data()["PlayFabId"],
+              bo.id);
     EXPECT_EQ(post("UnlinkCustomID", {{"CustomId", "guid-2"}}, ana.ticket).errorCode(), 1014);
     EXPECT_EQ(post("UnlinkCustomID", {{"CustomId", "guid-2"}}, bo.ticket).status, 200);
 }
@@ -114,16 +121,19 @@ TEST_P(LinkingTest, DisplayNamesAreUniqueAndAvatarsCanBeCleared) {
     ASSERT_EQ(renamed.status, 200);
     EXPECT_EQ(renamed.data()["DisplayName"], "Ana");
     EXPECT_EQ(post("UpdateUserTitleDisplayName", {{"DisplayName", "Ana"}}, bo.ticket).errorCode(), 1058);
-    EXPECT_EQ(post("UpdateUserTitleDisplayName", {{"DisplayName", "Ana"}}, ana.ticket).status, 200);  // own name again
+    EXPECT_EQ(post("UpdateUserTitleDisplayName", {{"DisplayName", "Ana"}}, ana.ticket).status,
+              200);  // own name again
     EXPECT_EQ(post("UpdateUserTitleDisplayName", {{"DisplayName", "Al"}}, bo.ticket).errorCode(), 1000);
 
     auto profileOf = [&](const std::string& id) {
         return post("GetPlayerProfile",
-                    {{"PlayFabId", id}, {"ProfileConstraints", {{"ShowDisplayName", true}, {"ShowAvatarUrl", true}}}},
+                    {{"PlayFabId", id},
+                     {"ProfileConstraints", {{"ShowDisplayName", true}, {"ShowAvatarUrl", true}}}},
                     bo.ticket)
             .data()["PlayerProfile"];
     };
-    ASSERT_EQ(post("UpdateAvatarUrl", {{"ImageUrl", "gs://bucket/avatars/avatar_3.png"}}, ana.ticket).status, 200);
+    ASSERT_EQ(post("UpdateAvatarUrl", {{"ImageUrl", "gs://bucket/avatars/avatar_3.png"}}, ana.ticket).status,
+              200);
     EXPECT_EQ(profileOf(ana.id)["AvatarUrl"], "gs://bucket/avatars/avatar_3.png");
     EXPECT_EQ(profileOf(ana.id)["DisplayName"], "Ana");
     ASSERT_EQ(post("UpdateAvatarUrl", {{"ImageUrl", ""}}, ana.ticket).status, 200);

@@ -27,44 +27,53 @@ TEST_P(RefusalTest, EveryBadRequestGetsTheErrorEnvelope) {
         {"wrong ticket", "GetUserData", "{}", "application/json", Ticket::wrong, 401, 1100, nullptr},
         {"expired ticket", "GetUserData", "{}", "application/json", Ticket::expired, 401, 1100, nullptr},
         {"text content type", "GetUserData", "{}", "text/plain", Ticket::valid, 400, 1144, nullptr},
-        {"form content type", "LoginWithCustomID", "{}", "application/x-www-form-urlencoded", Ticket::none, 400, 1144,
+        {"form content type", "LoginWithCustomID", "{}", "application/x-www-form-urlencoded", Ticket::none,
+         400, 1144, nullptr},
+        {"malformed JSON", "UpdateUserData", R"({"Data": {"a": "1")", "application/json", Ticket::valid, 400,
+         1071, nullptr},
+        {"JSON that is not an object", "UpdateUserData", "[1, 2]", "application/json", Ticket::valid, 400,
+         1071, nullptr},
+        {"body over the limit", "UpdateUserData", oversized, "application/json", Ticket::valid, 413, 1071,
          nullptr},
-        {"malformed JSON", "UpdateUserData", R"({"Data": {"a": "1")", "application/json", Ticket::valid, 400, 1071, nullptr},
-        {"JSON that is not an object", "UpdateUserData", "[1, 2]", "application/json", Ticket::valid, 400, 1071, nullptr},
-        {"body over the limit", "UpdateUserData", oversized, "application/json", Ticket::valid, 413, 1071, nullptr},
         {"unknown call", "DeleteEverything", "{}", "application/json", Ticket::valid, 404, 1071, nullptr},
         {"statistics not a list", "UpdatePlayerStatistics", R"({"Statistics": "Level"})", "application/json",
          Ticket::valid, 400, 1000, "Statistics"},
-        {"statistic value as text", "UpdatePlayerStatistics", R"({"Statistics": [{"StatisticName": "Level", "Value": "9"}]})",
-         "application/json", Ticket::valid, 400, 1000, "Value"},
+        {"statistic value as text", "UpdatePlayerStatistics",
+         R"({"Statistics": [{"StatisticName": "Level", "Value": "9"}]})", "application/json", Ticket::valid,
+         400, 1000, "Value"},
         {"statistic value beyond 32 bits", "UpdatePlayerStatistics",
-         R"({"Statistics": [{"StatisticName": "Level", "Value": 2147483648}]})", "application/json", Ticket::valid, 400,
-         1000, "Value"},
-        {"statistic without a name", "UpdatePlayerStatistics", R"({"Statistics": [{"Value": 3}]})", "application/json",
-         Ticket::valid, 400, 1000, "StatisticName"},
-        {"currency amount with a fraction", "AddUserVirtualCurrency", R"({"VirtualCurrency": "GC", "Amount": 1.5})",
-         "application/json", Ticket::valid, 400, 1000, "Amount"},
-        {"display name as a number", "UpdateUserTitleDisplayName", R"({"DisplayName": 12345})", "application/json",
-         Ticket::valid, 400, 1000, "DisplayName"},
-        {"display name too long", "UpdateUserTitleDisplayName", R"({"DisplayName": "abcdefghijklmnopqrstuvwxyz"})",
+         R"({"Statistics": [{"StatisticName": "Level", "Value": 2147483648}]})", "application/json",
+         Ticket::valid, 400, 1000, "Value"},
+        {"statistic without a name", "UpdatePlayerStatistics", R"({"Statistics": [{"Value": 3}]})",
+         "application/json", Ticket::valid, 400, 1000, "StatisticName"},
+        {"currency amount with a fraction", "AddUserVirtualCurrency",
+         R"({"VirtualCurrency": "GC", "Amount": 1.5})", "application/json", Ticket::valid, 400, 1000,
+         "Amount"},
+        {"display name as a number", "UpdateUserTitleDisplayName", R"({"DisplayName": 12345})",
          "application/json", Ticket::valid, 400, 1000, "DisplayName"},
+        {"display name too long", "UpdateUserTitleDisplayName",
+         R"({"DisplayName": "abcdefghijklmnopqrstuvwxyz"})", "application/json", Ticket::valid, 400, 1000,
+         "DisplayName"},
         {"user data value not text", "UpdateUserData", R"({"Data": {"StarsLevel_1": 3}})", "application/json",
          Ticket::valid, 400, 1000, "Data"},
-        {"user data keys not text", "GetUserData", R"({"Keys": [1]})", "application/json", Ticket::valid, 400, 1000,
-         "Keys"},
-        {"create flag as text", "LoginWithCustomID", R"({"TitleId": "WUMB", "CustomId": "c1", "CreateAccount": "yes"})",
-         "application/json", Ticket::none, 400, 1000, "CreateAccount"},
+        {"user data keys not text", "GetUserData", R"({"Keys": [1]})", "application/json", Ticket::valid, 400,
+         1000, "Keys"},
+        {"create flag as text", "LoginWithCustomID",
+         R"({"TitleId": "WUMB", "CustomId": "c1", "CreateAccount": "yes"})", "application/json", Ticket::none,
+         400, 1000, "CreateAccount"},
         {"sign-in without a title", "LoginWithCustomID", R"({"CustomId": "c1", "CreateAccount": true})",
          "application/json", Ticket::none, 400, 1000, "TitleId"},
-        {"sign-in for another title", "LoginWithCustomID", R"({"TitleId": "ABCD", "CustomId": "c1", "CreateAccount": true})",
-         "application/json", Ticket::none, 400, 1004, nullptr},
+        {"sign-in for another title", "LoginWithCustomID",
+         R"({"TitleId": "ABCD", "CustomId": "c1", "CreateAccount": true})", "application/json", Ticket::none,
+         400, 1004, nullptr},
         {"custom id too long", "LoginWithCustomID",
          R"({"TitleId": "WUMB", "CreateAccount": true, "CustomId": ")" + std::string(101, 'c') + R"("})",
          "application/json", Ticket::none, 400, 1000, "CustomId"},
-        {"text that is not UTF-8", "UpdateUserTitleDisplayName", "{\"DisplayName\": \"ab\xff\xfe\"}", "application/json",
-         Ticket::valid, 400, 1071, nullptr},
-        {"results beyond the cap", "GetLeaderboard", R"({"StatisticName": "Level", "StartPosition": 0, "MaxResultsCount": 101})",
-         "application/json", Ticket::valid, 400, 1000, "MaxResultsCount"},
+        {"text that is not UTF-8", "UpdateUserTitleDisplayName", "{\"DisplayName\": \"ab\xff\xfe\"}",
+         "application/json", Ticket::valid, 400, 1071, nullptr},
+        {"no results asked for", "GetLeaderboard",
+         R"({"StatisticName": "Level", "StartPosition": 0, "MaxResultsCount": 0})", "application/json",
+         Ticket::valid, 400, 1000, "MaxResultsCount"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -99,7 +108,9 @@ TEST_P(RefusalTest, ATicketOnlyReachesItsOwnPlayer) {
     auto ana = device("ana-phone");
     auto bo = device("bo-phone");
     ASSERT_EQ(post("UpdateUserData", {{"Data", {{"secret", "ana"}}}}, ana.ticket).status, 200);
-    ASSERT_EQ(post("UpdateUserData", {{"Data", {{"shown", "ana"}}}, {"Permission", "Public"}}, ana.ticket).status, 200);
+    ASSERT_EQ(
+        post("UpdateUserData", {{"Data", {{"shown", "ana"}}}, {"Permission", "Public"}}, ana.ticket).status,
+        200);
 
     // Bo asks for Ana's data with his own ticket: only her public keys come back.
     auto seen = post("GetUserData", {{"PlayFabId", ana.id}}, bo.ticket);
@@ -107,16 +118,20 @@ TEST_P(RefusalTest, ATicketOnlyReachesItsOwnPlayer) {
     EXPECT_FALSE(seen.data()["Data"].contains("secret"));
     EXPECT_EQ(seen.data()["Data"]["shown"]["Value"], "ana");
     // ... and not her private records through the combined info.
-    auto combined = post("GetPlayerCombinedInfo", {{"PlayFabId", ana.id}, {"InfoRequestParameters", {{"GetUserData", true}}}},
-                         bo.ticket);
+    auto combined =
+        post("GetPlayerCombinedInfo",
+             {{"PlayFabId", ana.id}, {"InfoRequestParameters", {{"GetUserData", true}}}}, bo.ticket);
     EXPECT_EQ(combined.status, 400);
     // Writes with Bo's ticket land on Bo, whatever the body names.
-    ASSERT_EQ(post("UpdatePlayerStatistics", {{"PlayFabId", ana.id}, {"Statistics", {{{"StatisticName", "Level"}, {"Value", 9}}}}},
-                   bo.ticket)
-                  .status,
-              200);
-    EXPECT_EQ(post("GetPlayerStatistics", nlohmann::json::object(), ana.ticket).data()["Statistics"], nlohmann::json::array());
-    EXPECT_EQ(post("GetPlayerStatistics", nlohmann::json::object(), bo.ticket).data()["Statistics"][0]["Value"], 9);
+    ASSERT_EQ(
+        post("UpdatePlayerStatistics",
+             {{"PlayFabId", ana.id}, {"Statistics", {{{"StatisticName", "Level"}, {"Value", 9}}}}}, bo.ticket)
+            .status,
+        200);
+    EXPECT_EQ(post("GetPlayerStatistics", nlohmann::json::object(), ana.ticket).data()["Statistics"],
+              nlohmann::json::array());
+    EXPECT_EQ(
+        post("GetPlayerStatistics", nlohmann::json::object(), bo.ticket).data()["Statistics"][0]["Value"], 9);
 }
 
 TEST_P(RefusalTest, TicketsExpireAndANewSignInGetsAFreshOne) {

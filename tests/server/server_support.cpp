@@ -52,6 +52,15 @@ std::string postgresAddress(std::string* reason) {
     return url;
 }
 
+Reply replyOf(const httplib::Result& result) {
+    Reply reply;
+    if (!result) return reply;
+    reply.status = result->status;
+    reply.body = nlohmann::json::parse(result->body, nullptr, false);
+    if (reply.body.is_discarded()) reply.body = nullptr;
+    return reply;
+}
+
 void ServerTest::SetUp() {
     wbserver::initialiseSecrets();
     config_.passwordCost = wbserver::PasswordCost::minimum;
@@ -71,7 +80,8 @@ void ServerTest::SetUp() {
         std::string reason;
         std::string base = postgresAddress(&reason);
         if (base.empty()) {
-            if (std::getenv("WB_SKIP_POSTGRES")) GTEST_SKIP() << "PostgreSQL tests skipped by WB_SKIP_POSTGRES: " << reason;
+            if (std::getenv("WB_SKIP_POSTGRES"))
+                GTEST_SKIP() << "PostgreSQL tests skipped by WB_SKIP_POSTGRES: " << reason;
             FAIL() << "PostgreSQL tests cannot run: " << reason
                    << " (set WB_SKIP_POSTGRES=1 to skip them knowingly)";
         }
@@ -111,13 +121,7 @@ Reply ServerTest::raw(const std::string& call, const std::string& body, const st
     client.set_read_timeout(30, 0);
     httplib::Headers sent;
     for (const auto& [name, value] : headers) sent.emplace(name, value);
-    auto result = client.Post(("/Client/" + call).c_str(), sent, body, contentType.c_str());
-    Reply reply;
-    if (!result) return reply;
-    reply.status = result->status;
-    reply.body = nlohmann::json::parse(result->body, nullptr, false);
-    if (reply.body.is_discarded()) reply.body = nullptr;
-    return reply;
+    return replyOf(client.Post(("/Client/" + call).c_str(), sent, body, contentType.c_str()));
 }
 
 Reply ServerTest::post(const std::string& call, const nlohmann::json& body, const std::string& ticket) {
@@ -128,17 +132,12 @@ Reply ServerTest::post(const std::string& call, const nlohmann::json& body, cons
 
 Reply ServerTest::get(const std::string& path) {
     httplib::Client client("127.0.0.1", server_->port());
-    auto result = client.Get(path.c_str());
-    Reply reply;
-    if (!result) return reply;
-    reply.status = result->status;
-    reply.body = nlohmann::json::parse(result->body, nullptr, false);
-    if (reply.body.is_discarded()) reply.body = nullptr;
-    return reply;
+    return replyOf(client.Get(path.c_str()));
 }
 
 Player ServerTest::device(const std::string& deviceId) {
-    auto reply = post("LoginWithAndroidDeviceID", {{"TitleId", "WUMB"}, {"AndroidDeviceId", deviceId}, {"CreateAccount", true}});
+    auto reply = post("LoginWithAndroidDeviceID",
+                      {{"TitleId", "WUMB"}, {"AndroidDeviceId", deviceId}, {"CreateAccount", true}});
     EXPECT_EQ(reply.status, 200) << reply.body.dump();
     if (reply.status != 200) return {};
     return {reply.data()["PlayFabId"], reply.data()["SessionTicket"]};

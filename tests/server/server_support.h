@@ -3,12 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <httplib.h>
 
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct Reply {
     int errorCode() const { return body.value("errorCode", 0); }
     const nlohmann::json& data() const { return body.at("data"); }
 };
+
+// The status and JSON body of an answer (status 0 when none came).
+Reply replyOf(const httplib::Result& result);
 
 struct Player {
     std::string id;
@@ -62,6 +66,6 @@ protected:
 
 }  // namespace wbtest
 
-#define WB_ON_EVERY_STORE(Suite)                                                                \
-    INSTANTIATE_TEST_SUITE_P(Stores, Suite, ::testing::Values("sqlite", "postgres"),          \
+#define WB_ON_EVERY_STORE(Suite)                                                     \
+    INSTANTIATE_TEST_SUITE_P(Stores, Suite, ::testing::Values("sqlite", "postgres"), \
                              [](const ::testing::TestParamInfo<std::string>& store) { return store.param; })

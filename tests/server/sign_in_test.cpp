@@ -16,9 +16,11 @@ TEST_P(SignInTest, DeviceAndCustomIdMakeAnAccountOnceAndFindItAfterwards) {
         const char* call;
         const char* idField;
     };
-    for (const Case& c : {Case{"LoginWithAndroidDeviceID", "AndroidDeviceId"}, Case{"LoginWithCustomID", "CustomId"}}) {
+    for (const Case& c :
+         {Case{"LoginWithAndroidDeviceID", "AndroidDeviceId"}, Case{"LoginWithCustomID", "CustomId"}}) {
         SCOPED_TRACE(c.call);
-        nlohmann::json request = {{"TitleId", "WUMB"}, {c.idField, "67AB-5397"}, {"InfoRequestParameters", profileParams}};
+        nlohmann::json request = {
+            {"TitleId", "WUMB"}, {c.idField, "67AB-5397"}, {"InfoRequestParameters", profileParams}};
 
         request["CreateAccount"] = false;
         auto unknown = post(c.call, request);
@@ -38,7 +40,10 @@ TEST_P(SignInTest, DeviceAndCustomIdMakeAnAccountOnceAndFindItAfterwards) {
                        first.data()["SessionTicket"])
                       .status,
                   200);
-        ASSERT_EQ(post("UpdateAvatarUrl", {{"ImageUrl", "fb://10101234567890"}}, first.data()["SessionTicket"]).status, 200);
+        ASSERT_EQ(
+            post("UpdateAvatarUrl", {{"ImageUrl", "fb://10101234567890"}}, first.data()["SessionTicket"])
+                .status,
+            200);
 
         advanceSeconds(60);
         request["CreateAccount"] = false;
@@ -57,19 +62,26 @@ TEST_P(SignInTest, DeviceAndCustomIdMakeAnAccountOnceAndFindItAfterwards) {
         EXPECT_EQ(post("GetUserData", nlohmann::json::object(), again.data()["SessionTicket"]).status, 200);
     }
     // The same text as a device id and as a custom id names two different players.
-    auto viaDevice = post("LoginWithAndroidDeviceID", {{"TitleId", "WUMB"}, {"AndroidDeviceId", "67AB-5397"}});
+    auto viaDevice =
+        post("LoginWithAndroidDeviceID", {{"TitleId", "WUMB"}, {"AndroidDeviceId", "67AB-5397"}});
     auto viaCustom = post("LoginWithCustomID", {{"TitleId", "WUMB"}, {"CustomId", "67AB-5397"}});
     EXPECT_NE(viaDevice.data()["PlayFabId"], viaCustom.data()["PlayFabId"]);
 }
 
 TEST_P(SignInTest, CombinedInfoCarriesWhatWasAskedFor) {
     auto player = device("combined");
-    ASSERT_EQ(post("UpdatePlayerStatistics", {{"Statistics", {{{"StatisticName", "Level"}, {"Value", 12}}, {{"StatisticName", "Level_3"}, {"Value", 900}}}}},
-                   player.ticket)
-                  .status,
-              200);
+    ASSERT_EQ(
+        post(
+            "UpdatePlayerStatistics",
+            {{"Statistics",
+              {{{"StatisticName", "Level"}, {"Value", 12}}, {{"StatisticName", "Level_3"}, {"Value", 900}}}}},
+            player.ticket)
+            .status,
+        200);
     ASSERT_EQ(post("UpdateUserData", {{"Data", {{"StarsLevel_3", "2"}}}}, player.ticket).status, 200);
-    ASSERT_EQ(post("AddUserVirtualCurrency", {{"VirtualCurrency", "GC"}, {"Amount", 40}}, player.ticket).status, 200);
+    ASSERT_EQ(
+        post("AddUserVirtualCurrency", {{"VirtualCurrency", "GC"}, {"Amount", 40}}, player.ticket).status,
+        200);
 
     auto reply = post("LoginWithAndroidDeviceID",
                       {{"TitleId", "WUMB"},
@@ -113,7 +125,8 @@ TEST_P(SignInTest, EmailAndPasswordAddedToAGuestAccount) {
                           Attempt{"wrong password", "me@here.com", "ExampleSecreT", 1142},
                           Attempt{"unknown e-mail", "you@here.com", "ExampleSecret", 1001}}) {
         SCOPED_TRACE(a.what);
-        auto reply = post("LoginWithEmailAddress", {{"TitleId", "WUMB"}, {"Email", a.email}, {"Password", a.password}});
+        auto reply = post("LoginWithEmailAddress",
+                          {{"TitleId", "WUMB"}, {"Email", a.email}, {"Password", a.password}});
         if (a.errorCode == 0) {
             ASSERT_EQ(reply.status, 200) << reply.body.dump();
             EXPECT_EQ(reply.data()["PlayFabId"], guest.id);
@@ -131,11 +144,19 @@ TEST_P(SignInTest, EmailAndPasswordAddedToAGuestAccount) {
     };
     const Refused refused[] = {
         {add, guest.ticket, 1011},  // this account has a user name already
-        {{{"Username", "another"}, {"Email", "me@here.com"}, {"Password", "ExampleSecret"}}, other.ticket, 1006},
-        {{{"Username", "theuser"}, {"Email", "new@here.com"}, {"Password", "ExampleSecret"}}, other.ticket, 1009},
-        {{{"Username", "another"}, {"Email", "not-an-address"}, {"Password", "ExampleSecret"}}, other.ticket, 1005},
+        {{{"Username", "another"}, {"Email", "me@here.com"}, {"Password", "ExampleSecret"}},
+         other.ticket,
+         1006},
+        {{{"Username", "theuser"}, {"Email", "new@here.com"}, {"Password", "ExampleSecret"}},
+         other.ticket,
+         1009},
+        {{{"Username", "another"}, {"Email", "not-an-address"}, {"Password", "ExampleSecret"}},
+         other.ticket,
+         1005},
         {{{"Username", "another"}, {"Email", "b@here.com"}, {"Password", "short"}}, other.ticket, 1008},
-        {{{"Username", "no spaces!"}, {"Email", "b@here.com"}, {"Password", "ExampleSecret"}}, other.ticket, 1007},
+        {{{"Username", "no spaces!"}, {"Email", "b@here.com"}, {"Password", "ExampleSecret"}},
+         other.ticket,
+         1007},
         {{{"Username", "ab"}, {"Email", "b@here.com"}, {"Password", "ExampleSecret"}}, other.ticket, 1007},
     };
     for (const auto& r : refused) {
@@ -160,16 +181,24 @@ TEST_P(SignInTest, NoTicketTokenOrPasswordReachesTheLog) {
     addDevAccount("logged");
     std::string token = devToken("logged");
     auto player = device("log-phone");
-    post("AddUsernamePassword", {{"Username", "logger"}, {"Email", "log@here.com"}, {"Password", "LogSecret1"}}, player.ticket);
-    auto byEmail = post("LoginWithEmailAddress", {{"TitleId", "WUMB"}, {"Email", "log@here.com"}, {"Password", "LogSecret1"}});
-    post("LoginWithEmailAddress", {{"TitleId", "WUMB"}, {"Email", "log@here.com"}, {"Password", "WrongSecret"}});
+    post("AddUsernamePassword",
+         {{"Username", "logger"}, {"Email", "log@here.com"}, {"Password", "LogSecret1"}}, player.ticket);
+    auto byEmail = post("LoginWithEmailAddress",
+                        {{"TitleId", "WUMB"}, {"Email", "log@here.com"}, {"Password", "LogSecret1"}});
+    post("LoginWithEmailAddress",
+         {{"TitleId", "WUMB"}, {"Email", "log@here.com"}, {"Password", "WrongSecret"}});
     post("LinkFacebookAccount", {{"AccessToken", token}}, player.ticket);
     post("LoginWithFacebook", {{"TitleId", "WUMB"}, {"AccessToken", token + "x"}});
     post("GetUserData", nlohmann::json::object(), player.ticket + "x");
     auto lines = logLines();
     ASSERT_GE(lines.size(), 7u);  // one line a request
-    const std::string secrets[] = {player.ticket, byEmail.data()["SessionTicket"], token, "LogSecret1", "WrongSecret",
-                                   player.ticket.substr(0, 16), token.substr(0, 16)};
+    const std::string secrets[] = {player.ticket,
+                                   byEmail.data()["SessionTicket"],
+                                   token,
+                                   "LogSecret1",
+                                   "WrongSecret",
+                                   player.ticket.substr(0, 16),
+                                   token.substr(0, 16)};
     for (const auto& line : lines) {
         for (const auto& secret : secrets) EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }

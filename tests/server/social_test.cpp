@@ -1,8 +1,8 @@
 // Leaderboards (positions over the whole board, ties, windows around a player), friends through the
 // Facebook stand-in, and the Graph subset the game reads.
-#include "server_support.h"
-
 #include <httplib.h>
+
+#include "server_support.h"
 
 namespace {
 
@@ -12,16 +12,19 @@ using wbtest::ServerTest;
 
 class SocialTest : public ServerTest {
 protected:
-    // Ten players on "Level_4" with scores 900, 800, 800, 700 ... 100; the two 800s were reached one second apart.
+    // Ten players on "Level_4" with scores 900, 800, 800, 700 ... 100; the two 800s were reached one second
+    // apart.
     std::vector<Player> fillBoard() {
         const int scores[] = {900, 800, 800, 700, 600, 500, 400, 300, 200, 100};
         std::vector<Player> players;
         for (int i = 0; i < 10; ++i) {
             players.push_back(device("board-" + std::to_string(i)));
-            post("UpdateUserTitleDisplayName", {{"DisplayName", "Player" + std::to_string(i)}}, players.back().ticket);
+            post("UpdateUserTitleDisplayName", {{"DisplayName", "Player" + std::to_string(i)}},
+                 players.back().ticket);
             advanceSeconds(1);
             auto reply = post("UpdatePlayerStatistics",
-                              {{"Statistics", {{{"StatisticName", "Level_4"}, {"Value", scores[i]}}}}}, players.back().ticket);
+                              {{"Statistics", {{{"StatisticName", "Level_4"}, {"Value", scores[i]}}}}},
+                              players.back().ticket);
             EXPECT_EQ(reply.status, 200);
         }
         return players;
@@ -51,6 +54,7 @@ TEST_P(SocialTest, TheWindowAroundAPlayerStaysFullNearTheTopAndTheBottom) {
         {"at the bottom", &players[9], std::nullopt, 5, {5, 6, 7, 8, 9}},
         {"an even window", &players[5], std::nullopt, 4, {4, 5, 6, 7}},
         {"more asked than there are", &players[5], std::nullopt, 20, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"more than the cap of 100", &players[5], std::nullopt, 500, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"without a score", &outsider, std::nullopt, 3, {0, 1, 2}},
         {"about another player", &outsider, players[8].id, 3, {7, 8, 9}},
     };
@@ -88,24 +92,32 @@ TEST_P(SocialTest, EqualScoresKeepTheOrderInWhichTheyWereReached) {
 
     // Sending the same score again keeps the earlier place; a new higher score moves up.
     advanceSeconds(5);
-    post("UpdatePlayerStatistics", {{"Statistics", {{{"StatisticName", "Level_4"}, {"Value", 800}}}}}, players[1].ticket);
-    auto again = post("GetLeaderboard", {{"StatisticName", "Level_4"}, {"StartPosition", 1}, {"MaxResultsCount", 1}},
-                      players[0].ticket);
+    post("UpdatePlayerStatistics", {{"Statistics", {{{"StatisticName", "Level_4"}, {"Value", 800}}}}},
+         players[1].ticket);
+    auto again =
+        post("GetLeaderboard", {{"StatisticName", "Level_4"}, {"StartPosition", 1}, {"MaxResultsCount", 1}},
+             players[0].ticket);
     EXPECT_EQ(again.data()["Leaderboard"][0]["PlayFabId"], players[1].id);
     EXPECT_EQ(again.data()["Leaderboard"][0]["Position"], 1);
-    post("UpdatePlayerStatistics", {{"Statistics", {{{"StatisticName", "Level_4"}, {"Value", 950}}}}}, players[9].ticket);
-    auto top = post("GetLeaderboard", {{"StatisticName", "Level_4"}, {"StartPosition", 0}, {"MaxResultsCount", 1}},
-                    players[0].ticket);
+    post("UpdatePlayerStatistics", {{"Statistics", {{{"StatisticName", "Level_4"}, {"Value", 950}}}}},
+         players[9].ticket);
+    auto top =
+        post("GetLeaderboard", {{"StatisticName", "Level_4"}, {"StartPosition", 0}, {"MaxResultsCount", 1}},
+             players[0].ticket);
     EXPECT_EQ(top.data()["Leaderboard"][0]["PlayFabId"], players[9].id);
 
-    auto tail = post("GetLeaderboard", {{"StatisticName", "Level_4"}, {"StartPosition", 8}, {"MaxResultsCount", 5}},
-                     players[0].ticket);
+    auto tail =
+        post("GetLeaderboard", {{"StatisticName", "Level_4"}, {"StartPosition", 8}, {"MaxResultsCount", 5}},
+             players[0].ticket);
     EXPECT_EQ(positions(tail), (std::vector<int64_t>{8, 9}));
-    auto beyond = post("GetLeaderboard", {{"StatisticName", "Level_4"}, {"StartPosition", 20}}, players[0].ticket);
+    auto beyond =
+        post("GetLeaderboard", {{"StatisticName", "Level_4"}, {"StartPosition", 20}}, players[0].ticket);
     EXPECT_TRUE(beyond.data()["Leaderboard"].empty());
-    auto empty = post("GetLeaderboard", {{"StatisticName", "Level_5"}, {"StartPosition", 0}}, players[0].ticket);
+    auto empty =
+        post("GetLeaderboard", {{"StatisticName", "Level_5"}, {"StartPosition", 0}}, players[0].ticket);
     EXPECT_TRUE(empty.data()["Leaderboard"].empty());
-    EXPECT_EQ(post("GetLeaderboard", {{"StatisticName", "Level_4"}}, players[0].ticket).errorCode(), 1000);  // no start
+    EXPECT_EQ(post("GetLeaderboard", {{"StatisticName", "Level_4"}}, players[0].ticket).errorCode(),
+              1000);  // no start
 }
 
 // Ana and Bob are development friends who both play; Cyd is Ana's friend but never signed in.
@@ -141,10 +153,11 @@ TEST_P(FriendsTest, FriendsWhoPlayAreListedWithTheirFacebookIds) {
     auto me = graph("/graph/v19.0/me?fields=id,first_name&access_token=" + bobToken);
     ASSERT_TRUE(me);
     auto bobGraph = nlohmann::json::parse(me->body);
-    for (const nlohmann::json& request : {nlohmann::json{{"ExternalPlatformFriends", "Facebook"}},
-                                          nlohmann::json{{"IncludeFacebookFriends", true}},
-                                          nlohmann::json{{"ExternalPlatformFriends", "Facebook, Xbox"},
-                                                         {"ProfileConstraints", {{"ShowDisplayName", true}}}}}) {
+    for (const nlohmann::json& request :
+         {nlohmann::json{{"ExternalPlatformFriends", "Facebook"}},
+          nlohmann::json{{"IncludeFacebookFriends", true}},
+          nlohmann::json{{"ExternalPlatformFriends", "Facebook, Xbox"},
+                         {"ProfileConstraints", {{"ShowDisplayName", true}}}}}) {
         SCOPED_TRACE(request.dump());
         auto reply = post("GetFriendsList", request, ana.ticket);
         ASSERT_EQ(reply.status, 200) << reply.body.dump();
@@ -158,15 +171,20 @@ TEST_P(FriendsTest, FriendsWhoPlayAreListedWithTheirFacebookIds) {
     }
     EXPECT_TRUE(post("GetFriendsList", nlohmann::json::object(), ana.ticket).data()["Friends"].empty());
     auto loner = device("loner");
-    EXPECT_TRUE(post("GetFriendsList", {{"IncludeFacebookFriends", true}}, loner.ticket).data()["Friends"].empty());
+    EXPECT_TRUE(
+        post("GetFriendsList", {{"IncludeFacebookFriends", true}}, loner.ticket).data()["Friends"].empty());
 }
 
 TEST_P(FriendsTest, TheFriendLeaderboardShowsPlacesOnTheWholeBoard) {
     auto stranger = device("stranger");
-    post("UpdatePlayerStatistics", {{"Statistics", {{{"StatisticName", "Level"}, {"Value", 30}}}}}, stranger.ticket);
-    post("UpdatePlayerStatistics", {{"Statistics", {{{"StatisticName", "Level"}, {"Value", 12}}}}}, bob.ticket);
-    post("UpdatePlayerStatistics", {{"Statistics", {{{"StatisticName", "Level"}, {"Value", 7}}}}}, ana.ticket);
-    auto reply = post("GetFriendLeaderboard", {{"StatisticName", "Level"}, {"StartPosition", 0}, {"IncludeFacebookFriends", true}},
+    post("UpdatePlayerStatistics", {{"Statistics", {{{"StatisticName", "Level"}, {"Value", 30}}}}},
+         stranger.ticket);
+    post("UpdatePlayerStatistics", {{"Statistics", {{{"StatisticName", "Level"}, {"Value", 12}}}}},
+         bob.ticket);
+    post("UpdatePlayerStatistics", {{"Statistics", {{{"StatisticName", "Level"}, {"Value", 7}}}}},
+         ana.ticket);
+    auto reply = post("GetFriendLeaderboard",
+                      {{"StatisticName", "Level"}, {"StartPosition", 0}, {"IncludeFacebookFriends", true}},
                       ana.ticket);
     ASSERT_EQ(reply.status, 200) << reply.body.dump();
     const auto& board = reply.data()["Leaderboard"];
@@ -200,7 +218,9 @@ TEST_P(FriendsTest, TheGraphSubsetAnswersForValidTokensOnly) {
         EXPECT_EQ(refused->status, 400);
         EXPECT_EQ(nlohmann::json::parse(refused->body)["error"]["code"], 190);
     }
-    EXPECT_EQ(nlohmann::json::parse(graph("/graph/me?fields=birthday&access_token=" + anaToken)->body)["error"]["code"], 100);
+    EXPECT_EQ(nlohmann::json::parse(
+                  graph("/graph/me?fields=birthday&access_token=" + anaToken)->body)["error"]["code"],
+              100);
 
     std::string id = body["id"];
     auto picture = graph("/graph/" + id + "/picture?g&width=128&height=128&redirect=false&type=normal");
@@ -219,19 +239,34 @@ TEST_P(FriendsTest, TheGraphSubsetAnswersForValidTokensOnly) {
     auto redirect = graph("/graph/" + id + "/picture");
     ASSERT_TRUE(redirect);
     EXPECT_EQ(redirect->status, 302);
-    EXPECT_EQ(nlohmann::json::parse(graph("/graph/123456789/picture?redirect=false")->body)["error"]["code"], 100);
+    EXPECT_EQ(nlohmann::json::parse(graph("/graph/123456789/picture?redirect=false")->body)["error"]["code"],
+              100);
 }
 
 TEST_P(FriendsTest, TheTokenEndpointChecksTheDevelopmentPassword) {
     httplib::Client client("127.0.0.1", server_->port());
-    auto good = client.Post("/dev/token", R"({"provider": "google", "name": "ana", "password": "ana-secret"})",
-                            "application/json");
+    auto good =
+        client.Post("/dev/token", R"({"provider": "google", "name": "ana", "password": "ana-secret"})",
+                    "application/json");
     ASSERT_TRUE(good);
     EXPECT_EQ(good->status, 200);
     std::string code = nlohmann::json::parse(good->body)["access_token"];
-    auto signedIn = post("LoginWithGoogleAccount", {{"TitleId", "WUMB"}, {"ServerAuthCode", code}, {"CreateAccount", true}});
+    auto signedIn = post("LoginWithGoogleAccount",
+                         {{"TitleId", "WUMB"}, {"ServerAuthCode", code}, {"CreateAccount", true}});
     EXPECT_EQ(signedIn.status, 200);
-    auto bad = client.Post("/dev/token", R"({"provider": "google", "name": "ana", "password": "guess"})", "application/json");
+    // The Google stand-in's signed-in user, for the name and picture the game shows.
+    auto googleMe = client.Get(("/dev/me?provider=google&access_token=" + code).c_str());
+    ASSERT_TRUE(googleMe);
+    auto who = nlohmann::json::parse(googleMe->body);
+    EXPECT_EQ(who["name"], "ana");
+    EXPECT_EQ(who["first_name"], "Ana");
+    EXPECT_EQ(who["id"].get<std::string>().size(), 21u);
+    EXPECT_TRUE(who["image_url"].get<std::string>().starts_with(server_->baseUrl() + "/graph/pictures/"));
+    auto crossed = client.Get(("/dev/me?provider=google&access_token=" + anaToken).c_str());
+    ASSERT_TRUE(crossed);
+    EXPECT_EQ(crossed->status, 400);
+    auto bad = client.Post("/dev/token", R"({"provider": "google", "name": "ana", "password": "guess"})",
+                           "application/json");
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->status, 400);
     EXPECT_FALSE(nlohmann::json::parse(bad->body).contains("access_token"));

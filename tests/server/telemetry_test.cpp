@@ -15,13 +15,7 @@ protected:
                const std::string& type = "application/json") {
         httplib::Client client("127.0.0.1", server_->port());
         client.set_read_timeout(30, 0);
-        auto result = client.Post(path.c_str(), body, type.c_str());
-        Reply reply;
-        if (!result) return reply;
-        reply.status = result->status;
-        reply.body = nlohmann::json::parse(result->body, nullptr, false);
-        if (reply.body.is_discarded()) reply.body = nullptr;
-        return reply;
+        return wbtest::replyOf(client.Post(path.c_str(), body, type.c_str()));
     }
     Reply send(const std::string& path, const nlohmann::json& body) { return send(path, body.dump()); }
     void command(const std::function<void(wbserver::Telemetry&)>& work) {

@@ -91,8 +91,8 @@ TEST_F(LampTest, APressHandsThePowerupToTheLauncherBubbleOnce) {
     EXPECT_TRUE(triple->full()) << "the charge stays";
 
     // The same with a rainbow bubble in the launcher.
-    ASSERT_TRUE(openLevel(level("1 2 3 1 2 3 1 2 3 1 2\n0 0 0 0 0 0 0 0 0 0 0\n").replace(
-        level("").find("POWERUPS 0/0/0/0"), 16, "POWERUPS 1/0/0/0")));
+    ASSERT_TRUE(openLevel(level("1 2 3 1 2 3 1 2 3 1 2\n0 0 0 0 0 0 0 0 0 0 0\n")
+                              .replace(level("").find("POWERUPS 0/0/0/0"), 16, "POWERUPS 1/0/0/0")));
     fire = lampFor("Lamp_FIRE");
     pops(wb::ItemColor::RED, 15);
     launchBall()->SetBoost(wb::BoostType::ColorBallBoost);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "engine/graphics.h"
 #include "engine/log.h"
@@ -119,6 +120,77 @@ TEST_F(PopupScreensTest, APressOnTheRetryButtonReloadsTheLevel) {
     Object* fresh = engine->find("Canvas")->findChild("MenuFailed");
     ASSERT_NE(fresh, nullptr);
     EXPECT_FALSE(fresh->activeSelf()) << "a fresh level starts with its menus closed";
+}
+
+}  // namespace
+
+namespace {
+
+bool inside(const Object& o, const Object& root) {
+    for (const Object* a = &o; a; a = a->parent()) {
+        if (a == &root) return true;
+    }
+    return false;
+}
+
+class PopupKeysTest : public PopupScreensTest {
+protected:
+    void key(Key k) {
+        engine->input().queue({InputEvent::Type::keyDown, {}, k});
+        frames(1);
+        engine->input().queue({InputEvent::Type::keyUp, {}, k});
+        frames(1);
+    }
+    void TearDown() override {
+        UiFocus::reset();
+        PopupScreensTest::TearDown();
+    }
+};
+
+TEST_F(PopupKeysTest, EveryPopupWithButtonsIsWalkedByTheArrows) {
+    UiFocus::reset();
+    runSeconds(3.0);  // the goal banner, on top of everything, closes by itself
+    for (const char* name : {"MenuPause", "PreFailedBanner", "MenuFailed", "MenuGameOver", "MenuWin"}) {
+        SCOPED_TRACE(name);
+        Object& p = popup(name);
+        p.setActive(true);
+        runSeconds(0.6);
+        key(Key::down);
+        UiSelectable* first = UiFocus::focused();
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(inside(first->object(), p)) << first->object().name() << " is not in the popup";
+        // Walking round reaches more than one of its buttons, never one outside it.
+        std::set<const UiSelectable*> seen{first};
+        for (Key k : {Key::down, Key::down, Key::up, Key::up, Key::up, Key::right, Key::left}) {
+            key(k);
+            ASSERT_NE(UiFocus::focused(), nullptr);
+            EXPECT_TRUE(inside(UiFocus::focused()->object(), p));
+            seen.insert(UiFocus::focused());
+        }
+        EXPECT_GE(seen.size(), 2u);
+        if (std::string(name) == "MenuPause") shoot("MenuPause_focus");
+        p.setActive(false);
+        frames(1);
+        EXPECT_FALSE(UiFocus::ringShown());
+    }
+}
+
+TEST_F(PopupKeysTest, ReturnOnTheFocusedRetryButtonReloadsTheLevel) {
+    UiFocus::reset();
+    setState(GameState::GameOver);
+    runSeconds(0.5);
+    Ref<Object> failed(popup("MenuFailed"));
+    key(Key::down);
+    for (Key k : {Key::up, Key::down, Key::left, Key::right, Key::down, Key::up}) {
+        if (UiFocus::focused() && UiFocus::focused()->object().name() == "Retry") break;
+        key(k);
+    }
+    ASSERT_NE(UiFocus::focused(), nullptr);
+    ASSERT_EQ(UiFocus::focused()->object().name(), "Retry");
+    key(Key::padA);
+    frames(1);
+    EXPECT_EQ(engine->activeSceneName(), "game");
+    EXPECT_FALSE(failed) << "the scene was built anew";
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ float valueOf(const FieldModel& f, std::size_t landing, ItemColor color, float t
 float powerValue(const FieldModel& f, std::size_t i, Powerups p) {
     const Square* s = f.c->squares[i].get();
     if (!s) return 0.f;
-    auto counts = [&f](const Ball* b, bool stonesToo) {
+    auto counts = [](const Ball* b, bool stonesToo) {
         return b && (stonesToo || b->itemKind().color != ItemColor::Unbreakable);
     };
     int n = 0;
@@ -488,6 +488,8 @@ BotResult runGame(const RunOptions& opt) {
             if (!saved) res.error = saved.error();
         }
     }
+    // On the player's store, changes the disk refused are tried once more; what is lost is an error.
+    if (std::optional<std::string> lost = store->saveAtExit(); lost && res.error.empty()) res.error = *lost;
     resetGameStatics();
     res.cpuMs = cpuNowMs() - cpu0;
     return res;
