@@ -5,6 +5,7 @@
 
 #include "game/rules/targets.h"
 #include "game/scenes/visuals.h"
+#include "game/ui/background.h"
 #include "game/shooting/launcher_slot.h"
 #include "game/ui/popup_keys.h"
 #include "scenes_support.h"
@@ -236,6 +237,19 @@ TEST_F(FaultsTest, LabelsGoWithTheirPicturesAndThePulsingMovesKeepOffTheirWord) 
         EXPECT_LE(n.x + n.w, w.x + 0.5f) << "frame " << i;
     }
     EXPECT_GT(widest, 0.f);
+}
+
+TEST_F(FaultsTest, TheSkyChangesEveryTwentyLevels) {
+    wb::Background b;
+    b.pictures = {"background", "background_dusk"};
+    struct Case {
+        int level, picture;
+    } cases[] = {{1, 0}, {20, 0}, {21, 1}, {40, 1}, {41, -1}, {0, -1}};
+    for (const Case& c : cases) EXPECT_EQ(b.pictureIndex(c.level), c.picture) << c.level;
+    // In a level the sprite shows it.
+    returningPlayer(5);
+    openLevel(2);
+    EXPECT_EQ(wb::spriteArt(*engine->find("Background")), "background");
 }
 
 // ---- the next level -------------------------------------------------------------------------------------

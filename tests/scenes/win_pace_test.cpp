@@ -2,7 +2,6 @@
 // follows the last of it within the sequence's own pauses: no still screen waits on bubbles nobody sees.
 #include "game/bubbles/ball.h"
 #include "scenes_support.h"
-#include "tools/bot/bot.h"
 
 namespace wbtest {
 namespace {
@@ -40,15 +39,7 @@ TEST_F(GameFlowTest, TheWinMenuFollowsTheLastVisibleBonusWithinTheSequencesPause
                 frames(1);
                 engine->input().queue({wb::InputEvent::Type::keyUp, {}, wb::Key::enter});
             }
-            wb::mainscript* m = wb::mainscript::Instance();
-            if (winFrame < 0 && m && m->readyToShoot() && wb::LevelData::LimitAmount() > 0.f) {
-                if (std::optional<wb::Vec2> aim = wb::bot::aimPoint(seed++)) {
-                    engine->input().queue({wb::InputEvent::Type::pointerMove, *aim});
-                    engine->input().queue({wb::InputEvent::Type::pointerDown, *aim});
-                    frames(6);
-                    engine->input().queue({wb::InputEvent::Type::pointerUp, *aim});
-                }
-            }
+            if (winFrame < 0) shootWhenReady(seed);
             frames(1);
             if (winFrame < 0 && state() == GameState::WinProccess) winFrame = frame;
             if (winFrame >= 0 && bubbleMovingInView(*engine)) lastMoving = frame;
