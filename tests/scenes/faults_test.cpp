@@ -3,6 +3,7 @@
 // some popups and not others.
 #include <fstream>
 
+#include "game/bubbles/ball.h"
 #include "game/rules/targets.h"
 #include "game/scenes/visuals.h"
 #include "game/ui/background.h"
@@ -237,6 +238,20 @@ TEST_F(FaultsTest, LabelsGoWithTheirPicturesAndThePulsingMovesKeepOffTheirWord) 
         EXPECT_LE(n.x + n.w, w.x + 0.5f) << "frame " << i;
     }
     EXPECT_GT(widest, 0.f);
+
+    // A falling bubble is drawn behind the walls and the bubbles still in the field.
+    wb::Ball* victim = nullptr;
+    for (wb::Object* o : engine->findWithTag("Ball")) {
+        if (auto* b = o->getComponent<wb::Ball>(); b && !b->enabled() && o->parent()) victim = b;
+    }
+    ASSERT_NE(victim, nullptr);
+    victim->StartFall();
+    const wb::SpriteInfo* falling = wb::spriteOf(victim->object());
+    const wb::SpriteInfo* wall = wb::spriteOf(*engine->find("WallLeft"));
+    ASSERT_NE(falling, nullptr);
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(falling->sortingLayer, wb::SortingLayers::kBackground);
+    EXPECT_EQ(wall->sortingLayer, wb::SortingLayers::kField) << "the walls, like the field, are drawn over it";
 }
 
 TEST_F(FaultsTest, TheSkyChangesEveryTwentyLevels) {
