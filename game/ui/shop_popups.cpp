@@ -102,7 +102,7 @@ Object& buildStartAfresh(Object& canvas) {
 Object& buildSettings(Object& canvas, bool startAfresh) {
     Object& popup = ui::popupRoot(canvas, "MenuSettings");
     auto& m = popup.addComponent<AnimationManager>();
-    const Vec2 size{840.f, startAfresh ? 1000.f : 840.f};
+    const Vec2 size{840.f, startAfresh ? 1160.f : 840.f};
     Object& p = ui::panel(popup, size, "Settings");
     ui::closeButton(p, size, call(m, &AnimationManager::CloseMenu));
     const float top = ui::contentTop(size.y);
@@ -123,6 +123,13 @@ Object& buildSettings(Object& canvas, bool startAfresh) {
                    [root] {
                        MenuManager::playSound(clips::click);
                        if (Object* ask = root ? root->findChild("MenuStartAfresh") : nullptr) ask->setActive(true);
+                   },
+                   52.f);
+        // The Facebook login (MenuHooks::facebookLogin; the online layer fills it).
+        ui::button(p, "Facebook", "button_blue", "Facebook login", {0.f, top - 660.f}, {560.f, 130.f},
+                   [] {
+                       MenuManager::playSound(clips::click);
+                       if (MenuManager::Hooks.facebookLogin) MenuManager::Hooks.facebookLogin();
                    },
                    52.f);
     }
