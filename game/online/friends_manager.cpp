@@ -11,7 +11,9 @@ namespace wb::online {
 
 namespace {
 
-void logFailure(const PlayFabError& e) { logWarning(str("playfab: ", e.GenerateErrorReport())); }
+void logFailure(const PlayFabError& e) {
+    logWarning(str("playfab: ", e.GenerateErrorReport()));
+}
 
 const nlohmann::json* listOf(const nlohmann::json& data, const char* key) {
     auto it = data.find(key);
@@ -20,14 +22,17 @@ const nlohmann::json* listOf(const nlohmann::json& data, const char* key) {
 
 }  // namespace
 
-std::map<std::string, std::string> PlayFabFriendsManager::readFriends(const nlohmann::json& data) {
-    std::map<std::string, std::string> out;
+std::vector<FriendEntry> PlayFabFriendsManager::readFriends(const nlohmann::json& data) {
+    std::vector<FriendEntry> out;
     if (const auto* list = listOf(data, "Friends")) {
         for (const auto& f : *list) {
             if (!f.is_object() || !jsonHasString(f, "FriendPlayFabId")) continue;
             auto info = f.find("FacebookInfo");
             if (info == f.end() || !info->is_object() || !jsonHasString(*info, "FacebookId")) continue;
-            out[jsonString(*info, "FacebookId")] = jsonString(f, "FriendPlayFabId");
+            FriendEntry e{jsonString(*info, "FacebookId"), jsonString(f, "FriendPlayFabId"),
+                          jsonString(f, "TitleDisplayName")};
+            if (e.name.empty()) e.name = jsonString(*info, "FullName");
+            out.push_back(std::move(e));
         }
     }
     return out;
@@ -68,7 +73,7 @@ std::vector<LeadboardPlayerData> PlayFabFriendsManager::readLeadboard(const nloh
     return rows;
 }
 
-void PlayFabFriendsManager::GetFriends(std::function<void(const std::map<std::string, std::string>&)> cb) {
+void PlayFabFriendsManager::GetFriends(std::function<void(const std::vector<FriendEntry>&)> cb) {
     std::weak_ptr<bool> alive = alive_;
     PlayFabAuthService::Instance().send(
         "GetFriendsList", {{"IncludeFacebookFriends", true}},
@@ -78,19 +83,24 @@ void PlayFabFriendsManager::GetFriends(std::function<void(const std::map<std::st
         logFailure);
 }
 
-void PlayFabFriendsManager::PlaceFriendsPositionsOnMap(std::function<void(const std::map<std::string, int>&)> cb) {
+void PlayFabFriendsManager::PlaceFriendsPositionsOnMap(
+    std::function<void(const std::map<std::string, int>&)> cb) {
     logInfo("place friends");
     std::weak_ptr<bool> alive = alive_;
     PlayFabAuthService::Instance().send(
-        "GetFriendLeaderboard", {{"StatisticName", "Level"}, {"IncludeFacebookFriends", true}},
+        "GetFriendLeaderboard",
+        {{"StatisticName", "Level"},
+         {"StartPosition", 0},
+         {"MaxResultsCount", 100},
+         {"IncludeFacebookFriends", true}},
         [alive, cb = std::move(cb)](const nlohmann::json& d) {
             if (!alive.expired()) cb(readLevels(d));
         },
         logFailure);
 }
 
-void PlayFabFriendsManager::GetLeadboardOnLevel(int level,
-                                                std::function<void(const std::vector<LeadboardPlayerData>&)> cb) {
+void PlayFabFriendsManager::GetLeadboardOnLevel(
+    int level, std::function<void(const std::vector<LeadboardPlayerData>&)> cb) {
     std::weak_ptr<bool> alive = alive_;
     nlohmann::json request = {{"StatisticName", levelStatistic(level)},
                               {"MaxResultsCount", 10},

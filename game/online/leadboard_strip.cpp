@@ -21,7 +21,9 @@ constexpr Color kYou = Color::rgb(255, 214, 40);
 // The picture an entry shows until (or unless) the player's own arrives.
 constexpr const char* kDefaultAvatarArt = "cub_violet";
 
-bool signedIn() { return NetworkManager::THIS && NetworkManager::THIS->isLoggedIn; }
+bool signedIn() {
+    return NetworkManager::THIS && NetworkManager::THIS->isLoggedIn;
+}
 
 LeadboardObject& buildEntry(Object& content, std::size_t index) {
     Object& e = ui::element(content, str("Entry", index), {0.f, 0.5f}, {0.f, 0.5f},
@@ -43,7 +45,9 @@ void LeadboardObject::setPlayerData(const LeadboardPlayerData& row) {
     SetupUI();
 }
 
-void LeadboardObject::SetupUI() { SetUpPlayerData(); }
+void LeadboardObject::SetupUI() {
+    SetUpPlayerData();
+}
 
 void LeadboardObject::SetUpPlayerData() {
     if (place) place->setText(str(playerData.position));
@@ -87,9 +91,9 @@ void LeadboardManager::clearEntries() {
 void LeadboardManager::ShowLeadboard() {
     clearEntries();
     auto& rows = NetworkManager::leadboardList;
-    std::stable_sort(rows.begin(), rows.end(), [](const LeadboardPlayerData& x, const LeadboardPlayerData& y) {
-        return CompareByScore(x, y) < 0;
-    });
+    std::stable_sort(
+        rows.begin(), rows.end(),
+        [](const LeadboardPlayerData& x, const LeadboardPlayerData& y) { return CompareByScore(x, y) < 0; });
     std::size_t focus = rows.size() / 2;
     std::size_t shown = 0;
     for (LeadboardPlayerData& row : rows) {
@@ -142,7 +146,8 @@ void Offlineleadboard::onDisable() {
 
 Object& buildLeadboardStrip(Object& popup) {
     Object& strip = ui::centred(popup, "Leadboard", {0.f, -640.f}, {kStripWidth, kStripHeight});
-    ui::image(strip, "Back", "", {0.f, 0.f}, {kStripWidth, kStripHeight}).setColor(Color::rgb(60, 30, 120, 210));
+    ui::image(strip, "Back", "", {0.f, 0.f}, {kStripWidth, kStripHeight})
+        .setColor(Color::rgb(60, 30, 120, 210));
     Object& view = ui::centred(strip, "View", {0.f, 0.f}, {kStripWidth - 20.f, kEntryHeight});
     auto& scroll = view.addComponent<UiScrollView>();
     scroll.horizontal = true;

@@ -37,8 +37,8 @@ public:
 
 class LeadboardManager : public Component {
 public:
-    Ref<Object> scorllView;             // the content the entries are placed in
-    Ref<UiScrollView> scrollRect;       // the strip's scroll view
+    Ref<Object> scorllView;        // the content the entries are placed in
+    Ref<UiScrollView> scrollRect;  // the strip's scroll view
     std::vector<Ref<LeadboardObject>> playerIconsList;
     // The horizontal scroll position set by the last ShowLeadboard, 0 (left end) to 1 (right end).
     float scrollPosition = 0.f;

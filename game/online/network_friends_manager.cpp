@@ -26,7 +26,9 @@ NetworkFriendsManager::NetworkFriendsManager(std::unique_ptr<IFriendsManager> st
 
 NetworkFriendsManager::~NetworkFriendsManager() = default;
 
-bool NetworkFriendsManager::loggedIn() { return NetworkManager::THIS && NetworkManager::THIS->isLoggedIn; }
+bool NetworkFriendsManager::loggedIn() {
+    return NetworkManager::THIS && NetworkManager::THIS->isLoggedIn;
+}
 
 ProfilePicData* NetworkFriendsManager::findPicture(const std::string& userID) {
     auto it = std::find_if(profilePicsList.begin(), profilePicsList.end(),
@@ -52,16 +54,17 @@ void NetworkFriendsManager::GetFriends() {
     if (!loggedIn()) return;
     logInfo("GetFriends");
     std::weak_ptr<bool> alive = alive_;
-    friendsManager->GetFriends([this, alive](const std::map<std::string, std::string>& friends) {
+    friendsManager->GetFriends([this, alive](const std::vector<FriendEntry>& friends) {
         if (alive.expired()) return;
         FriendData own;
         own.profilePicData = {NetworkManager::UserID(), FacebookManager::CurrProfileAvatarUrl, {}};
         AddFriend(own);
-        for (const auto& [facebookId, playFabId] : friends) {
+        for (const FriendEntry& e : friends) {
             FriendData f;
-            f.FacebookID = facebookId;
-            f.profilePicData = {playFabId, "fb://" + facebookId, {}};
-            logInfo(str("found friend ", playFabId));
+            f.FacebookID = e.facebookId;
+            f.name = e.name;
+            f.profilePicData = {e.playFabId, "fb://" + e.facebookId, {}};
+            logInfo(str("found friend ", e.playFabId));
             AddFriend(f);
         }
         PlaceFriendsPositionsOnMap();

@@ -29,6 +29,7 @@ struct ProfilePicData {
 // A friend shown on the map.
 struct FriendData {
     std::string FacebookID;  // empty for the player's own entry
+    std::string name;        // shown under the friend's picture on the map
     int level = 0;           // latest reached level
     ProfilePicData profilePicData;
 };

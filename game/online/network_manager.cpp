@@ -5,6 +5,7 @@
 #include "engine/settings_store.h"
 #include "game/online/alert_dialog.h"
 #include "game/online/canvas_network_loader.h"
+#include "game/online/friend_avatars.h"
 #include "game/online/leadboard_strip.h"
 #include "game/online/network_currency_manager.h"
 #include "game/online/network_data_manager.h"
@@ -64,7 +65,10 @@ void NetworkManager::awake() {
     object().dontDestroyOnLoad();
     sceneLoaded_ = object().engine().sceneLoaded.subscribe(
         [this](const std::string& scene) {
-            if (scene == "map") attachLeadboardStrip(object().engine());
+            if (scene == "map") {
+                attachLeadboardStrip(object().engine());
+                attachFriendAvatars(object().engine());
+            }
             startRoutine(afterSceneLoad(scene));
         });
 }

@@ -30,7 +30,8 @@ std::vector<LeadboardPlayerData> tenRows(const std::string& playerAt500) {
         const int score = 900 - 100 * i;
         std::string id = score == 500 && !playerAt500.empty() ? playerAt500 : "P" + std::to_string(i);
         // Handed over out of order: the strip sorts.
-        rows.insert(i % 2 ? rows.end() : rows.begin(), {"name" + std::to_string(i), id, "", i, score, "", ""});
+        rows.insert(i % 2 ? rows.end() : rows.begin(),
+                    {"name" + std::to_string(i), id, "", i, score, "", ""});
     }
     return rows;
 }
@@ -48,7 +49,11 @@ TEST(LeadboardStrip, LaysOutRowsBestFirstAndScrollsToThePlayer) {
         {"ten rows, the player at 500", tenRows("ME"), 9, 4.f / 9.f, 4},
         {"the player not on the board", tenRows(""), 9, 5.f / 9.f, -1},
         {"a single row", {{"solo", "ME", "", 0, 40, "", ""}}, 1, 0.f, 0},
-        {"only rows without a score", {{"a", "A", "", 0, 0, "", ""}, {"b", "B", "", 1, 0, "", ""}}, 0, 1.f, -1},
+        {"only rows without a score",
+         {{"a", "A", "", 0, 0, "", ""}, {"b", "B", "", 1, 0, "", ""}},
+         0,
+         1.f,
+         -1},
     };
     for (const StripCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -64,7 +69,8 @@ TEST(LeadboardStrip, LaysOutRowsBestFirstAndScrollsToThePlayer) {
         // Opening the menu twice shows the fresh list each time, never a doubled one.
         for (int opening = 0; opening < 2; ++opening) {
             popup.setActive(true);
-            EXPECT_TRUE(NetworkManager::leadboardList.empty()) << "opening the menu drops the last level's rows";
+            EXPECT_TRUE(NetworkManager::leadboardList.empty())
+                << "opening the menu drops the last level's rows";
             NetworkManager::leadboardList = c.rows;
             NetworkManager::OnLevelLeadboardLoaded.raise();
             ASSERT_EQ(manager->playerIconsList.size(), c.entries);
@@ -110,7 +116,7 @@ TEST(LeadboardStrip, SignedOutShowsTheLocalBestScore) {
 
 class NoStore : public wb::online::IFriendsManager {
 public:
-    void GetFriends(std::function<void(const std::map<std::string, std::string>&)>) override {}
+    void GetFriends(std::function<void(const std::vector<wb::online::FriendEntry>&)>) override {}
     void PlaceFriendsPositionsOnMap(std::function<void(const std::map<std::string, int>&)>) override {}
     void GetLeadboardOnLevel(int, std::function<void(const std::vector<LeadboardPlayerData>&)>) override {}
     void Logout() override {}
@@ -135,10 +141,10 @@ TEST(LeadboardFront, KeepsTheFirstRowOfAPlayerAndRecordsEveryPicture) {
 // A player of the board made straight through the server's Client API.
 std::string boardPlayer(const std::string& url, const std::string& name, int score) {
     httplib::Client http(url);
-    auto login = http.Post("/Client/LoginWithCustomID",
-                           nlohmann::json{{"TitleId", "WUMB"}, {"CustomId", "board-" + name}, {"CreateAccount", true}}
-                               .dump(),
-                           "application/json");
+    auto login = http.Post(
+        "/Client/LoginWithCustomID",
+        nlohmann::json{{"TitleId", "WUMB"}, {"CustomId", "board-" + name}, {"CreateAccount", true}}.dump(),
+        "application/json");
     EXPECT_TRUE(login && login->status == 200);
     if (!login) return "";
     auto data = nlohmann::json::parse(login->body)["data"];
@@ -146,9 +152,10 @@ std::string boardPlayer(const std::string& url, const std::string& name, int sco
     http.Post("/Client/UpdateUserTitleDisplayName", auth, nlohmann::json{{"DisplayName", name}}.dump(),
               "application/json");
     if (score > 0) {
-        auto r = http.Post("/Client/UpdatePlayerStatistics", auth,
-                           nlohmann::json{{"Statistics", {{{"StatisticName", "Level_3"}, {"Value", score}}}}}.dump(),
-                           "application/json");
+        auto r = http.Post(
+            "/Client/UpdatePlayerStatistics", auth,
+            nlohmann::json{{"Statistics", {{{"StatisticName", "Level_3"}, {"Value", score}}}}}.dump(),
+            "application/json");
         EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
     }
     return data["PlayFabId"].get<std::string>();
