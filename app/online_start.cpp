@@ -3,8 +3,11 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "game/online/online_hooks.h"
 #include "game/online/online_setup.h"
 #include "game/online/sign_in_popup.h"
+#include "game/progress/profile_keys.h"
+#include "game/ui/level_map.h"
 #include "server/server.h"
 
 namespace wb::app {
@@ -26,7 +29,7 @@ std::unique_ptr<OnlineRun> startOnline(const Options& opts, Engine& engine, Sett
         // No server: the sign-in finds no network.
     } else if (opts.server) {
         config.serverUrl = *opts.server;
-    } else if (std::string kept = store.getString("ServerAddress", ""); !kept.empty()) {
+    } else if (std::string kept = store.getString(keys::ServerAddress, ""); !kept.empty()) {
         config.serverUrl = kept;
     } else {
         wbserver::ServerConfig sc;
@@ -42,6 +45,13 @@ std::unique_ptr<OnlineRun> startOnline(const Options& opts, Engine& engine, Sett
         }
     }
     run->session = online::installOnline(engine, config);
+    // Stars pulled from the cloud show on the level map at once.
+    online::onlineHooks().refreshMap = [] {
+        if (!LevelMap::Instance) return;
+        for (const Ref<Level>& l : LevelMap::Instance->levels) {
+            if (l) l->refresh();
+        }
+    };
     return run;
 }
 

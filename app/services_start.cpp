@@ -9,7 +9,9 @@
 #include "game/ads/ads_events.h"
 #include "game/ads/house_ads.h"
 #include "game/ads/rewarded_video.h"
+#include "game/ads/video_offers.h"
 #include "game/online/alert_dialog.h"
+#include "game/online/online_hooks.h"
 #include "game/online/online_setup.h"
 #include "game/progress/exit_time.h"
 #include "game/progress/init_script.h"
@@ -49,6 +51,7 @@ ServicesRun::~ServicesRun() {
     m.showInterstitial = {};
     m.watchVideoForMoves = {};
     levelRulesHooks().reportLevelWon = {};
+    online::onlineHooks().reportLogin = {};
     RewardedVideo::hooks = {};
 }
 
@@ -65,6 +68,12 @@ std::unique_ptr<ServicesRun> startServices(Engine& engine, SettingsStore& store,
     AdsEvents& events = front.addComponent<AdsEvents>();
     events.setNetwork(&ads);
     RewardedVideo::hooks = profileRewardHooks();
+    RewardedVideo::hooks.showRewardIcon = [&engine](int index, int amount) {
+        showRewardPopup(engine, index, amount);
+    };
+    RewardedVideo::hooks.closePopup = [&engine](std::string_view popup) {
+        closeScenePopup(engine, std::string(popup).c_str());
+    };
     RewardedVideo::hooks.reportClick = [](int type) {
         AnalyticsManager::Instance().LogRewardedAdBtnClick(type);
     };
@@ -108,6 +117,9 @@ std::unique_ptr<ServicesRun> startServices(Engine& engine, SettingsStore& store,
                                                         store.getInt(keys::Gems, 0),
                                                         a && a->IsrewardBasedVideoLoaded());
     };
+    online::onlineHooks().reportLogin = [](const std::string& authType) {
+        AnalyticsManager::Instance().LogLoginEvent(authType);
+    };
     m.setGemsUserProperty = [](int gems) { AnalyticsManager::Instance().setUserProperty("gems", gems); };
     // The level-end event carries the stored best results, which the win has just updated.
     levelRulesHooks().reportLevelWon = [](int level, int /*score*/, int /*stars*/) {
@@ -135,6 +147,7 @@ std::unique_ptr<ServicesRun> startServices(Engine& engine, SettingsStore& store,
 
     // ---- every scene load: send what gathered; on the map, news and the rating prompt
     s.sceneLoaded = engine.sceneLoaded.subscribe([&s](const std::string& scene) {
+        attachVideoOffers(*s.engine);
         if (s.analytics) s.analytics->flush();
         if (scene != "map") return;
         if (s.telemetry) {

@@ -1,8 +1,9 @@
 // The bot playing headless: a dense shipped level, a stress level (a full 11 x 70 field where one shot
-// drops about 690 bubbles) and a full 11 x 70 field where one shot sets off a chain of ten fire bubbles. Reported per run: simulated frames per CPU second and the CPU time of the
-// median, 99th-percentile and heaviest frame, measured per frame with the thread's CPU clock (the bot's
-// own thinking between frames is not part of a frame). Targets on one core, Release build: p99 <= 1 ms,
-// heaviest <= 4 ms.
+// drops about 690 bubbles), a full 11 x 70 field where one shot sets off a chain of ten fire bubbles, and
+// a round level of 142 bubbles that turns after every shot. Reported per run: simulated frames per CPU
+// second and the CPU time of the median, 99th-percentile and heaviest frame, measured per frame with the
+// thread's CPU clock (the bot's own thinking between frames is not part of a frame). Targets on one core,
+// Release build: p99 <= 1 ms (0.3 ms for the round level), heaviest <= 4 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,6 +37,20 @@ std::string fireChainLevel() {
         for (int c = 0; c < 11; ++c) {
             const bool fire = (r == 69 || r == 67) && c % 2 == 1;
             text += fire ? "14" : ((r + c) % 2 == 0 ? "2" : "3");
+            text += c < 10 ? " " : "\n";
+        }
+    }
+    return text;
+}
+
+// A round level of 142 bubbles: 13 full rows of four colours around the centre piece (code 25), the
+// first cell empty. The field turns after every shot.
+std::string wheelLevel() {
+    std::string text = "MODE 1\nSIZE 11/13\nLIMIT 0/40\nCOLOR LIMIT 4\nSTARS 100/200/300\nPOWERUPS 0/0/0/0\n";
+    for (int r = 0; r < 13; ++r) {
+        for (int c = 0; c < 11; ++c) {
+            const int code = (r == 0 && c == 0) ? 0 : (r == 6 && c == 5) ? 25 : 2 + (r * 3 + c) % 4;
+            text += std::to_string(code);
             text += c < 10 ? " " : "\n";
         }
     }
@@ -88,46 +103,36 @@ void report(benchmark::State& state, const char* name, const wb::bot::BotResult&
     }
 }
 
-void BM_BotDenseLevel(benchmark::State& state) {
+// One run of the bot on a shipped level (`text` empty) or on the level given as text.
+wb::bot::BotResult play(benchmark::State& state, int level, uint64_t seed, int minutes, const std::string& text) {
     wb::bot::BotResult r;
     for (auto _ : state) {
         wb::bot::RunOptions o;
-        o.level = 12;
-        o.seed = 1;
-        o.maxFrames = 60 * 60 * 10;
+        o.level = level;
+        o.seed = seed;
+        o.maxFrames = 60 * 60 * minutes;
         o.frameTimes = true;
+        o.levelText = text;
         r = wb::bot::runGame(o);
     }
-    report(state, "dense level 12", r);
+    return r;
 }
+
+void BM_BotDenseLevel(benchmark::State& state) { report(state, "dense level 12", play(state, 12, 1, 10, "")); }
 BENCHMARK(BM_BotDenseLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_BotStressDrop(benchmark::State& state) {
-    wb::bot::BotResult r;
-    for (auto _ : state) {
-        wb::bot::RunOptions o;
-        o.level = 0;
-        o.seed = 2;
-        o.maxFrames = 60 * 60 * 3;
-        o.frameTimes = true;
-        o.levelText = stressLevel();
-        r = wb::bot::runGame(o);
-    }
-    report(state, "stress 11x70", r);
+    report(state, "stress 11x70", play(state, 0, 2, 3, stressLevel()));
 }
 BENCHMARK(BM_BotStressDrop)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+void BM_BotRoundWheel(benchmark::State& state) {
+    report(state, "round wheel of 142", play(state, 0, 1, 3, wheelLevel()));
+}
+BENCHMARK(BM_BotRoundWheel)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_BotFireChain(benchmark::State& state) {
-    wb::bot::BotResult r;
-    for (auto _ : state) {
-        wb::bot::RunOptions o;
-        o.level = 0;
-        o.seed = 1;
-        o.maxFrames = 60 * 60 * 3;
-        o.frameTimes = true;
-        o.levelText = fireChainLevel();
-        r = wb::bot::runGame(o);
-    }
+    const wb::bot::BotResult r = play(state, 0, 1, 3, fireChainLevel());
     state.counters["powerups"] = r.powerups;
     report(state, "fire chain in 11x70", r);
 }

@@ -74,6 +74,9 @@ class SettingsStore {
     void addInt(std::string_view key, int64_t delta, int lo, int hi, int def = 0);
     // Raises an int to at least `v` (a best result). Saved as the higher of `v` and what the file holds.
     void raiseInt(std::string_view key, int v, int def = 0);
+    // Reads a key again from the file (another copy may have changed it), unless this session has a change
+    // of it waiting to be saved. Returns false when the file could not be read.
+    bool refresh(std::string_view key);
 
     bool hasKey(std::string_view key) const;
     void deleteKey(std::string_view key);

@@ -267,8 +267,9 @@ private:
 // scene, to aim or to scroll).
 //
 // The first arrow press shows the ring on the largest widget (the first drawn of that size); a later one
-// moves it to the nearest widget that way. Once keys have been used, a popup that opens gets the ring at once; a
-// pointer press hides it. Keys the focus acts on are taken from the frame's input (Input::consumeKey).
+// moves it to the nearest widget that way, scrolling a scroll view to show it. Once keys have been used, a
+// popup that opens gets the ring at once; a pointer press hides it. Keys the focus acts on are taken from
+// the frame's input (Input::consumeKey).
 class UiFocus {
 public:
     // The engine calls this once a frame, when the frame's input events have been applied.

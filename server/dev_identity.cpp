@@ -128,7 +128,10 @@ bool DevIdentity::issueToken(const std::string& provider, const std::string& nam
     std::string secret = randomHex(32);
     int64_t expires = now() + config_.devTokenLifetimeSeconds * 1000;
     db_.transaction([&](Sql& sql) {
-        sql.execute("DELETE FROM dev_tokens WHERE name = $1 AND expires <= $2", {name, now()});
+        sql.execute(
+            "DELETE FROM dev_tokens WHERE digest IN (SELECT digest FROM dev_tokens WHERE expires <= $1 LIMIT "
+            "16)",
+            {now()});
         sql.execute("INSERT INTO dev_tokens (digest, provider, name, expires) VALUES ($1, $2, $3, $4)",
                     {sha256Hex(secret), provider, name, expires});
     });

@@ -22,6 +22,7 @@ const char* const schema[] = {
     "CREATE TABLE IF NOT EXISTS tickets ("
     " digest TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id), expires BIGINT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS tickets_of_player ON tickets (player_id, expires)",
+    "CREATE INDEX IF NOT EXISTS tickets_by_expiry ON tickets (expires)",
     "CREATE TABLE IF NOT EXISTS statistics ("
     " player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL, value BIGINT NOT NULL,"
     " version BIGINT NOT NULL DEFAULT 0, updated BIGINT NOT NULL, PRIMARY KEY (player_id, name))",
@@ -41,6 +42,7 @@ const char* const schema[] = {
     "CREATE TABLE IF NOT EXISTS dev_tokens ("
     " digest TEXT PRIMARY KEY, provider TEXT NOT NULL, name TEXT NOT NULL REFERENCES dev_accounts(name),"
     " expires BIGINT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS dev_tokens_by_expiry ON dev_tokens (expires)",
 };
 
 std::string newPlayerId() {
@@ -104,7 +106,10 @@ LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::st
 }
 
 std::string issueTicket(Sql& sql, const std::string& playerId, int64_t now, int64_t lifetimeSeconds) {
-    sql.execute("DELETE FROM tickets WHERE player_id = $1 AND expires <= $2", {playerId, now});
+    // Every sign-in clears a few expired tickets of anyone, so the table does not grow with players who left.
+    sql.execute(
+        "DELETE FROM tickets WHERE digest IN (SELECT digest FROM tickets WHERE expires <= $1 LIMIT 16)",
+        {now});
     std::string ticket = randomHex(32);  // 256 random bits
     sql.execute("INSERT INTO tickets (digest, player_id, expires) VALUES ($1, $2, $3)",
                 {sha256Hex(ticket), playerId, now + lifetimeSeconds * 1000});

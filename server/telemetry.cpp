@@ -243,6 +243,18 @@ std::vector<Telemetry::DayCount> Telemetry::eventsPerDay() {
     return counts;
 }
 
+std::vector<std::string> Telemetry::parametersOf(const std::string& name) {
+    std::vector<std::string> params;
+    db_.transaction([&](Sql& sql) {
+        params.clear();
+        for (const SqlRow& row : sql.query(
+                 "SELECT params FROM analytics_events WHERE name = $1 ORDER BY time, received", {name})) {
+            params.push_back(row.text(0));
+        }
+    });
+    return params;
+}
+
 bool withTelemetry(const ServerConfig& config, std::string* error,
                    const std::function<void(Telemetry&)>& work) {
     auto db = openDatabase(config.database, error);

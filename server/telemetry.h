@@ -43,6 +43,8 @@ public:
         int64_t count = 0;
     };
     std::vector<DayCount> eventsPerDay();
+    // The parameters (JSON text) of the kept events of one name, oldest first.
+    std::vector<std::string> parametersOf(const std::string& name);
 
     // Limits of one batch.
     static constexpr size_t kMaxEventsPerBatch = 200;

@@ -497,6 +497,36 @@ std::optional<std::string> SettingsStore::saveAtExit() {
     return message;
 }
 
+bool SettingsStore::refresh(std::string_view key) {
+    if (memoryOnly_ || changed_.count(key) || merges_.count(key)) return true;
+    if (!db_) return false;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "SELECT type, value FROM settings WHERE key = ?1", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        rc = sqlite3_step(stmt);
+    }
+    bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    if (rc == SQLITE_DONE) values_.erase(std::string(key));
+    if (rc == SQLITE_ROW) {
+        const int type = sqlite3_column_int(stmt, 0);
+        const int storage = sqlite3_column_type(stmt, 1);
+        std::string k(key);
+        if (type == 0 && storage == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(stmt, 1);
+            if (v >= INT32_MIN && v <= INT32_MAX) values_.insert_or_assign(k, Value(std::in_place_index<0>, static_cast<int>(v)));
+        } else if (type == 1 && storage == SQLITE_FLOAT) {
+            values_.insert_or_assign(k, Value(std::in_place_index<1>, static_cast<float>(sqlite3_column_double(stmt, 1))));
+        } else if (type == 2 && storage == SQLITE_TEXT) {
+            values_.insert_or_assign(
+                k, Value(std::in_place_index<2>, std::string(static_cast<const char*>(sqlite3_column_blob(stmt, 1)),
+                                                             static_cast<size_t>(sqlite3_column_bytes(stmt, 1)))));
+        }
+    }
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
 std::vector<std::string> SettingsStore::unsavedKeys() const {
     std::set<std::string> keys(changed_.begin(), changed_.end());
     for (const auto& [key, merge] : merges_) keys.insert(key);

@@ -1,5 +1,6 @@
 // The physics world: membership of colliders and bodies, taking over transform changes, the step and the
 // write-back of moved bodies.
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -123,6 +124,25 @@ void WorldImpl::releaseFixture(Anchor& a, Collider& c) {
     if (--a.fixtures > 0) return;
     std::erase(anchorList, &a);
     anchors.erase(a.frame);  // frees `a`
+}
+
+const WorldImpl::ReachGroup& WorldImpl::reachFor(uint32_t mask) {
+    for (std::size_t i = 0; i < reachGroupsUsed; ++i) {
+        if (reachGroups[i].mask == mask) return reachGroups[i];
+    }
+    if (reachGroupsUsed == reachGroups.size()) reachGroups.emplace_back();
+    ReachGroup& g = reachGroups[reachGroupsUsed++];
+    g.mask = mask;
+    g.any = false;
+    g.boxes.clear();
+    for (const auto& [box, layer] : reach) {
+        if (!(mask & layer)) continue;
+        g.all = g.any ? b2AABB{b2Min(g.all.lowerBound, box.lowerBound), b2Max(g.all.upperBound, box.upperBound)}
+                      : box;
+        g.any = true;
+        g.boxes.push_back(box);
+    }
+    return g;
 }
 
 void Carrier::refreshShapes() {
@@ -256,12 +276,69 @@ void PhysicsWorld::removeCollider(Collider& c) {
     c.world_ = nullptr;
 }
 
+namespace {
+
+// The collider's shape in its carrier's space (`m` from its shape key): `circle` or `box` is filled.
+void shapeOf(const Collider& c, Vec2 offset, Vec2 size, bool isCircle, const Affine& m, b2CircleShape& circle,
+             b2PolygonShape& box) {
+    if (isCircle) {
+        Vec2 ws = c.transform().lossyScale();
+        circle.m_p = toB2(m.apply(offset));
+        circle.m_radius = std::max(size.x * std::max(std::fabs(ws.x), std::fabs(ws.y)), 1e-4f);
+        return;
+    }
+    // At least a few millimetres across, or Box2D cannot make a polygon of it.
+    constexpr float kMinHalf = 0.0025f;
+    Vec2 corner[4];
+    const Vec2 k[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    for (int i = 0; i < 4; ++i) corner[i] = m.apply(offset + Vec2{k[i].x * size.x, k[i].y * size.y});
+    Vec2 ex = (corner[1] - corner[0]) * 0.5f, ey = (corner[3] - corner[0]) * 0.5f;
+    Vec2 mid = (corner[0] + corner[2]) * 0.5f;
+    float lx = ex.length(), ly = ey.length();
+    if (lx < kMinHalf) ex = lx > 1e-9f ? ex * (kMinHalf / lx) : Vec2{kMinHalf, 0.f};
+    if (ly < kMinHalf) ey = ly > 1e-9f ? ey * (kMinHalf / ly) : Vec2{-ex.y, ex.x}.normalized() * kMinHalf;
+    b2Vec2 v[4] = {toB2(mid - ex - ey), toB2(mid + ex - ey), toB2(mid + ex + ey), toB2(mid - ex + ey)};
+    box.Set(v, 4);
+    box.m_radius = 0.f;  // exact outlines: contacts and queries at the shape itself, no skin
+}
+
+b2AABB ownBox(const b2Fixture* f) {
+    b2AABB local;
+    f->GetShape()->ComputeAABB(&local, b2Transform(b2Vec2_zero, b2Rot(0.f)), 0);
+    return local;
+}
+
+}  // namespace
+
 // Builds (or rebuilds) the collider's fixture on its carrier: the rigid body of its object when there is
 // one in the world, else the anchor of its frame. Contacts of the old fixture are carried over to the new
-// one (no exit and enter for a mere change of shape), see the contact listener.
+// one (no exit and enter for a mere change of shape), see the contact listener. A fixture on a waiting
+// carrier (out of the broad phase, so without contacts) that stays with its frame is changed in place:
+// the bubbles of a turning field bounce without rebuilding their fixtures.
 void PhysicsWorld::rebuildFixture(Collider& c) {
     WB_ASSERT(!stepping_, "colliders change outside the physics step");
     dropPending(c);
+    Object& o = c.object();
+    auto bodyIt = impl_->bodyOf.find(&o);
+    RigidBody* rb = bodyIt != impl_->bodyOf.end() ? bodyIt->second : nullptr;
+    const bool isCircle = c.shapeKind() == Collider::ShapeKind::circle;
+    if (c.fixture_ && c.anchor_ && !rb && c.anchor_->frame == &frameOf(o) && !c.fixture_->GetBody()->IsEnabled()) {
+        c.shapeKey_ = shapeKeyOf(c, false);
+        watch_[c.index_].version = o.transform().version();
+        c.syncedLayer_ = o.layer();
+        b2CircleShape circle;
+        b2PolygonShape box;
+        shapeOf(c, c.offset_, c.shapeSize(), isCircle, toCarrier(c.shapeKey_), circle, box);
+        if (isCircle) {
+            *static_cast<b2CircleShape*>(c.fixture_->GetShape()) = circle;
+        } else {
+            *static_cast<b2PolygonShape*>(c.fixture_->GetShape()) = box;
+        }
+        c.fixture_->SetSensor(c.trigger_);
+        physics_detail::carrierOf(c.fixture_)->shapesChanged = true;
+        c.anchor_->tree.MoveProxy(c.treeProxy_, ownBox(c.fixture_), b2Vec2_zero);
+        return;
+    }
     const Collider* wasRebuilding = impl_->rebuilding;
     impl_->rebuilding = &c;
     if (c.fixture_) {
@@ -278,9 +355,6 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
     }
     impl_->rebuilding = wasRebuilding;
 
-    Object& o = c.object();
-    auto bodyIt = impl_->bodyOf.find(&o);
-    RigidBody* rb = bodyIt != impl_->bodyOf.end() ? bodyIt->second : nullptr;
     c.shapeKey_ = shapeKeyOf(c, rb != nullptr);
     watch_[c.index_].version = o.transform().version();
     c.syncedLayer_ = o.layer();
@@ -301,38 +375,15 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
     def.restitution = 0.f;
     def.isSensor = c.trigger_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
-
     b2CircleShape circle;
     b2PolygonShape box;
-    Vec2 size = c.shapeSize();
-    if (c.shapeKind() == Collider::ShapeKind::circle) {
-        Vec2 ws = o.transform().lossyScale();
-        circle.m_p = toB2(m.apply(c.offset_));
-        circle.m_radius = std::max(size.x * std::max(std::fabs(ws.x), std::fabs(ws.y)), 1e-4f);
-        def.shape = &circle;
-    } else {
-        // At least a few millimetres across, or Box2D cannot make a polygon of it.
-        constexpr float kMinHalf = 0.0025f;
-        Vec2 corner[4];
-        const Vec2 k[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-        for (int i = 0; i < 4; ++i) corner[i] = m.apply(c.offset_ + Vec2{k[i].x * size.x, k[i].y * size.y});
-        Vec2 ex = (corner[1] - corner[0]) * 0.5f, ey = (corner[3] - corner[0]) * 0.5f;
-        Vec2 mid = (corner[0] + corner[2]) * 0.5f;
-        float lx = ex.length(), ly = ey.length();
-        if (lx < kMinHalf) ex = lx > 1e-9f ? ex * (kMinHalf / lx) : Vec2{kMinHalf, 0.f};
-        if (ly < kMinHalf) ey = ly > 1e-9f ? ey * (kMinHalf / ly) : Vec2{-ex.y, ex.x}.normalized() * kMinHalf;
-        b2Vec2 v[4] = {toB2(mid - ex - ey), toB2(mid + ex - ey), toB2(mid + ex + ey), toB2(mid - ex + ey)};
-        box.Set(v, 4);
-        box.m_radius = 0.f;  // exact outlines: contacts and queries at the shape itself, no skin
-        def.shape = &box;
-    }
+    shapeOf(c, c.offset_, c.shapeSize(), isCircle, m, circle, box);
+    def.shape = isCircle ? static_cast<const b2Shape*>(&circle) : &box;
     c.fixture_ = carrier->CreateFixture(&def);
     if (rb) {
         rb->applyMass();
     } else {
-        b2AABB local;
-        c.fixture_->GetShape()->ComputeAABB(&local, b2Transform(b2Vec2_zero, b2Rot(0.f)), 0);
-        c.treeProxy_ = c.anchor_->tree.CreateProxy(local, c.fixture_);
+        c.treeProxy_ = c.anchor_->tree.CreateProxy(ownBox(c.fixture_), c.fixture_);
     }
 }
 
@@ -504,6 +555,7 @@ bool PhysicsWorld::outOfReach(Carrier& c, const b2Transform& now, float dt) {
     if (c.layers == 0) return true;  // nothing to touch
     auto& reach = impl_->reach;
     if (!impl_->reachGathered) {
+        impl_->reachGroupsUsed = 0;
         // How far each fixture of a dynamic body can reach by the end of the step: its travel, Box2D's
         // fourfold look-ahead along it, and the margin; from Box2D's box of the shape, or the shape's own
         // for a body in free flight (out of the tree).
@@ -513,25 +565,26 @@ bool PhysicsWorld::outOfReach(Carrier& c, const b2Transform& now, float dt) {
         for (RigidBody* rb : bodies_) {
             b2Body* body = rb->body_;
             if (body->GetType() != b2_dynamicBody) continue;
-            const float by = 5.f * WorldImpl::speedBound(*rb, gravity, dt, 1.f) * dt + 0.2f;
+            const float by = WorldImpl::speedBound(*rb, gravity, dt, 1.f) * dt + 0.65f;
             for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
-                const b2AABB box = body->IsEnabled() ? f->GetAABB(0) : shapeBox(f);
+                const b2AABB box = shapeBox(f);
                 reach.emplace_back(grown(box, by), Layers::bit(physics_detail::colliderOf(f)->syncedLayer_));
             }
         }
     }
     uint32_t touching = 0;
-    for (int l = 0; l < Layers::kCount; ++l) {
-        if (c.layers & Layers::bit(l)) touching |= matrix_[static_cast<std::size_t>(l)];
-    }
-    // Box2D's broad phase keeps a still body's boxes up to 0.5 beyond its shapes (margin and slack).
-    constexpr float kBroadPhaseSlack = 0.5f;
+    for (uint32_t left = c.layers; left; left &= left - 1)
+        touching |= matrix_[static_cast<std::size_t>(std::countr_zero(left))];
+    const WorldImpl::ReachGroup& near = impl_->reachFor(touching);
+    if (!near.any) return true;
+    constexpr float kBroadPhaseSlack = 0.f;
     const b2Transform& was = c.body->GetTransform();
     b2AABB region = placed(c.localBounds, was);
     region.Combine(placed(c.localBounds, now));
     region = grown(region, kBroadPhaseSlack);
-    for (const auto& [box, layer] : reach) {
-        if (!(touching & layer) || !b2TestOverlap(region, box)) continue;
+    if (!b2TestOverlap(region, near.all)) return true;
+    for (const b2AABB& box : near.boxes) {
+        if (!b2TestOverlap(region, box)) continue;
         // Near the tile: near one of its shapes?
         for (b2Fixture* f = c.body->GetFixtureList(); f; f = f->GetNext()) {
             if (!(touching & Layers::bit(physics_detail::colliderOf(f)->syncedLayer_))) continue;

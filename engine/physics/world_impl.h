@@ -187,6 +187,17 @@ struct WorldImpl : public b2ContactListener, public b2ContactFilter {
     // step when a moved carrier is judged (PhysicsWorld::outOfReach).
     std::vector<std::pair<b2AABB, uint32_t>> reach;
     bool reachGathered = false;
+    // The same boxes for one collision mask, with their union (a piece away from the union is out of reach
+    // at once), made when a piece with that mask is first judged in a step.
+    struct ReachGroup {
+        uint32_t mask = 0;
+        bool any = false;
+        b2AABB all{};
+        std::vector<b2AABB> boxes;
+    };
+    std::vector<ReachGroup> reachGroups;
+    std::size_t reachGroupsUsed = 0;
+    const ReachGroup& reachFor(uint32_t mask);
 };
 
 }  // namespace wb::physics_detail

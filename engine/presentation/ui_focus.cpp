@@ -69,9 +69,11 @@ std::vector<Candidate> candidates(bool screenNavigation) {
         if (!w || !w->interactable()) continue;
         if (std::any_of(out.begin(), out.end(), [w](const Candidate& c) { return c.widget == w; })) continue;
         auto* rt = w->object().getComponent<RectTransform>();
-        Rect r = rt ? rt->screenRect() : visits[i].screen;
-        r = detail::intersect(r, visits[i].clip);
+        const Rect r = rt ? rt->screenRect() : visits[i].screen;
         if (r.w <= 0.f || r.h <= 0.f) continue;
+        // Clipped out of sight: a place to go only inside a scroll view, which then brings it into view.
+        const Rect seen = detail::intersect(r, visits[i].clip);
+        if ((seen.w <= 0.f || seen.h <= 0.f) && !w->object().getComponentInParent<UiScrollView>()) continue;
         out.push_back({w, r});
     }
     return out;
@@ -119,6 +121,35 @@ const Candidate* next(const std::vector<Candidate>& list, const Candidate& from,
         }
     }
     return best;
+}
+
+// A widget moved to inside a scroll view is scrolled into the view's rectangle.
+void scrollIntoView(UiSelectable& w) {
+    auto* rt = w.object().getComponent<RectTransform>();
+    if (!rt) return;
+    for (Object* o = w.object().parent(); o; o = o->parent()) {
+        auto* view = o->getComponent<UiScrollView>();
+        if (!view || !view->isActiveAndEnabled() || !view->content) continue;
+        auto* viewRt = o->getComponent<RectTransform>();
+        auto* canvas = o->getComponentInParent<Canvas>();
+        if (!viewRt || !canvas) return;
+        const Rect v = viewRt->screenRect(), r = rt->screenRect();
+        Vec2 shift{};  // screen pixels the widget must move
+        if (view->horizontal) {
+            if (r.x < v.x) shift.x = v.x - r.x;
+            else if (r.x + r.w > v.x + v.w) shift.x = (v.x + v.w) - (r.x + r.w);
+        }
+        if (view->vertical) {
+            if (r.y < v.y) shift.y = v.y - r.y;
+            else if (r.y + r.h > v.y + v.h) shift.y = (v.y + v.h) - (r.y + r.h);
+        }
+        if (shift.x == 0.f && shift.y == 0.f) return;
+        const float px = std::max(canvas->scale(), 1e-6f);
+        const Vec2 pos = view->content->position();
+        view->content->setPosition({pos.x + shift.x / px, pos.y - shift.y / px});  // reference y is up
+        view->clamp();
+        return;
+    }
 }
 
 void setFocus(FocusState& s, UiSelectable* w, bool ring) {
@@ -170,6 +201,7 @@ void UiFocus::update(Input& in) {
             if (const Candidate* n = next(list, *current, dirs[i])) current = n;
         }
         setFocus(s, current->widget, true);
+        scrollIntoView(*current->widget);
         for (Key k : {Key::left, Key::right, Key::up, Key::down}) in.consumeKey(k);
     }
     if (press && s.ringShown) {

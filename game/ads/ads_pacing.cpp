@@ -9,7 +9,7 @@ void AdsPacing::reset(double gameClock) {
     previousInterstitialShownTime_ = gameClock;
     interstitialHitCounter_ = 0;
     logDebug(str("AdsEvents:: ResetInterstitialFlags ", previousInterstitialShownTime_, " ",
-                interstitialHitCounter_));
+                 interstitialHitCounter_));
 }
 
 bool AdsPacing::canShowInterstitial(int64_t openLevel, double gameClock) {

@@ -30,7 +30,6 @@ bool RewardedVideo::GetRewardedAdsReady() const {
     AdsEvents* ads = AdsEvents::Instance.get();
     bool ready = ads && ads->IsrewardBasedVideoLoaded();
     if (mapOffer) ready = ready && RemoteSettings::Instance().GetMapRewardedVideoEnabled();
-    logDebug(str("GetRewardedAdsReady : ", ready ? "True" : "False"));
     return ready;
 }
 
@@ -47,12 +46,25 @@ void RewardedVideo::listen(bool on) {
 }
 
 void RewardedVideo::onEnable() {
-    if (GetRewardedAdsReady() || rewardedAdsType_ != RewardedAdsType::None) {
+    const bool ready = GetRewardedAdsReady();
+    logDebug(str("GetRewardedAdsReady : ", ready ? "True" : "False"));
+    if (ready || rewardedAdsType_ != RewardedAdsType::None) {
         listen(true);
     } else {
         listen(false);
+    }
+    if (offerObject) {
+        offerObject->setActive(ready);
+    } else if (!ready && rewardedAdsType_ == RewardedAdsType::None) {
         object().setActive(false);  // no video: the offer disappears
     }
+}
+
+void RewardedVideo::update() {
+    if (!offerObject) return;
+    const bool ready = GetRewardedAdsReady();
+    if (offerObject->activeSelf() != ready) offerObject->setActive(ready);
+    if (ready) listen(true);
 }
 
 void RewardedVideo::onDisable() {

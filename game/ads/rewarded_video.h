@@ -16,6 +16,7 @@
 
 #include "engine/component.h"
 #include "engine/event.h"
+#include "engine/ref.h"
 #include "game/ads/rewarded_ads_type.h"
 
 namespace wb {
@@ -40,10 +41,15 @@ public:
 
     RewardedVideo() = default;
     explicit RewardedVideo(RewardedAdsType type) : offer(type) {}
-    RewardedVideo(const RewardedVideo& o) : Component(o), offer(o.offer), mapOffer(o.mapOffer) {}
+    RewardedVideo(const RewardedVideo& o)
+        : Component(o), offer(o.offer), mapOffer(o.mapOffer), offerObject(o.offerObject) {}
 
     RewardedAdsType offer = RewardedAdsType::None;  // what the button's press asks for
     bool mapOffer = false;  // RewardedVideoMap: also needs "map_rewarded_video_enabled"
+    // The button shown while a video is ready and hidden otherwise, checked every frame. Empty: this
+    // component's own object, hidden when it is enabled without a video (and then until it is enabled
+    // again).
+    Ref<Object> offerObject;
     Event<int> videoWatchedEvent;
 
     RewardedAdsType rewardedAdsType() const { return rewardedAdsType_; }
@@ -61,6 +67,7 @@ public:
     void ContinuePlay();
 
     void onEnable() override;
+    void update() override;
     void onDisable() override;
 
 private:

@@ -54,6 +54,11 @@ void creatorBall::start() {
             setSpriteVisible(*top, false);
         }
         container->transform().translate({0.f, 3.f});
+        if (std::optional<std::string> covered = roundFieldCoversLauncher()) {
+            loadError_ = *covered;
+            logError(str("creatorBall: level not built: ", loadError_));
+            return;
+        }
         container->addComponent<LockLevelRounded>();
         if (FieldHooks::onFieldReady) FieldHooks::onFieldReady();
     } else {
@@ -65,6 +70,32 @@ void creatorBall::start() {
     built_ = true;
     if (FieldHooks::connectNearBallsGlobal) FieldHooks::connectNearBallsGlobal();
     startRoutine(getBallsForMesh());
+}
+
+std::optional<std::string> creatorBall::roundFieldCoversLauncher() {
+    Engine& e = object().engine();
+    Object* launcher = e.find("boxCatapult");
+    Object* container = fieldContainer();
+    if (!launcher || !container) return std::nullopt;
+    int lowest = -1;  // the lowest layout row holding a bubble
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (LevelData::map[static_cast<std::size_t>(r * columns + c)] != 0) lowest = r;
+        }
+    }
+    // Where a layout row's bubbles hang before the field turns (the grid as createMesh lays it out).
+    const float builderY = transform().position().y;
+    auto rowY = [&](int layoutRow) {
+        const float local = builderY - kCellScaleY * static_cast<float>(layoutRow + kRoundRowOffset);
+        return container->transform().transformPoint({0.f, local}).y;
+    };
+    const float bandTop = launcher->transform().position().y + kShootingBandClearance;
+    if (lowest < 0 || rowY(lowest) > bandTop) return std::nullopt;
+    int fitting = 0;
+    while (fitting < rows && rowY(fitting) > bandTop) ++fitting;
+    return str(LevelData::levelPath(currentLevel), ": a Round level with bubbles in row ", lowest + 1,
+               " covers the launcher (its field reaches down to y ", rowY(lowest), ", the shooting band begins at ",
+               bandTop, "); a Round level can hold bubbles in its first ", fitting, " rows");
 }
 
 void creatorBall::LoadMap(const std::array<int, 770>& pMap) {
@@ -87,7 +118,7 @@ void creatorBall::LoadMap(const std::array<int, 770>& pMap) {
             }
             if (v < 1 || v >= catalogueSize) continue;
             const ItemKind k = ItemCatalogue::items()[static_cast<std::size_t>(v)];
-            const int row = goal == TargetType::Round ? r + 6 : r;
+            const int row = goal == TargetType::Round ? r + kRoundRowOffset : r;
             createBall(cellPosition(row, c), k.color, false, r, &k);
         }
     }

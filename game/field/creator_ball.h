@@ -10,6 +10,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ class creatorBall : public Component {
     static constexpr int rows = 70;     // layout rows; the grid is built with rows 0 to 70
     static constexpr float kCellScaleX = 0.67f;
     static constexpr float kCellScaleY = 0.58f;
+    // A Round level's layout row r is built in grid row r + 6 (the field hangs around its centre).
+    static constexpr int kRoundRowOffset = 6;
+    // The lowest bubble of a Round field must hang this far above the launcher's centre, or the bubble to
+    // shoot sits inside the field and no shot can leave (world units, about half a bubble).
+    static constexpr float kShootingBandClearance = 0.35f;
 
     static inline Ref<creatorBall> Instance;
 
@@ -112,6 +118,8 @@ class creatorBall : public Component {
     Vec2 builderPos_{};  // builder's world position when the grid was built
     float builderRot_ = 0.f;
     std::string loadError_;
+    // A Round level whose bubbles reach the shooting band: why it cannot be played.
+    std::optional<std::string> roundFieldCoversLauncher();
     bool built_ = false;
 };
 

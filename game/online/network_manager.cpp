@@ -101,7 +101,11 @@ void NetworkManager::SetUserID(const std::string& id) {
     if (id != stored && !stored.empty() && userID && !userID->empty()) {
         // Another account signed in during this run: the device's progress belonged to the first one.
         logInfo("online: another account signed in; the device's progress is cleared");
+        // The server the game signs in to is the device's, not the account's: it stays.
+        const bool keepServer = store.hasKey(keys::ServerAddress);
+        const std::string server = store.getString(keys::ServerAddress, "");
         store.deleteAll();
+        if (keepServer) store.setString(keys::ServerAddress, server);
         NetworkDataManager::Reset();
         // The profile's class-wide counts belonged to that account too (its gems would otherwise be
         // pushed to the new one at login).

@@ -28,6 +28,7 @@ OnlineSession::~OnlineSession() {
     levelRulesHooks().sendResultToCloud = nullptr;
     MenuManager::Hooks.facebookLogin = nullptr;
     MenuManager::Hooks.facebookLogout = nullptr;
+    onlineHooks() = {};
 }
 
 std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig& config) {
@@ -81,6 +82,11 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
     CanvasNetworkLoader::build(engine);
     NetworkManager::build(engine);
     FacebookManager::build(engine);
+    // The hub goes with a sign-out; the next scene makes a new one, as the level map's objects would.
+    Engine* e = &engine;
+    session->sceneLoaded = engine.sceneLoaded.subscribe([e](const std::string&) {
+        if (!NetworkManager::THIS) NetworkManager::build(*e);
+    });
     return session;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/event.h"
 #include "game/online/dev_identity_client.h"
 #include "game/online/http_client.h"
 
@@ -39,6 +40,7 @@ public:
     std::unique_ptr<DevIdentityClient> facebook;
     std::unique_ptr<DevIdentityClient> google;
     std::string deviceId;
+    Subscription sceneLoaded;  // a scene load after a sign-out makes a new hub
 };
 
 // Builds the online objects in `engine` (before or after its first scene; they are kept across loads).

@@ -219,9 +219,18 @@ void InitScript::SpendGems(int count, GEMS_SINK_TYPE sink) {
     if (services.cloudDecBalance) services.cloudDecBalance(count);
 }
 
+int InitScript::RefreshGems() {
+    SettingsStore& s = store();
+    storeCounterChanges();
+    s.save();
+    s.refresh(keys::Gems);
+    Gems = s.getInt(keys::Gems, Gems);
+    return Gems;
+}
+
 bool InitScript::BuyLifeRefill(int price) {
     if (services.playSound) services.playSound("click");
-    if (Gems >= price) {
+    if (RefreshGems() >= price) {
         SpendGems(price, GEMS_SINK_TYPE::LIFE_REFILL);
         RestoreLifes();
         return true;

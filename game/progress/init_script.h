@@ -63,6 +63,9 @@ class InitScript : public Component {
     // The lives popup's buy button: with at least `price` gems, spends them (LIFE_REFILL) and restores the
     // lives; returns true. With fewer gems opens the gems shop and returns false.
     bool BuyLifeRefill(int price);
+    // The balance as the store holds it now (another copy of the game may have spent or earned gems);
+    // check prices against this.
+    int RefreshGems();
 
     // ---- lives; counts of 0 or less do nothing
     void RestoreLifes();        // Lifes := CapOfLife

@@ -23,6 +23,7 @@
 //   "PlayFabLoginRemember"   int     0        remember the e-mail sign-in
 //   "PlayFabIdPassGuid"      string  ""       custom id of remembered e-mail sign-ins
 //   "PlayFabAuthType"        int     0        remembered sign-in kind
+//   "ServerAddress"          string  ""       the game server to sign in to (empty: the game's own)
 //   "WindowWidth"            int     -        the desktop window's width in points when the game last closed
 //   "WindowHeight"           int     -        ... its height (both outside full screen)
 //   "FullScreen"             int     0        1: the desktop window was full screen
@@ -49,6 +50,7 @@ inline constexpr std::string_view DisplayNameSaved = "DisplayNameSaved";
 inline constexpr std::string_view PlayFabLoginRemember = "PlayFabLoginRemember";
 inline constexpr std::string_view PlayFabIdPassGuid = "PlayFabIdPassGuid";
 inline constexpr std::string_view PlayFabAuthType = "PlayFabAuthType";
+inline constexpr std::string_view ServerAddress = "ServerAddress";
 inline constexpr std::string_view WindowWidth = "WindowWidth";
 inline constexpr std::string_view WindowHeight = "WindowHeight";
 inline constexpr std::string_view FullScreen = "FullScreen";

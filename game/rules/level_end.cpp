@@ -159,6 +159,7 @@ OfferDecision decideOutOfMovesOffer(Engine& engine) {
 
 bool playOnForGems() {
     const GameSettings& gs = gameSettings();
+    if (InitScript* profile = InitScript::Instance) profile->RefreshGems();
     if (InitScript::Gems >= gs.FailedCost) {
         if (InitScript* profile = InitScript::Instance) {
             profile->SpendGems(gs.FailedCost, GEMS_SINK_TYPE::OUT_OF_MOVES);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/log.h"
+
 namespace wb {
 
 using namespace AnalyticsConstants;

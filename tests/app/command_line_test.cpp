@@ -1,6 +1,7 @@
 // The command line: what the game refuses, and how it says so, before anything is played.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -59,6 +60,24 @@ TEST(CommandLine, RunsThatCannotPlayFailClearly) {
         EXPECT_EQ(run.out.find("\"stars\":3"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("\"result\":\"won\""), std::string::npos) << run.out;
     }
+}
+
+// A windowed run on a machine without a sound device: one line of the game's own says so (the sound
+// library's own lines are not shown), and the run ends with exit code 0 (under the sanitizers, too: the
+// GL driver's leftovers are not the game's leaks).
+TEST(CommandLine, AWindowedRunWithoutSoundSaysSoOnceAndEndsCleanly) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "needs a display (./test runs the tests under a virtual one)";
+    TempFolder data("windowed");
+    GameRun run = runGame({"--data-dir", data.path.string(), "--level", "1", "--frames", "3"},
+                          {{"AUDIODEV", "/nonexistent"}, {"SDL_AUDIODRIVER", "alsa"}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err;
+    std::size_t audioLines = 0;
+    for (std::size_t at = run.err.find("audio:"); at != std::string::npos; at = run.err.find("audio:", at + 1))
+        ++audioLines;
+    EXPECT_LE(audioLines, 1u) << run.err;
 }
 
 // A level file with bytes that are not text in its bad token: the state dump and the bot report the error

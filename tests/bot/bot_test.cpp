@@ -208,6 +208,30 @@ TEST(Bot, CommandsThatCannotSucceedStopBeforePlaying) {
     }
 }
 
+// A Round level whose bubbles reach down to the launcher is refused: no shot could ever leave.
+TEST(Bot, ARoundFieldMustLeaveTheShootingBandFree) {
+    struct Case {
+        int sizeRows, filledRows;
+        bool playable;
+    } cases[] = {{17, 17, true}, {70, 10, true}, {18, 18, false}, {70, 70, false}, {70, 18, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sizeRows) + " rows, " + std::to_string(c.filledRows) + " filled");
+        std::string text = "MODE 1\nSIZE 11/" + std::to_string(c.sizeRows) + "\nLIMIT 0/30\nCOLOR LIMIT 3\n";
+        for (int r = 0; r < c.filledRows; ++r) text += "1 2 3 1 2 3 1 2 3 1 2\n";
+        wb::bot::RunOptions o;
+        o.levelText = text;
+        o.maxFrames = 60 * 10;
+        wb::bot::BotResult r = wb::bot::runGame(o);
+        if (c.playable) {
+            EXPECT_TRUE(r.error.empty()) << r.error;
+            EXPECT_GT(r.shots, 0);
+        } else {
+            EXPECT_NE(r.error.find("covers the launcher"), std::string::npos) << r.error;
+            EXPECT_NE(r.error.find("can hold bubbles in its first 17 rows"), std::string::npos) << r.error;
+        }
+    }
+}
+
 // A bot run killed at any moment leaves nothing of its own in the temporary folder.
 TEST(Bot, AKilledRunLeavesNothingBehind) {
     int pipeFds[2];

@@ -193,6 +193,7 @@ public:
     }
 
     wb::Engine& engine() { return *engine_; }
+    wb::online::OnlineSession* session() { return online_.get(); }
     wb::SettingsStore& store() { return *store_; }
     bool loggedIn() const { return wb::online::NetworkManager::THIS && wb::online::NetworkManager::THIS->isLoggedIn; }
     bool busy() const {

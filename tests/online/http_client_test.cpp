@@ -2,6 +2,7 @@
 // kind of failure ends as one answer with its outcome, and nothing secret reaches the log.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -120,6 +121,29 @@ TEST(HttpClient, FailuresEndAsOneAnswerWithTheirOutcome) {
         EXPECT_TRUE(got[0].body.empty());
         EXPECT_TRUE(log.contains(c.path)) << log.text();
     }
+}
+
+// A frame never waits for the network: handing out answers while a request hangs returns at once.
+TEST(HttpClient, AHangingRequestNeverHoldsTheMainThread) {
+    wbtest::FakeHttp hangs;
+    std::atomic<bool> release{false};
+    hangs.server.Post("/hang", [&](const httplib::Request&, httplib::Response& res) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        res.set_content("{}", "application/json");
+    });
+    hangs.start();
+    HttpLimits generous;
+    generous.readSeconds = 30.0;
+    HttpClient http(hangs.url(), generous);
+    int answers = 0;
+    http.send(post("/hang"), [&](const HttpAnswer&) { ++answers; });
+    for (int frame = 0; frame < 100; ++frame) http.deliver();
+    EXPECT_EQ(answers, 0);
+    EXPECT_EQ(http.pending(), 1u);
+    release = true;
+    http.settle();
+    http.deliver();
+    EXPECT_EQ(answers, 1);
 }
 
 TEST(HttpClient, LogsNeitherQueriesNorHeadersNorBodies) {

@@ -102,9 +102,11 @@ TEST_P(OnlineEndToEnd, ProgressFollowsTheFacebookAccountToASecondInstall) {
         ASSERT_GT(stars, 0);
         ASSERT_GE(score, 5000);
     }
+    wb::LogCapture log;
     auto d = freshDevice(b);
     const std::string guest = d->userId();
     EXPECT_NE(guest, owner);
+    d->store().setString(wb::keys::ServerAddress, "http://127.0.0.1:20899");
     EXPECT_EQ(d->store().getInt(wb::keys::starsCount(3), 0), 0);
     d->account = wb::online::DevCredentials{"ana", "ana-secret"};
     d->facebookLogin();
@@ -119,7 +121,46 @@ TEST_P(OnlineEndToEnd, ProgressFollowsTheFacebookAccountToASecondInstall) {
     EXPECT_EQ(d->store().getInt(wb::keys::starsCount(3), 0), stars);
     EXPECT_EQ(d->store().getInt(wb::keys::score(3), 0), score);
     EXPECT_EQ(d->store().getInt(wb::keys::Gems, 0), gems);
+    EXPECT_EQ(d->store().getString(wb::keys::ServerAddress), "http://127.0.0.1:20899")
+        << "the device's choice of server outlives the switch";
     EXPECT_TRUE(d->alerts().empty());
+    // Neither the session ticket nor the Facebook token nor the password reached the log.
+    const std::string ticket = wb::online::PlayFabAuthService::SessionTicket;
+    ASSERT_TRUE(wb::online::FacebookManager::facebook->CurrentAccessToken());
+    const std::string token = wb::online::FacebookManager::facebook->CurrentAccessToken()->TokenString;
+    ASSERT_FALSE(ticket.empty());
+    EXPECT_FALSE(log.contains(ticket));
+    EXPECT_FALSE(log.contains(token));
+    EXPECT_FALSE(log.contains("ana-secret"));
+    EXPECT_TRUE(log.contains("playfab OnLoginSuccess Facebook")) << "the log was captured";
+}
+
+// Signing out ends the session and its fronts but keeps the stored kind; the next scene has a hub again
+// and the next start signs in with the kept Facebook login.
+TEST_P(OnlineEndToEnd, SigningOutKeepsTheStoredKind) {
+    TempDir a;
+    std::string owner;
+    {
+        auto d = freshDevice(a);
+        d->account = wb::online::DevCredentials{"ana", "ana-secret"};
+        d->facebookLogin();
+        ASSERT_TRUE(d->framesUntil([&] { return d->authType() == Authtypes::Facebook && d->loggedIn() && !d->busy(); }));
+        owner = d->userId();
+        int logouts = 0;
+        auto s = wb::online::NetworkManager::OnLogoutEvent.subscribe([&] { ++logouts; });
+        wb::online::FacebookManager::THIS->CallFBLogout();
+        d->frames(3);
+        EXPECT_EQ(logouts, 1);
+        EXPECT_FALSE(d->loggedIn());
+        EXPECT_TRUE(wb::online::NetworkManager::THIS) << "the reloaded scene has a hub";
+        EXPECT_EQ(d->authType(), Authtypes::Facebook);
+        EXPECT_FALSE(std::filesystem::exists(a.path() / "facebook-login.json")) << "the Facebook login is forgotten";
+    }
+    // Without a Facebook login the stored Facebook kind turns Silent and the login is offered again.
+    auto d = std::make_unique<Device>(a.path(), server_->url());
+    d->account = wb::online::DevCredentials{"ana", "ana-secret"};
+    ASSERT_TRUE(d->framesUntil([&] { return d->authType() == Authtypes::Facebook && d->loggedIn() && !d->busy(); }));
+    EXPECT_EQ(d->userId(), owner);
 }
 
 // "Link Account" moves the identity to the install's own account, which keeps its progress; a second

@@ -200,4 +200,45 @@ TEST_F(FocusTest, TheRingIsDrawnRoundTheFocusedWidget) {
     EXPECT_TRUE(wbtest::near(after.pixel(insideX, midY), before.pixel(insideX, midY), 0.02f));
 }
 
+TEST_F(FocusTest, MovingInsideAScrollViewScrollsTheFocusedWidgetIntoView) {
+    popup->setActive(false);
+    // A second popup with a list of ten rows, three of them in view at a time.
+    Object& list = element(*canvas, "MenuList", {540.f, 960.f}, {1080.f, 1920.f});
+    list.addComponent<UiImage>().setColor(Color::rgb(0, 0, 0, 120));
+    Object& viewObj = element(list, "View", {540.f, 960.f}, {600.f, 600.f});
+    auto& view = viewObj.addComponent<UiScrollView>();
+    Object& content = engine.createObject("Content", &viewObj);
+    auto& crt = content.addComponent<RectTransform>();
+    crt.setAnchor({0.5f, 1.f});
+    crt.setPivot({0.5f, 1.f});
+    crt.setSize({600.f, 2000.f});
+    view.content = &crt;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "Row" + std::to_string(i);
+        Object& row = engine.createObject(name, &content);
+        auto& rt = row.addComponent<RectTransform>();
+        rt.setAnchor({0.5f, 1.f});
+        rt.setPosition({0.f, -100.f - 200.f * static_cast<float>(i)});
+        rt.setSize({500.f, 150.f});
+        row.addComponent<UiImage>();
+        row.addComponent<UiButton>();
+    }
+    frames(1);
+    const Rect v = viewObj.getComponent<RectTransform>()->screenRect();
+    key("down");
+    for (int i = 1; i < 10; ++i) {
+        key("down");
+        SCOPED_TRACE(i);
+        ASSERT_EQ(focusedName(), "Row" + std::to_string(i));
+        const Rect r = UiFocus::focused()->object().getComponent<RectTransform>()->screenRect();
+        EXPECT_GE(r.y, v.y - 0.5f);
+        EXPECT_LE(r.y + r.h, v.y + v.h + 0.5f) << "the focused row is in view";
+    }
+    for (int i = 0; i < 9; ++i) key("up");
+    EXPECT_EQ(focusedName(), "Row0");
+    const Rect top = UiFocus::focused()->object().getComponent<RectTransform>()->screenRect();
+    EXPECT_GE(top.y, v.y - 0.5f) << "back up, the first row is in view again";
+    EXPECT_GT(view.normalizedPosition().y, 0.9f) << "near the top of the list";
+}
+
 }  // namespace

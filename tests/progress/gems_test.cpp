@@ -85,3 +85,27 @@ TEST_F(ProfileTest, WithoutHooksGemChangesStillWork) {
 }
 
 }  // namespace
+
+namespace {
+using wb::InitScript;
+
+// Another copy of the game on the same store spends or earns gems meanwhile: this copy's gem changes add
+// to what the file holds, and a price is checked against the gems the file holds now.
+TEST_F(ProfileTest, AnotherCopysGemsAreNeitherSpentAgainNorLost) {
+    storeReturningPlayer(2, 0.f, 0, 12);
+    auto& p = makeProfile();
+    ASSERT_EQ(InitScript::Gems, 12);
+    wb::SettingsStore::open(folder_)->addInt(wb::keys::Gems, -12, INT32_MIN, INT32_MAX);  // the other copy buys
+    EXPECT_FALSE(p.BuyLifeRefill(12)) << "the gems are spent already";
+    EXPECT_EQ(InitScript::Gems, 0);
+    EXPECT_EQ(InitScript::Lifes, 2);
+
+    wb::SettingsStore::open(folder_)->addInt(wb::keys::Gems, 30, INT32_MIN, INT32_MAX);  // and earns
+    p.AddGems(5, wb::GEMS_SOURCE_TYPE::REWARDED_ADS);
+    EXPECT_EQ(InitScript::Gems, 35);
+    EXPECT_TRUE(p.BuyLifeRefill(12));
+    EXPECT_EQ(InitScript::Gems, 23);
+    EXPECT_EQ(wb::SettingsStore::open(folder_)->getInt(wb::keys::Gems), 23);
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 // Requests the server must refuse, each with the backend's error envelope, and nothing changed by them.
+#include "server/database.h"
 #include "server_support.h"
 
 namespace {
@@ -145,6 +146,17 @@ TEST_P(RefusalTest, TicketsExpireAndANewSignInGetsAFreshOne) {
     EXPECT_NE(again.ticket, first.ticket);
     EXPECT_EQ(again.ticket.size(), 64u);  // 256 bits in hexadecimal
     EXPECT_EQ(post("GetUserData", nlohmann::json::object(), again.ticket).status, 200);
+
+    // Expired tickets do not pile up: later sign-ins clear them, whoever they belonged to.
+    for (int i = 0; i < 20; ++i) device("leaving-" + std::to_string(i));
+    advanceSeconds(24 * 3600 + 1);
+    device("arriving-1");
+    device("arriving-2");
+    std::string error;
+    auto db = wbserver::openDatabase(config_.database, &error);
+    ASSERT_TRUE(db) << error;
+    db->transaction(
+        [&](wbserver::Sql& sql) { EXPECT_EQ(sql.query("SELECT COUNT(*) FROM tickets")[0].integer(0), 2); });
 }
 
 WB_ON_EVERY_STORE(RefusalTest);
