@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "game/online/data_manager.h"
 #include "game/online/leadboard_strip.h"
 #include "game/online/network_data_manager.h"
 #include "game/online/network_friends_manager.h"
@@ -133,6 +134,12 @@ TEST(LeadboardFront, KeepsTheFirstRowOfAPlayerAndRecordsEveryPicture) {
     ASSERT_NE(front.findPicture("B"), nullptr);
     EXPECT_EQ(front.findPicture("B")->imageUrl, "gs://bucket/avatars/avatar_2.png");
     EXPECT_EQ(wb::online::NetworkFriendsManager::profilePicsList.size(), 2u);
+
+    // A new best score of the player shows in its own row at once, and only there.
+    NetworkManager::userID = "B";
+    wb::online::PlayFabDataManager().SetPlayerScore(3, 999);
+    EXPECT_EQ(NetworkManager::leadboardList[1].score, 999);
+    EXPECT_EQ(NetworkManager::leadboardList[0].score, 90);
     NetworkManager::resetStatics();
 }
 
