@@ -28,6 +28,7 @@
 #include "game/rules/level_end.h"
 #include "tools/bot/bot.h"
 #include "game/scenes/field_state.h"
+#include "game/scenes/editor_scene.h"
 #include "game/scenes/game_scene.h"
 #include "game/scenes/map_scene.h"
 #include "game/ui/dev_panel.h"
@@ -44,6 +45,7 @@ constexpr double kIdleQuiet = 0.5;
 // The first scene: the one asked for, else the map when there is one, else the game.
 std::string firstScene(const wb::app::Options& opts, wb::Engine& engine) {
     if (opts.scene) return *opts.scene;
+    if (opts.edit) return "editor";
     if (engine.hasScene("map") && !opts.level) return "map";
     return "game";
 }
@@ -94,6 +96,7 @@ int run(const wb::app::Options& opts) {
     wb::app::registerDemoScene(engine);
     wb::registerGameScenes(engine);
     wb::registerMapScene(engine);
+    wb::registerEditorScene(engine, opts.edit.value_or(0));
     wb::DevPanel::enabled = opts.dev;
     // The level to open: the one asked for, else (without a map) the next level not yet won.
     if (opts.level || !engine.hasScene("map")) {

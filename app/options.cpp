@@ -28,6 +28,7 @@ std::string usage() {
            "  --data-dir DIR        keep the player's settings store in DIR\n"
            "                        (default: $XDG_DATA_HOME/wumbleton or ~/.local/share/wumbleton)\n"
            "  --level N             open level N directly\n"
+           "  --edit N              open level N in the level editor (saved to content/Levels/N.txt)\n"
            "  --screenshot FILE.png write what the window shows after the last frame, then exit\n"
            "                        (after --frames N, or after the first frame; with --autoplay or "
            "--replay,\n"
@@ -108,6 +109,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.level = n;
+        } else if (name == "--edit") {
+            int n = 0;
+            if (!needValue("a level number")) return r;
+            if (!parseNumber(value, n, 1, 100000)) {
+                r.error = "--edit needs a level number from 1, not \"" + value + "\"";
+                return r;
+            }
+            o.edit = n;
         } else if (name == "--screenshot") {
             if (!needValue("a file name")) return r;
             if (value.empty()) {

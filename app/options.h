@@ -17,6 +17,7 @@ struct Options {
     std::optional<uint64_t> seed;          // the game's random generator
     std::optional<std::string> dataDir;    // the player's settings store folder
     std::optional<int> level;              // open this level directly
+    std::optional<int> edit;               // open this level in the level editor
     std::optional<std::string> screenshot; // PNG written after the last frame
     std::optional<std::string> scene;      // scene to open (default: the game's first scene)
     int width = 540, height = 960;         // window size in window points

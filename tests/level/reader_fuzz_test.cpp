@@ -1,5 +1,6 @@
 // Thousands of damaged level texts: the reader never crashes, never writes outside the layout table
 // (run under AddressSanitizer), and either reads the level or names the line it stopped at.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -71,7 +72,9 @@ TEST_F(ReaderFuzz, DamagedTextsNeverBreakTheReader) {
 
     Mutator mutator(777);
     int parsed = 0, failed = 0;
-    for (int i = 0; i < 6000; ++i) {
+    // Enough damaged texts per corpus file that every file is damaged in many ways.
+    const int rounds = std::max(6000, 150 * static_cast<int>(seeds.size()));
+    for (int i = 0; i < rounds; ++i) {
         const std::string text = i % 10 == 9
                                      ? mutator.garbage()
                                      : mutator.mutate(seeds[static_cast<std::size_t>(i) % seeds.size()]);

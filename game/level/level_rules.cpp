@@ -1,9 +1,9 @@
-#include "tools/levels/level_rules.h"
+#include "game/level/level_rules.h"
 
 #include "engine/log.h"
 #include "game/level/level_data.h"
 
-namespace wb::levels {
+namespace wb {
 
 namespace {
 
@@ -89,4 +89,4 @@ std::vector<std::string> checkLevelRules(const std::string& text, const std::str
     return problems;
 }
 
-}  // namespace wb::levels
+}  // namespace wb

@@ -1,0 +1,24 @@
+#pragma once
+// The scene "editor": the level editor of `wumbleton --edit N`. It opens level N (a blank Top level when
+// there is no file yet) and shows its layout as a grid of cells, the item catalogue as a palette below it
+// and the level's settings as buttons above it:
+//   click a palette item, then click cells to paint it (the empty cell clears one);
+//   Goal, Rows -/+, Moves -/+, Colours -/+, Stars -/+ (all three thresholds by a tenth), Fire, Grow,
+//   Water, Triple (offered or not);
+//   Save (or the S key) writes content/Levels/N.txt, refusing a level the reader or the level rules
+//   would reject and saying why; Play (or Return) saves and plays the level; the wheel or Up/Down
+//   scroll a tall layout; Escape leaves the game.
+#include <string>
+
+#include "engine/engine.h"
+#include "game/level/level_sketch.h"
+
+namespace wb {
+
+// Registers the scene "editor" with the engine; it edits level `level` (the stored "OpenLevel" when 0).
+void registerEditorScene(Engine& engine, int level);
+
+// The file level `level` is saved to: <content>/Levels/<level>.txt.
+std::filesystem::path levelFileFor(Engine& engine, int level);
+
+}  // namespace wb
