@@ -17,6 +17,7 @@
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
 #include "game/rules/level_rules.h"
+#include "game/shooting/lamp.h"
 #include "game/telemetry/analytics.h"
 #include "game/telemetry/analytics_batch.h"
 #include "game/telemetry/outward_actions.h"
@@ -36,6 +37,7 @@ struct ServicesRun::State {
     std::unique_ptr<RatingManager> rating;
     Subscription sceneLoaded;
     Subscription movesVideo;
+    Subscription lampFilled, powerApplied;
 };
 
 ServicesRun::~ServicesRun() {
@@ -117,6 +119,9 @@ std::unique_ptr<ServicesRun> startServices(Engine& engine, SettingsStore& store,
                                                         store.getInt(keys::Gems, 0),
                                                         a && a->IsrewardBasedVideoLoaded());
     };
+    s.lampFilled = Lamp::OnLampFilled.subscribe([](Powerups p) { AnalyticsManager::Instance().LogPowerUpRefill(p); });
+    s.powerApplied =
+        Lamp::OnPowerApplied.subscribe([](Powerups p) { AnalyticsManager::Instance().LogPowerUpBtnClick(p); });
     online::onlineHooks().reportLogin = [](const std::string& authType) {
         AnalyticsManager::Instance().LogLoginEvent(authType);
     };
@@ -148,6 +153,7 @@ std::unique_ptr<ServicesRun> startServices(Engine& engine, SettingsStore& store,
     // ---- every scene load: send what gathered; on the map, news and the rating prompt
     s.sceneLoaded = engine.sceneLoaded.subscribe([&s](const std::string& scene) {
         attachVideoOffers(*s.engine);
+        attachOutwardButtons(*s.engine);
         if (s.analytics) s.analytics->flush();
         if (scene != "map") return;
         if (s.telemetry) {

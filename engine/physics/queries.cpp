@@ -166,7 +166,9 @@ template <class F>
 struct TreeVisit {
     const b2DynamicTree* tree;
     F fn;
-    b2Fixture* at(int32 id) const { return static_cast<b2Fixture*>(tree->GetUserData(id)); }
+    b2Fixture* at(int32 id) const {
+        return physics_detail::WorldImpl::fixtureOf(*static_cast<const Collider*>(tree->GetUserData(id)));
+    }
     bool QueryCallback(int32 id) {
         if (b2Fixture* f = at(id); unplaced(f)) fn(f);
         return true;

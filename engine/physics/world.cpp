@@ -106,9 +106,11 @@ b2Body* WorldImpl::carrierForNewFixture(Anchor& a, b2Vec2 local) {
     return a.carriers.back()->body;
 }
 
-void WorldImpl::releaseFixture(Anchor& a, Collider& c) {
-    a.tree.DestroyProxy(c.treeProxy_);
-    c.treeProxy_ = -1;
+void WorldImpl::releaseFixture(Anchor& a, Collider& c, bool keepTreeBox) {
+    if (!keepTreeBox) {
+        a.tree.DestroyProxy(c.treeProxy_);
+        c.treeProxy_ = -1;
+    }
     b2Body* carrier = c.fixture_->GetBody();
     carrier->DestroyFixture(c.fixture_);
     c.fixture_ = nullptr;
@@ -341,9 +343,12 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
     }
     const Collider* wasRebuilding = impl_->rebuilding;
     impl_->rebuilding = &c;
+    // A collider that stays with its frame keeps its box in the frame's tree (moved below): a bubble
+    // bouncing in a still field rebuilds only its fixture.
+    const bool keepTreeBox = c.fixture_ && c.anchor_ && !rb && c.anchor_->frame == &frameOf(o) && c.anchor_->fixtures > 1;
     if (c.fixture_) {
         if (c.anchor_) {
-            impl_->releaseFixture(*c.anchor_, c);
+            impl_->releaseFixture(*c.anchor_, c, keepTreeBox);
         } else {
             c.fixture_->GetBody()->DestroyFixture(c.fixture_);
             c.fixture_ = nullptr;
@@ -383,7 +388,11 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
     if (rb) {
         rb->applyMass();
     } else {
-        c.treeProxy_ = c.anchor_->tree.CreateProxy(ownBox(c.fixture_), c.fixture_);
+        if (keepTreeBox) {
+            c.anchor_->tree.MoveProxy(c.treeProxy_, ownBox(c.fixture_), b2Vec2_zero);
+        } else {
+            c.treeProxy_ = c.anchor_->tree.CreateProxy(ownBox(c.fixture_), &c);
+        }
     }
 }
 

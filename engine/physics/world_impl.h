@@ -80,7 +80,7 @@ struct Anchor {
     std::shared_ptr<detail::Life> life;  // the frame's, to never read a destroyed frame
     std::vector<std::unique_ptr<Carrier>> carriers;
     int fixtures = 0;
-    // Every fixture's box in the frame's own space (user data: the fixture), which turning or moving the
+    // Every fixture's box in the frame's own space (user data: the collider), which turning or moving the
     // frame leaves as it is: queries find the fixtures of unplaced carriers through it.
     b2DynamicTree tree;
     // Where the frame is now, as Box2D places a body.
@@ -165,9 +165,10 @@ struct WorldImpl : public b2ContactListener, public b2ContactFilter {
     // A body of the anchor with room for one more fixture centred at `local` (the frame's own space),
     // counted for it.
     b2Body* carrierForNewFixture(Anchor& a, b2Vec2 local);
-    // Removes the collider's fixture from its carrier; the body goes with its last fixture, the anchor
-    // with its last body.
-    void releaseFixture(Anchor& a, Collider& c);
+    // Removes the collider's fixture from its carrier (and its box from the anchor's tree unless
+    // `keepTreeBox`); the body goes with its last fixture, the anchor with its last body.
+    void releaseFixture(Anchor& a, Collider& c, bool keepTreeBox = false);
+    static b2Fixture* fixtureOf(const Collider& c) { return c.fixture_; }
 
     PhysicsWorld& owner;
     b2World world;

@@ -41,6 +41,24 @@ void HouseAds::load(AdFormat format) {
     if (s.state != SlotState::empty) return;
     s.state = SlotState::loading;
     s.wait = loadSeconds;
+    keepAwake();
+}
+
+bool HouseAds::busy() const {
+    if (overlay_) return true;
+    for (const Slot& s : slots_) {
+        if (s.state == SlotState::loading) return true;
+    }
+    return false;
+}
+
+void HouseAds::keepAwake() {
+    if (!isActiveAndEnabled() || (awakeRoutine_ && isRoutineRunning(awakeRoutine_))) return;
+    awakeRoutine_ = startRoutine(stayAwake());
+}
+
+Routine HouseAds::stayAwake() {
+    while (busy()) co_await nextFrame();
 }
 
 bool HouseAds::ready(AdFormat format) const {
@@ -68,6 +86,11 @@ void HouseAds::update() {
     }
     if (overlay_) {
         remaining_ = std::max(0.f, remaining_ - dt);
+        // The video: its picture swells and settles in time with the countdown.
+        if (showingFormat_ == AdFormat::RewardedVideo && picture_) {
+            const float swell = 1.f + 0.08f * std::sin(remaining_ * 6.2831853f);
+            picture_->transform().setLocalScale({swell, swell});
+        }
         if (showingFormat_ == AdFormat::RewardedVideo && remaining_ <= 0.f) {
             finish(true);
         } else {
@@ -84,6 +107,7 @@ bool HouseAds::show(AdFormat format) {
     const auto& list = cards();
     buildOverlay(list[nextCard_++ % list.size()]);
     refreshOverlay();
+    keepAwake();
     return true;
 }
 
@@ -116,9 +140,9 @@ void HouseAds::buildOverlay(const HouseAdCard& card) {
     popup.setActive(true);
     const Vec2 size{860.f, 1040.f};
     Object& panel = ui::panel(popup, size, showingFormat_ == AdFormat::Interstitial ? "Wumbleton" : "Video");
-    ui::label(panel, "Title", card.title, {0.f, 300.f}, {760.f, 110.f}, 72.f);
-    ui::image(panel, "Picture", card.art, {0.f, 90.f}, {300.f, 300.f});
-    UiText& body = ui::label(panel, "Body", card.body, {0.f, -170.f}, {720.f, 220.f}, 46.f, ui::kBody,
+    ui::label(panel, "Title", card.title, {0.f, 240.f}, {720.f, 100.f}, 64.f, ui::kTitle, ui::kTitleOutline);
+    picture_ = &ui::image(panel, "Picture", card.art, {0.f, 40.f}, {260.f, 260.f}).object();
+    UiText& body = ui::label(panel, "Body", card.body, {0.f, -190.f}, {720.f, 200.f}, 44.f, ui::kBody,
                              ui::kCaptionOutline, 0.f);
     body.setBold(false);
     countdown_ = &ui::label(panel, "Countdown", "", {0.f, -360.f}, {720.f, 90.f}, 52.f, ui::kBody,

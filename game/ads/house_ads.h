@@ -81,10 +81,17 @@ private:
     void refreshOverlay();
     void finish(bool reward);
     void fitCameraAboveBanner(bool banner);
+    // Keeps frames coming while something is timed (a load, an open advert): an idle game loop sleeps
+    // between frames, and a countdown must not.
+    void keepAwake();
+    Routine stayAwake();
+    bool busy() const;
+    RoutineId awakeRoutine_ = 0;
 
     std::array<Slot, 2> slots_{};
     Ref<Object> overlay_;
     Ref<UiText> countdown_;
+    Ref<Object> picture_;
     Ref<UiButton> closeButton_;
     Ref<Object> banner_;
     AdFormat showingFormat_ = AdFormat::Interstitial;

@@ -23,6 +23,8 @@ Object* scenePopup(Engine& engine, const char* name) {
 void offerOn(Object& popup, UiButton& button, RewardedAdsType type) {
     auto& video = popup.addComponent<RewardedVideo>(type);
     video.offerObject = &button.object();
+    // The map's offers can be switched off remotely ("map_rewarded_video_enabled").
+    video.mapOffer = popup.engine().activeSceneName() == "map";
     button.setInteractable(true);
     Ref<RewardedVideo> ref(video);
     button.onClick.add([ref] {

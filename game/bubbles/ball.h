@@ -173,7 +173,7 @@ class Ball : public Component {
     // Power-ups run since the counter was last cleared (the bot reports it).
     static inline int powerupsRun = 0;
 
-    // ---- special bubbles (ball_special.cpp)
+    // ---- special bubbles (ball_kinds.cpp)
     // Opens the breakable blocks within 1.0 of a landed plain shot; a rainbow shot then removes itself.
     void CheckNearBreakable();
     // Moves a breakable block one entry along its chain (a random colour recolours it), or destroys it.

@@ -5,10 +5,16 @@
 #include "game/bubbles/ball.h"
 #include "game/field/square.h"
 #include "game/level/level_data.h"
+#include "game/scenes/visuals.h"
 #include "game/shooting/mainscript.h"
 #include "game/shooting/shot_hooks.h"
 
 namespace wb {
+
+namespace {
+// Above the level's background picture (order 0 of its layer), below everything of the field.
+constexpr int kFallingSortOrder = 50;
+}  // namespace
 
 namespace {
 constexpr float kNeighbourRadius = 0.5f;  // the connect pass's circle around a bubble's centre
@@ -88,6 +94,18 @@ void Ball::StartFall() {
     setTarget = false;
     o.setParent(nullptr, true);
     o.setLayer(Layers::kFallingBall);
+    // A falling bubble drops behind the side walls and the bubbles still hanging, and into the pots.
+    setSpriteLayer(o, SortingLayers::kBackground);
+    setSpriteOrder(o, kFallingSortOrder);
+    for (const Ref<Object>& p : prefabList) {
+        if (Object* d = p.get()) {
+            if (spriteOf(*d)) setSpriteLayer(*d, SortingLayers::kBackground);
+            for (Object* child : d->children()) {
+                if (spriteOf(*child)) setSpriteLayer(*child, SortingLayers::kBackground);
+            }
+        }
+    }
+    SetOrderPrefabs();
 
     // The shapes are settled before the body exists, so the physics world builds each once: the falling
     // bubble is carried by its small circle alone (its box would only meet the walls and the pots, which

@@ -41,7 +41,10 @@ bool parseDecimal(const std::string& s, int& out) {
 }  // namespace
 
 void PlayFabDataManager::SetPlayerScore(int level, int score) {
-    // The player's own row of the leaderboard list is updated here once leaderboards are kept.
+    // The player's own row of the level leaderboard shows the new best at once.
+    for (LeadboardPlayerData& row : NetworkManager::leadboardList) {
+        if (NetworkManager::IsYou(row.userID)) row.score = score;
+    }
     updateStatistic(levelStatistic(level), score, "Successfully updated user score");
 }
 

@@ -5,8 +5,11 @@
 #include "engine/settings_store.h"
 #include "game/online/alert_dialog.h"
 #include "game/online/canvas_network_loader.h"
+#include "game/online/friend_avatars.h"
+#include "game/online/leadboard_strip.h"
 #include "game/online/network_currency_manager.h"
 #include "game/online/network_data_manager.h"
+#include "game/online/network_friends_manager.h"
 #include "game/online/online_hooks.h"
 #include "game/online/playfab_auth_service.h"
 #include "game/progress/init_script.h"
@@ -18,6 +21,8 @@ Ref<NetworkManager> NetworkManager::THIS;
 std::optional<std::string> NetworkManager::userID;
 std::unique_ptr<NetworkCurrencyManager> NetworkManager::currencyManager;
 std::unique_ptr<NetworkDataManager> NetworkManager::dataManager;
+std::unique_ptr<NetworkFriendsManager> NetworkManager::friendsManager;
+std::vector<LeadboardPlayerData> NetworkManager::leadboardList;
 Event<> NetworkManager::OnLoginEvent;
 Event<> NetworkManager::OnLogoutEvent;
 Event<> NetworkManager::OnFriendsOnMapLoaded;
@@ -34,6 +39,10 @@ void NetworkManager::resetStatics() {
     userID.reset();
     dataManager.reset();
     currencyManager.reset();
+    friendsManager.reset();
+    leadboardList.clear();
+    NetworkFriendsManager::Friends.clear();
+    NetworkFriendsManager::profilePicsList.clear();
     OnLoginEvent.clear();
     OnLogoutEvent.clear();
     OnFriendsOnMapLoaded.clear();
@@ -55,14 +64,20 @@ void NetworkManager::awake() {
     THIS = this;
     object().dontDestroyOnLoad();
     sceneLoaded_ = object().engine().sceneLoaded.subscribe(
-        [this](const std::string& scene) { startRoutine(afterSceneLoad(scene)); });
+        [this](const std::string& scene) {
+            if (scene == "map") {
+                attachLeadboardStrip(object().engine());
+                attachFriendAvatars(object().engine());
+            }
+            startRoutine(afterSceneLoad(scene));
+        });
 }
 
 void NetworkManager::start() {
     if (THIS.get() != this) return;
     currencyManager = std::make_unique<NetworkCurrencyManager>();
-    // The friends front comes with the friends on the map.
     dataManager = std::make_unique<NetworkDataManager>();
+    friendsManager = std::make_unique<NetworkFriendsManager>();
 }
 
 void NetworkManager::onDestroy() {
@@ -70,6 +85,7 @@ void NetworkManager::onDestroy() {
     THIS = nullptr;
     dataManager.reset();
     currencyManager.reset();
+    friendsManager.reset();
 }
 
 Routine NetworkManager::afterSceneLoad(std::string scene) {

@@ -11,10 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/event.h"
 #include "engine/ref.h"
+#include "game/online/friends_manager.h"
 
 namespace wb {
 class Engine;
@@ -24,6 +26,7 @@ namespace wb::online {
 
 class NetworkDataManager;
 class NetworkCurrencyManager;
+class NetworkFriendsManager;
 
 class NetworkManager : public Component {
 public:
@@ -33,6 +36,9 @@ public:
     static std::optional<std::string> userID;  // unset until the first login of the process
     static std::unique_ptr<NetworkCurrencyManager> currencyManager;
     static std::unique_ptr<NetworkDataManager> dataManager;
+    static std::unique_ptr<NetworkFriendsManager> friendsManager;
+    // The rows of the level leaderboard asked for last.
+    static std::vector<LeadboardPlayerData> leadboardList;
 
     static Event<> OnLoginEvent;
     static Event<> OnLogoutEvent;

@@ -15,6 +15,7 @@
 #include "game/ui/boost_shop.h"
 #include "game/scenes/shooting_scene.h"
 #include "game/scenes/visuals.h"
+#include "game/ui/background.h"
 #include "game/rules/level_rules.h"
 
 namespace wb {
@@ -69,8 +70,10 @@ void buildGameScene(Engine& e) {
     Object& camera = e.createObject("Main Camera");
     camera.transform().setPosition(kCameraPosition);
     attachCamera(camera);
-    spriteObject(e, "Background", kCameraPosition, "background", {kViewWidth, kViewHeight}, 0,
-                 SortingLayers::kBackground);
+    Object& background = spriteObject(e, "Background", kCameraPosition, "background", {kViewWidth, kViewHeight}, 0,
+                                      SortingLayers::kBackground);
+    // Every 20 levels the sky changes: morning for 1 to 20, dusk for 21 to 40.
+    background.addComponent<Background>().pictures = {"background", "background_dusk"};
 
     Object& field = e.createObject("-Meshes");
     field.transform().setPosition(kFieldPosition);

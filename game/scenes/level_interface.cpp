@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/settings_store.h"
 #include "game/field/creator_ball.h"
+#include "game/scenes/framing.h"
 #include "game/progress/lifes_add_counter.h"
 #include "game/rules/game_event.h"
 #include "game/rules/level_end.h"
@@ -74,7 +75,16 @@ void wireMenuHooks() {
 void buildLevelInterface(Engine& e, Object& canvas, Object& canvasScore) {
     wireMenuHooks();
     buildLevelPopups(e, canvas);
-    buildLevelHud(e, canvasScore);
+    LevelHud& hud = buildLevelHud(e, canvasScore);
+    // The point freed creatures fly to: the goal counter's icon, placed in the world where the strip shows it.
+    Object& flyTarget = e.createObject(kTargetIconName);
+    if (hud.targetIcon) {
+        const Rect r = hud.targetIcon->object().getComponent<RectTransform>()->rect();
+        const Vec2 ref{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+        flyTarget.transform().setPosition(
+            {framing::kCameraPosition.x - framing::kViewWidth * 0.5f + ref.x / kReferencePixelsPerWorldUnit,
+             framing::kCameraPosition.y - framing::kViewHeight * 0.5f + ref.y / kReferencePixelsPerWorldUnit});
+    }
     buildDevPanel(e, false, 0);
     buildLoadingOverlay(e);
     // The lives refill clock runs in a level too: time spent playing counts toward the next life.

@@ -2,6 +2,7 @@
 
 #include "engine/ui.h"
 #include "game/level/level_data.h"
+#include "game/online/online_hooks.h"
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
 #include "game/rules/game_event.h"
@@ -45,6 +46,10 @@ void wireMapServices() {
     };
     s.showCurrencyShop = [] {
         if (MenuManager* m = MenuManager::Instance.get()) m->ShowCurrencyShop();
+    };
+    // Stars pulled from the cloud show on the markers at once.
+    online::onlineHooks().refreshMap = [] {
+        if (LevelMap* map = LevelMap::Instance.get()) map->refresh();
     };
     GameEvent::Hooks.levelsOnMap = [] { return LevelMap::Instance ? LevelMap::Instance->levelCount() : 0; };
     GameEvent::Hooks.showCongratulationsMenu = [] {

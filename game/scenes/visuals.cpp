@@ -189,7 +189,7 @@ Vec2 worldToReference(Vec2 world) {
 }
 
 constexpr float kPopupRise = 90.f;     // reference pixels over the label's life
-constexpr float kPopupSeconds = 0.9f;
+constexpr float kPopupSeconds = kScoreLabelSeconds;
 constexpr uint32_t kEffectSeedStep = 2654435761u;
 }  // namespace
 
@@ -224,6 +224,21 @@ void showScorePopup(Vec2 world, int score, Color color, bool bonus) {
                lp)
         .setEase(Ease::outQuad)
         .onComplete([lp] { wb::destroy(*lp); });
+}
+
+void fadeWithScoreLabel(Object& picture) {
+    const Color start = spriteColor(picture);
+    Object* p = &picture;
+    picture.engine()
+        .tweens()
+        .value(0.f, 1.f, kPopupSeconds,
+               [p, start](float t) {
+                   Color c = start;
+                   c.a = start.a * (t < 0.6f ? 1.f : 1.f - (t - 0.6f) / 0.4f);
+                   setSpriteColor(*p, c);
+               },
+               p)
+        .onComplete([p] { wb::destroy(*p); });
 }
 
 void playEffect(const std::string& name, Vec2 world, Color color) {

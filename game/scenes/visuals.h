@@ -77,6 +77,10 @@ struct ScorePopupRecord {
     bool bonus = false;
 };
 void showScorePopup(Vec2 world, int score, Color color = Color::white(), bool bonus = false);
+// How long a score label shows: it fades over the last 40 % of it, and a picture behind it ("Bonus" on its
+// pill) fades the same way (fadeWithScoreLabel) and goes with it.
+inline constexpr float kScoreLabelSeconds = 0.9f;
+void fadeWithScoreLabel(Object& picture);
 // A particle burst by name ("burst") at a world point, tinted.
 struct EffectRecord {
     std::string name;

@@ -57,6 +57,7 @@ void Lamp::Fill(ItemColor color) {
     playSound(&SoundBase::powerup_fill);
     Play();
     if (Object* l = light.get()) l->setActive(true);
+    OnLampFilled.raise(powerup);
 }
 
 void Lamp::Play() {
@@ -111,6 +112,7 @@ void Lamp::ApplyPower() {
     if (mainscript* m = mainscript::Instance()) m->SetPower(powerup);
     setFill(0.f);
     ++used;
+    OnPowerApplied.raise(powerup);
 }
 
 }  // namespace wb

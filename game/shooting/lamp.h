@@ -41,6 +41,10 @@ public:
 
     // Power-ups given from lamps since the counter was last cleared (the bot reports them too).
     static inline int used = 0;
+    // Raised with the lamp's power-up when a lamp becomes full, and when its power is given to the
+    // launcher bubble (analytics listens).
+    static inline Event<Powerups> OnLampFilled;
+    static inline Event<Powerups> OnPowerApplied;
 
     void start() override;
     void onEnable() override;

@@ -64,13 +64,13 @@ void mainscript::DestroySingle(Object& obj, float /*speed*/) {
 void mainscript::PopupScore(int value, Vec2 pos, Color color, bool bonus) {
     score += value;
     if (!showPopupScores) return;
-    // The bonus label is made from its template when the scene has one and removed after 1 s; its text
-    // and colour go to the presentation seam.
+    // The bonus label's pill is made from its template when the scene has one; it fades and goes with the
+    // label's text (the presentation seam).
     if (popupScore) {
         Object& label = object().engine().instantiate(*popupScore, pos, 0.f);
         if (Object* canvas = object().engine().find("CanvasScore")) label.setParent(canvas, true);
         label.transform().setLocalScale({1.f, 1.f});
-        object().engine().destroy(label, 1.f);
+        fadeWithScoreLabel(label);
     }
     showScorePopup(pos, value, color, bonus);
 }

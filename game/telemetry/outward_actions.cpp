@@ -45,6 +45,18 @@ void PrivacyPolicy() {
     openExternalUrl(OutwardLinks::current().privacyUrl);
 }
 
+void attachOutwardButtons(Engine& engine) {
+    Object* canvas = engine.find("Canvas");
+    Object* panel = canvas ? canvas->findChild("MenuSettings/Panel") : nullptr;
+    if (!panel || panel->findChild("Invite")) return;
+    auto* rect = panel->getComponent<RectTransform>();
+    const float y = ui::contentBottom(rect ? rect->size().y : 840.f) + 75.f;
+    Engine* e = &engine;
+    ui::button(*panel, "Invite", "button_blue", "Invite", {-245.f, y}, {230.f, 100.f}, [e] { SendInvite(*e); }, 38.f);
+    ui::button(*panel, "Rate", "button_blue", "Rate us", {0.f, y}, {230.f, 100.f}, [] { RateMe(); }, 38.f);
+    ui::button(*panel, "Privacy", "button_blue", "Privacy", {245.f, y}, {230.f, 100.f}, [] { PrivacyPolicy(); }, 38.f);
+}
+
 void showToast(Engine& engine, const std::string& text, float seconds) {
     Object* canvas = engine.find("CanvasToast", true);
     if (!canvas) {

@@ -28,6 +28,10 @@ void SendInvite(Engine& engine);
 void RateMe();
 void PrivacyPolicy();
 
+// Puts "Invite", "Rate us" and "Privacy" along the bottom of the scene's settings popup ("MenuSettings"),
+// once; nothing when the scene has none.
+void attachOutwardButtons(Engine& engine);
+
 // A short line near the bottom of the screen for `seconds`, above every popup.
 void showToast(Engine& engine, const std::string& text, float seconds = 2.f);
 

@@ -1,7 +1,5 @@
 #include "game/ui/animation_manager.h"
 
-#include "game/rules/level_end.h"
-
 #include <algorithm>
 
 #include "engine/engine.h"
@@ -12,6 +10,7 @@
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
 #include "game/rules/game_event.h"
+#include "game/rules/level_end.h"
 #include "game/telemetry/remote_settings.h"
 #include "game/ui/menu_complete.h"
 #include "game/ui/menu_manager.h"
@@ -37,7 +36,8 @@ SettingsStore* store() {
 }
 
 void setMixerSound(bool on) {
-    if (MenuManager::Hooks.setMixerParameter) MenuManager::Hooks.setMixerParameter("soundVolume", on ? 1.f : -80.f);
+    if (MenuManager::Hooks.setMixerParameter)
+        MenuManager::Hooks.setMixerParameter("soundVolume", on ? 1.f : -80.f);
 }
 
 bool nameIs(const Object& o, std::initializer_list<std::string_view> names) {
@@ -301,6 +301,13 @@ void AudioSettingsUI::onEnable() {
         setMixerSound(on);
         mark->setActive(!on);
     }
+}
+
+std::function<void()> popupAction(AnimationManager& manager, void (AnimationManager::*action)()) {
+    Ref<AnimationManager> ref(manager);
+    return [ref, action] {
+        if (ref) (ref.get()->*action)();
+    };
 }
 
 }  // namespace wb

@@ -19,7 +19,7 @@
 namespace wb {
 
 class AnimationManager : public Component {
-  public:
+public:
     AnimationManager() = default;
     AnimationManager(const AnimationManager& o)
         : Component(o), PlayOnEnable(o.PlayOnEnable), growIn(o.growIn), message(o.message) {}
@@ -63,8 +63,8 @@ class AnimationManager : public Component {
     // With a life: Retry(). Without: click, the lives popup when lives are below the cap (or, in a scene
     // without one, the message "No lives left").
     void RestartLevel();
-    void NextLevel();  // stores "NextLevelClicked" = 1, then GoToMap()
-    void GoToMap();    // click; the loading overlay; the scene "map"
+    void NextLevel();         // stores "NextLevelClicked" = 1, then GoToMap()
+    void GoToMap();           // click; the loading overlay; the scene "map"
     void LoseLifeAndGoMap();  // one life spent, then GoToMap()
     // In the scene "game": one life back (up to the cap), then GoToMap(). Elsewhere: quits the game.
     void Quit();
@@ -85,7 +85,7 @@ class AnimationManager : public Component {
     void MusicOff(Object& mark);
     void Info() {}
 
-  private:
+private:
     void say(const std::string& text);
     bool inGameScene() const;
 };
@@ -93,8 +93,11 @@ class AnimationManager : public Component {
 // On a switch object named "SoundOn" or "MusicOn" whose first child is the "off" indicator: when enabled,
 // shows the indicator for the stored switch. "SoundOn" also sets the mixer's "soundVolume".
 class AudioSettingsUI : public Component {
-  public:
+public:
     void onEnable() override;
 };
+
+// A button's action on a popup: `action` of `manager`, and nothing once the manager is gone.
+std::function<void()> popupAction(AnimationManager& manager, void (AnimationManager::*action)());
 
 }  // namespace wb

@@ -1,5 +1,7 @@
 #include "game/ui/level_hud.h"
 
+#include "game/level/level_data.h"
+
 #include <algorithm>
 
 #include "engine/log.h"
@@ -47,9 +49,15 @@ void LevelHud::refresh() {
     setText(moves, counterText("Moves", c).value_or(""));
     setText(score, counterText("Score", c).value_or(""));
     setText(level, str("Level ", v.level));
-    const std::optional<std::string> goal = counterText("Target", c);
+    std::optional<std::string> goal = counterText("Target", c);
+    // Top and Round levels show their own goal's progress (top-row targets, the wheel) the same way.
+    if (!goal && v.needed > 0) goal = str(v.freed, "/", v.needed);
     if (targetGroup && targetGroup->activeSelf() != goal.has_value()) targetGroup->setActive(goal.has_value());
     if (goal) setText(target, *goal);
+    if (targetIcon) {
+        const char* art = v.rescueGoal ? "cub_free" : LevelData::GetTarget() == TargetType::Round ? "center_piece" : "target_star";
+        if (targetIcon->sprite() != art) targetIcon->setSprite(art);
+    }
 
     // The bar: score over the third threshold, the markers where the first two thresholds lie.
     const float fraction = v.star3 > 0 ? std::clamp(static_cast<float>(v.score) / static_cast<float>(v.star3), 0.f, 1.f) : 0.f;
@@ -132,6 +140,11 @@ LevelHud& buildLevelHud(Engine& engine, Object& canvasScore, float bandHeightWor
     };
     hud.level = &text(strip, "Level", 18.f, 180.f, 0.f, h * 0.42f, Color::white(), TextAlign::left);
     hud.moves = &text(strip, "Moves", 210.f, 100.f, 0.f, h * 0.62f, kMovesNormal, TextAlign::right);
+    // The number pulses about its right edge, so it grows away from the word "moves".
+    if (auto* rt = hud.moves->object().getComponent<RectTransform>()) {
+        rt->setPivot({1.f, 0.5f});
+        rt->setPosition({210.f + 100.f, 0.f});
+    }
     hud.moves->setOutline(0.f, outline);
     text(strip, "MovesCaption", 318.f, 110.f, -h * 0.04f, h * 0.34f, Color::rgb(220, 200, 255), TextAlign::left);
     strip.findChild("MovesCaption")->getComponent<UiText>()->setText("moves");
@@ -172,6 +185,7 @@ LevelHud& buildLevelHud(Engine& engine, Object& canvasScore, float bandHeightWor
     hud.target = &text(targetGroup, "Target", h * 0.8f + 4.f, 150.f - h * 0.8f, 0.f, h * 0.40f, Color::white(),
                        TextAlign::left);
     hud.targetGroup = &targetGroup;
+    hud.targetIcon = &iconImage;
 
     // The pause button at the right end.
     auto& pauser = strip.addComponent<AnimationManager>();

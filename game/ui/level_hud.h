@@ -35,12 +35,14 @@ class LevelHud : public Component {
           score(o.score),
           target(o.target),
           targetGroup(o.targetGroup),
+          targetIcon(o.targetIcon),
           bar(o.bar),
           barFill(o.barFill),
           markers(o.markers) {}
 
     Ref<UiText> level, moves, score, target;
-    Ref<Object> targetGroup;  // icon and count; hidden when the goal is not freeing creatures
+    Ref<Object> targetGroup;  // icon and count of the goal (creatures, top-row targets, the wheel)
+    Ref<UiImage> targetIcon;  // the goal's picture; freed creatures fly to it
     Ref<RectTransform> bar;
     Ref<UiImage> barFill;
     std::array<Ref<UiImage>, 3> markers;  // star_empty until the threshold is reached, then star_full

@@ -174,16 +174,19 @@ void LevelMap::awake() {
     Instance = this;
 }
 
-void LevelMap::start() {
+void LevelMap::refresh() {
     for (const Ref<Level>& l : levels) {
         if (l) l->refresh();
     }
-    const int open = openLevel();
     if (player) {
-        const Vec2 p = markerPosition(open);
+        const Vec2 p = markerPosition(openLevel());
         player->setPosition({p.x, p.y + kMarkerSize * 0.78f});
     }
-    centreOn(open);
+}
+
+void LevelMap::start() {
+    refresh();
+    centreOn(openLevel());
 }
 
 void LevelMap::update() {

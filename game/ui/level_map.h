@@ -72,6 +72,8 @@ class LevelMap : public Component {
     int levelCount() const { return static_cast<int>(levels.size()); }
     // The highest open level (1 when nothing is stored).
     int openLevel() const;
+    // Reads the stored stars again: locks, star marks and the player's marker.
+    void refresh();
     // Scrolls so that marker `level` is in the middle of the view (kept inside the map).
     void centreOn(int level);
     // Scrolls by `dy` reference pixels (positive: further along the path, upwards).

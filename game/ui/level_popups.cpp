@@ -18,16 +18,6 @@ namespace wb {
 
 namespace {
 
-using Action = void (AnimationManager::*)();
-
-// A button handler calling `action` on the popup's manager while it exists.
-std::function<void()> call(AnimationManager& manager, Action action) {
-    Ref<AnimationManager> ref(manager);
-    return [ref, action] {
-        if (ref) (ref.get()->*action)();
-    };
-}
-
 AnimationManager& manage(Object& popup) {
     return popup.addComponent<AnimationManager>();
 }
@@ -98,11 +88,11 @@ Object& buildMenuPause(Object& canvas) {
     popup.addComponent<MenuPause>();
     const Vec2 size{840.f, 1000.f};
     Object& p = ui::panel(popup, size, "Paused");
-    ui::closeButton(p, size, call(m, &AnimationManager::CloseMenu));
-    ui::button(p, "Continue", "button", "Continue", {0.f, 220.f}, {560.f, 150.f}, call(m, &AnimationManager::CloseMenu));
-    ui::button(p, "Retry", "button_blue", "Retry", {0.f, 55.f}, {560.f, 140.f}, call(m, &AnimationManager::RestartLevel));
+    ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
+    ui::button(p, "Continue", "button", "Continue", {0.f, 220.f}, {560.f, 150.f}, popupAction(m, &AnimationManager::CloseMenu));
+    ui::button(p, "Retry", "button_blue", "Retry", {0.f, 55.f}, {560.f, 140.f}, popupAction(m, &AnimationManager::RestartLevel));
     ui::button(p, "Map", "button_red", "Quit level", {0.f, -105.f}, {560.f, 140.f},
-               call(m, &AnimationManager::LoseLifeAndGoMap));
+               popupAction(m, &AnimationManager::LoseLifeAndGoMap));
     ui::label(p, "QuitCost", "Quitting costs a life", {0.f, -200.f}, {600.f, 50.f}, 32.f, Color::rgb(150, 120, 200),
               Color::white(), 0.f);
     audioSwitch(p, "SoundOn", "icon_sound_on", "icon_sound_off", {-110.f, -315.f}, m, &AnimationManager::SoundOff);
@@ -113,7 +103,7 @@ Object& buildMenuPause(Object& canvas) {
         if (MenuManager* menus = MenuManager::Instance.get(); menus && menus->MenuSettings)
             menus->MenuSettings->setActive(true);
     });
-    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::CloseMenu));
+    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::CloseMenu));
     return popup;
 }
 
@@ -166,7 +156,7 @@ Object& buildPreFailedBanner(Object& canvas) {
     auto& m = manage(popup);
     const Vec2 size{900.f, 1120.f};
     Object& p = ui::panel(popup, size, "Out of moves");
-    ui::closeButton(p, size, call(m, &AnimationManager::CloseMenu));
+    ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     ui::label(p, "FailedExtraMoves", "+5", {-150.f, 250.f}, {280.f, 150.f}, 130.f, Color::rgb(255, 200, 40),
               ui::kTitleOutline, 7.f)
         .setAlign(TextAlign::right);
@@ -175,7 +165,7 @@ Object& buildPreFailedBanner(Object& canvas) {
     ui::label(p, "Question", "Keep playing?", {0.f, 130.f}, {700.f, 70.f}, 50.f, ui::kBody, Color::white(), 0.f);
 
     UiButton& buy = ui::button(p, "BuyMoves", "button", "Play on", {0.f, 15.f}, {640.f, 160.f},
-                               call(m, &AnimationManager::Play));
+                               popupAction(m, &AnimationManager::Play));
     // Caption on the left, the price with its gem on the right.
     auto* caption = buy.object().findChild("Text")->getComponent<RectTransform>();
     caption->setPosition({-110.f, 6.f});
@@ -193,7 +183,7 @@ Object& buildPreFailedBanner(Object& canvas) {
                                  },
                                  54.f);
     ui::button(p, "NoThanks", "button_red", "No thanks", {0.f, -415.f}, {440.f, 104.f},
-               call(m, &AnimationManager::CloseMenu), 50.f);
+               popupAction(m, &AnimationManager::CloseMenu), 50.f);
 
     Ref<UiText> balanceRef(balance);
     Ref<UiButton> videoRef(video);
@@ -208,7 +198,7 @@ Object& buildPreFailedBanner(Object& canvas) {
         }
         if (videoRef) videoRef->setInteractable(static_cast<bool>(MenuManager::Hooks.watchVideoForMoves));
     };
-    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::Play));
+    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::Play));
     return popup;
 }
 
@@ -219,15 +209,15 @@ Object& buildMenuFailed(Object& canvas) {
     auto& m = manage(popup);
     const Vec2 size{860.f, 1000.f};
     Object& p = ui::panel(popup, size, "Level failed");
-    ui::closeButton(p, size, call(m, &AnimationManager::CloseMenu));
+    ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     ui::label(p, "Text", "You ran out of moves", {0.f, 230.f}, {720.f, 80.f}, 54.f, ui::kBody, Color::white(), 0.f);
     Object& cost = ui::centred(p, "LifeLost", {0.f, 75.f}, {400.f, 170.f});
     ui::image(cost, "Heart", "icon_heart", {-70.f, 0.f}, {170.f, 170.f});
     ui::label(cost, "Count", "-1", {90.f, 0.f}, {160.f, 120.f}, 90.f, ui::kWarning, Color::white(), 5.f);
     m.message = &messageLine(p, {0.f, -45.f}, 720.f);
-    ui::button(p, "Retry", "button", "Retry", {0.f, -155.f}, {560.f, 150.f}, call(m, &AnimationManager::RestartLevel));
-    ui::button(p, "Map", "button_blue", "Map", {0.f, -320.f}, {560.f, 140.f}, call(m, &AnimationManager::GoToMap));
-    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::RestartLevel));
+    ui::button(p, "Retry", "button", "Retry", {0.f, -155.f}, {560.f, 150.f}, popupAction(m, &AnimationManager::RestartLevel));
+    ui::button(p, "Map", "button_blue", "Map", {0.f, -320.f}, {560.f, 140.f}, popupAction(m, &AnimationManager::GoToMap));
+    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::RestartLevel));
     return popup;
 }
 
@@ -236,11 +226,11 @@ Object& buildMenuGameOver(Object& canvas) {
     auto& m = manage(popup);
     const Vec2 size{820.f, 860.f};
     Object& p = ui::panel(popup, size, "Game over");
-    ui::closeButton(p, size, call(m, &AnimationManager::CloseMenu));
+    ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     ui::image(p, "Heart", "icon_heart", {0.f, 150.f}, {190.f, 190.f});
     ui::label(p, "Text", "Better luck next time!", {0.f, -10.f}, {720.f, 80.f}, 54.f, ui::kBody, Color::white(), 0.f);
-    ui::button(p, "Map", "button_blue", "Map", {0.f, -220.f}, {560.f, 150.f}, call(m, &AnimationManager::Play));
-    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::Play));
+    ui::button(p, "Map", "button_blue", "Map", {0.f, -220.f}, {560.f, 150.f}, popupAction(m, &AnimationManager::Play));
+    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::Play));
     return popup;
 }
 
@@ -252,7 +242,7 @@ Object& buildMenuWin(Object& canvas) {
     auto& complete = popup.addComponent<MenuComplete>();
     const Vec2 size{900.f, 1080.f};
     Object& p = ui::panel(popup, size, "Level complete!");
-    ui::closeButton(p, size, call(m, &AnimationManager::CloseMenu));
+    ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     for (int i = 0; i < 3; ++i) {
         const float x = (static_cast<float>(i) - 1.f) * 230.f;
         const float y = 230.f + (i == 1 ? 40.f : 0.f);
@@ -264,11 +254,11 @@ Object& buildMenuWin(Object& canvas) {
     complete.score = &ui::label(p, "Score", "0", {0.f, 10.f}, {600.f, 110.f}, 96.f, Color::rgb(255, 200, 40),
                                 ui::kTitleOutline, 6.f);
     complete.best = &ui::label(p, "Best", "", {0.f, -75.f}, {600.f, 60.f}, 42.f, ui::kBody, Color::white(), 0.f);
-    ui::button(p, "NextLevel", "button", "Next level", {0.f, -200.f}, {600.f, 150.f}, call(m, &AnimationManager::NextLevel));
-    ui::button(p, "Retry", "button_blue", "Retry", {-165.f, -360.f}, {300.f, 125.f}, call(m, &AnimationManager::RestartLevel),
+    ui::button(p, "NextLevel", "button", "Next level", {0.f, -200.f}, {600.f, 150.f}, popupAction(m, &AnimationManager::NextLevel));
+    ui::button(p, "Retry", "button_blue", "Retry", {-165.f, -360.f}, {300.f, 125.f}, popupAction(m, &AnimationManager::RestartLevel),
                52.f);
-    ui::button(p, "Map", "button_blue", "Map", {165.f, -360.f}, {300.f, 125.f}, call(m, &AnimationManager::GoToMap), 52.f);
-    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::NextLevel));
+    ui::button(p, "Map", "button_blue", "Map", {165.f, -360.f}, {300.f, 125.f}, popupAction(m, &AnimationManager::GoToMap), 52.f);
+    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::NextLevel));
     return popup;
 }
 
@@ -304,8 +294,8 @@ Object& buildTutorial(Object& canvas) {
     t.label = &ui::label(p, "Text", "", {0.f, -90.f}, {700.f, 260.f}, 48.f, ui::kBody, Color::white(), 0.f);
     t.labels = kTutorialTexts;
     t.pictures = kTutorialPictures;
-    ui::button(p, "Play", "button", "Got it", {0.f, -330.f}, {520.f, 150.f}, call(m, &AnimationManager::CloseMenu));
-    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::CloseMenu));
+    ui::button(p, "Play", "button", "Got it", {0.f, -330.f}, {520.f, 150.f}, popupAction(m, &AnimationManager::CloseMenu));
+    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::CloseMenu));
     return popup;
 }
 
@@ -319,9 +309,9 @@ Object& buildLevelError(Object& canvas) {
     UiText& text = ui::label(p, "Text", "", {0.f, 60.f}, {780.f, 420.f}, 40.f, ui::kBody, Color::white(), 0.f);
     ui::label(p, "Kept", "Nothing was spent.", {0.f, -190.f}, {700.f, 60.f}, 40.f, Color::rgb(150, 120, 200),
               Color::white(), 0.f);
-    ui::button(p, "Map", "button", "Back to the map", {0.f, -310.f}, {600.f, 150.f}, call(m, &AnimationManager::GoToMap),
+    ui::button(p, "Map", "button", "Back to the map", {0.f, -310.f}, {600.f, 150.f}, popupAction(m, &AnimationManager::GoToMap),
                54.f);
-    popupKeys(popup, call(m, &AnimationManager::GoToMap), call(m, &AnimationManager::GoToMap));
+    popupKeys(popup, popupAction(m, &AnimationManager::GoToMap), popupAction(m, &AnimationManager::GoToMap));
     auto& watch = canvas.addComponent<LevelErrorWatch>();
     watch.popup = &popup;
     watch.text = &text;

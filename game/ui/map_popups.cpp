@@ -16,14 +16,6 @@ namespace wb {
 
 namespace {
 
-using Action = void (AnimationManager::*)();
-
-std::function<void()> call(AnimationManager& manager, Action action) {
-    Ref<AnimationManager> ref(manager);
-    return [ref, action] {
-        if (ref) (ref.get()->*action)();
-    };
-}
 
 int storedOpenLevel() {
     SettingsStore* s = Engine::hasCurrent() ? Engine::current().settingsStore() : nullptr;
@@ -36,7 +28,7 @@ Object& buildMenuPlay(Object& canvas) {
     auto& menu = popup.addComponent<MenuPlay>();
     const Vec2 size{860.f, 1000.f};
     Object& p = ui::panel(popup, size, "Level");
-    ui::closeButton(p, size, call(m, &AnimationManager::CloseMenu));
+    ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     for (int i = 0; i < 3; ++i) {
         const float x = (static_cast<float>(i) - 1.f) * 210.f;
         const float y = 250.f + (i == 1 ? 35.f : 0.f);
@@ -46,9 +38,9 @@ Object& buildMenuPlay(Object& canvas) {
     }
     ui::label(p, "Goal", "", {0.f, 80.f}, {720.f, 90.f}, 60.f, ui::kBody, Color::white(), 0.f);
     ui::label(p, "Best", "", {0.f, -20.f}, {720.f, 60.f}, 42.f, Color::rgb(150, 120, 200), Color::white(), 0.f);
-    ui::button(p, "Play", "button", "Play", {0.f, -200.f}, {560.f, 170.f}, call(m, &AnimationManager::Play), 72.f);
+    ui::button(p, "Play", "button", "Play", {0.f, -200.f}, {560.f, 170.f}, popupAction(m, &AnimationManager::Play), 72.f);
     ui::label(p, "Lives", "", {0.f, -340.f}, {720.f, 56.f}, 38.f, Color::rgb(150, 120, 200), Color::white(), 0.f);
-    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::Play));
+    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::Play));
     return popup;
 }
 
@@ -63,8 +55,8 @@ Object& buildCongratulations(Object& canvas) {
     }
     ui::label(p, "Text", "You have finished every level on the map!", {0.f, -10.f}, {720.f, 180.f}, 54.f, ui::kBody,
               Color::white(), 0.f);
-    ui::button(p, "Ok", "button", "Hooray!", {0.f, -240.f}, {520.f, 150.f}, call(m, &AnimationManager::CloseMenu));
-    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::CloseMenu));
+    ui::button(p, "Ok", "button", "Hooray!", {0.f, -240.f}, {520.f, 150.f}, popupAction(m, &AnimationManager::CloseMenu));
+    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::CloseMenu));
     return popup;
 }
 
@@ -74,10 +66,10 @@ Object& buildQuit(Object& canvas) {
     const Vec2 size{820.f, 700.f};
     Object& p = ui::panel(popup, size, "Leave the game?");
     ui::label(p, "Text", "Your progress is saved.", {0.f, 90.f}, {700.f, 80.f}, 50.f, ui::kBody, Color::white(), 0.f);
-    ui::button(p, "Quit", "button_red", "Leave", {0.f, -70.f}, {520.f, 140.f}, call(m, &AnimationManager::Quit));
-    ui::button(p, "Stay", "button", "Keep playing", {0.f, -230.f}, {520.f, 140.f}, call(m, &AnimationManager::CloseMenu),
+    ui::button(p, "Quit", "button_red", "Leave", {0.f, -70.f}, {520.f, 140.f}, popupAction(m, &AnimationManager::Quit));
+    ui::button(p, "Stay", "button", "Keep playing", {0.f, -230.f}, {520.f, 140.f}, popupAction(m, &AnimationManager::CloseMenu),
                54.f);
-    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::Quit));
+    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::Quit));
     return popup;
 }
 
@@ -157,13 +149,13 @@ Object& buildMapStrip(Object& canvas) {
     live(heart, "Lifes", {0.f, 4.f}, {110.f, 80.f}, 62.f, TextAlign::center,
          [] { return std::to_string(InitScript::Lifes); });
     live(lives, "LifeTimer", {30.f, 0.f}, {200.f, 70.f}, 48.f, TextAlign::left, [] { return livesCountdownText(); });
-    ui::iconButton(lives, "AddLives", "icon_plus", {170.f, 0.f}, 90.f, call(m, &AnimationManager::BuyLifeShop));
+    ui::iconButton(lives, "AddLives", "icon_plus", {170.f, 0.f}, 90.f, popupAction(m, &AnimationManager::BuyLifeShop));
 
     // Gems with the button for the gems popup.
     Object& gems = ui::element(strip, "GemsGroup", {0.5f, 0.5f}, {0.5f, 0.5f}, {150.f, 0.f}, {340.f, h});
     ui::image(gems, "Gem", "icon_gem", {-120.f, 0.f}, {110.f, 110.f});
     live(gems, "Gems", {20.f, 0.f}, {170.f, 80.f}, 58.f, TextAlign::center, [] { return std::to_string(InitScript::Gems); });
-    ui::iconButton(gems, "AddGems", "icon_plus", {140.f, 0.f}, 90.f, call(m, &AnimationManager::BuyGems));
+    ui::iconButton(gems, "AddGems", "icon_plus", {140.f, 0.f}, 90.f, popupAction(m, &AnimationManager::BuyGems));
 
     // Settings at the right end.
     Ref<AnimationManager> ref(m);

@@ -12,14 +12,6 @@ namespace wb {
 
 namespace {
 
-using Action = void (AnimationManager::*)();
-
-std::function<void()> call(AnimationManager& manager, Action action) {
-    Ref<AnimationManager> ref(manager);
-    return [ref, action] {
-        if (ref) (ref.get()->*action)();
-    };
-}
 
 UiText& liveLabel(Object& parent, std::string name, Vec2 position, Vec2 size, float font, Color color,
                   std::function<std::string()> source) {
@@ -41,7 +33,7 @@ Object& buildLifeShop(Object& canvas) {
     auto& m = popup.addComponent<AnimationManager>();
     const Vec2 size{860.f, 1000.f};
     Object& p = ui::panel(popup, size, "Lives");
-    ui::closeButton(p, size, call(m, &AnimationManager::CloseMenu));
+    ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     Object& heart = ui::centred(p, "Heart", {0.f, 200.f}, {240.f, 240.f});
     heart.addComponent<UiImage>("icon_heart").preserveAspect = true;
     liveLabel(heart, "Lifes", {0.f, 6.f}, {200.f, 120.f}, 96.f, Color::white(),
@@ -51,7 +43,7 @@ Object& buildLifeShop(Object& canvas) {
         return t.find("Full") != std::string::npos ? std::string("Your lives are full") : "Next life in " + t;
     });
     UiButton& buy = ui::button(p, "Refill", "button", "Refill", {0.f, -120.f}, {640.f, 160.f},
-                               call(m, &AnimationManager::BuyLife));
+                               popupAction(m, &AnimationManager::BuyLife));
     auto* caption = buy.object().findChild("Text")->getComponent<RectTransform>();
     caption->setPosition({-110.f, 6.f});
     caption->setSize({360.f, 120.f});
@@ -61,7 +53,7 @@ Object& buildLifeShop(Object& canvas) {
     liveLabel(p, "Gems", {0.f, -250.f}, {600.f, 70.f}, 46.f, ui::kBody,
               [] { return "You have " + std::to_string(InitScript::Gems) + " gems"; });
     m.message = &messageLine(p, {0.f, -330.f});
-    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::BuyLife));
+    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::BuyLife));
     return popup;
 }
 
@@ -70,7 +62,7 @@ Object& buildCurrencyShop(Object& canvas) {
     auto& m = popup.addComponent<AnimationManager>();
     const Vec2 size{860.f, 900.f};
     Object& p = ui::panel(popup, size, "Gems");
-    ui::closeButton(p, size, call(m, &AnimationManager::CloseMenu));
+    ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     ui::image(p, "Gem", "icon_gem", {0.f, 170.f}, {200.f, 200.f});
     liveLabel(p, "Gems", {0.f, 20.f}, {600.f, 100.f}, 80.f, ui::kBody,
               [] { return std::to_string(InitScript::Gems); });
@@ -80,7 +72,7 @@ Object& buildCurrencyShop(Object& canvas) {
     video.setInteractable(false);
     ui::label(p, "Soon", "Videos for gems are coming soon", {0.f, -240.f}, {700.f, 60.f}, 36.f,
               Color::rgb(150, 120, 200), Color::white(), 0.f);
-    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::CloseMenu));
+    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::CloseMenu));
     return popup;
 }
 
@@ -92,26 +84,26 @@ Object& buildStartAfresh(Object& canvas) {
     ui::label(p, "Text", "Every level, star and gem you have will be lost.", {0.f, 110.f}, {700.f, 200.f}, 48.f,
               ui::kBody, Color::white(), 0.f);
     ui::button(p, "Yes", "button_red", "Start afresh", {0.f, -80.f}, {560.f, 140.f},
-               call(m, &AnimationManager::StartAfresh), 54.f);
+               popupAction(m, &AnimationManager::StartAfresh), 54.f);
     ui::button(p, "No", "button", "Keep playing", {0.f, -240.f}, {560.f, 140.f},
-               call(m, &AnimationManager::CloseMenu), 54.f);
-    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::CloseMenu));
+               popupAction(m, &AnimationManager::CloseMenu), 54.f);
+    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::CloseMenu));
     return popup;
 }
 
 Object& buildSettings(Object& canvas, bool startAfresh) {
     Object& popup = ui::popupRoot(canvas, "MenuSettings");
     auto& m = popup.addComponent<AnimationManager>();
-    const Vec2 size{840.f, startAfresh ? 1000.f : 840.f};
+    const Vec2 size{840.f, startAfresh ? 1160.f : 840.f};
     Object& p = ui::panel(popup, size, "Settings");
-    ui::closeButton(p, size, call(m, &AnimationManager::CloseMenu));
+    ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     const float top = ui::contentTop(size.y);
     audioSwitch(p, "SoundOn", "icon_sound_on", "icon_sound_off", {-130.f, top - 120.f}, m, &AnimationManager::SoundOff);
     audioSwitch(p, "MusicOn", "icon_music_on", "icon_music_off", {130.f, top - 120.f}, m, &AnimationManager::MusicOff);
     ui::label(p, "SoundCaption", "Sound", {-130.f, top - 225.f}, {240.f, 50.f}, 36.f, ui::kBody, Color::white(), 0.f);
     ui::label(p, "MusicCaption", "Music", {130.f, top - 225.f}, {240.f, 50.f}, 36.f, ui::kBody, Color::white(), 0.f);
     UiButton& full = ui::button(p, "FullScreen", "button_blue", "Full screen", {0.f, top - 340.f}, {560.f, 130.f},
-                                call(m, &AnimationManager::ToggleFullScreen), 52.f);
+                                popupAction(m, &AnimationManager::ToggleFullScreen), 52.f);
     liveLabel(full.object(), "Text", {0.f, 5.f}, {500.f, 100.f}, 52.f, Color::white(), [] {
         Graphics* g = Engine::hasCurrent() ? Engine::current().module<Graphics>() : nullptr;
         return g && g->fullscreen() ? std::string("Window") : std::string("Full screen");
@@ -125,8 +117,15 @@ Object& buildSettings(Object& canvas, bool startAfresh) {
                        if (Object* ask = root ? root->findChild("MenuStartAfresh") : nullptr) ask->setActive(true);
                    },
                    52.f);
+        // The Facebook login (MenuHooks::facebookLogin; the online layer fills it).
+        ui::button(p, "Facebook", "button_blue", "Facebook login", {0.f, top - 660.f}, {560.f, 130.f},
+                   [] {
+                       MenuManager::playSound(clips::click);
+                       if (MenuManager::Hooks.facebookLogin) MenuManager::Hooks.facebookLogin();
+                   },
+                   52.f);
     }
-    popupKeys(popup, call(m, &AnimationManager::CloseMenu), call(m, &AnimationManager::CloseMenu));
+    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::CloseMenu));
     return popup;
 }
 

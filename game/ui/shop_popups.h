@@ -3,7 +3,7 @@
 //   "MenuLifeShop"      lives and the countdown to the next one; refill every life for gems ("PriceRefill")
 //   "MenuCurrencyShop"  the gem balance and the place of the video offer for gems (a later part fills it)
 //   "MenuSettings"      sound and music switches, full screen, and (on the map) starting afresh after the
-//                       question "MenuStartAfresh"
+//                       question "MenuStartAfresh" and the Facebook login ("Facebook", MenuHooks::facebookLogin)
 // and the loading overlay "CanvasLoading" with its first child "Loading", shown before a scene change.
 //
 // LiveLabel is the small label that shows a value read every frame (lives, gems, the countdown); its text is

@@ -62,6 +62,15 @@ TEST_F(VideoOffersTest, TheGemsOfferPaysAndShowsWhatItPaid) {
     EXPECT_TRUE(wb::MenuManager::Instance->anyPopupOpen());
 }
 
+TEST_F(VideoOffersTest, TheMapsOffersFollowTheRemoteSwitch) {
+    wb::RemoteSettings::Instance().setOverride(wb::RemoteConfigConstants::MAP_REWARDED_VIDEO_ENABLED, false);
+    wb::Object& shop = popup("MenuCurrencyShop");
+    shop.setActive(true);
+    seconds(0.5f);
+    ASSERT_TRUE(ads->ready(AdFormat::RewardedVideo));
+    EXPECT_FALSE(shop.findChild("Panel/VideoOffer")->activeSelf()) << "switched off for the map";
+}
+
 TEST_F(VideoOffersTest, TheLivesOfferPaysALife) {
     wb::Object& shop = popup("MenuLifeShop");
     shop.setActive(true);

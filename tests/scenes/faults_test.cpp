@@ -3,7 +3,10 @@
 // some popups and not others.
 #include <fstream>
 
+#include "game/bubbles/ball.h"
+#include "game/rules/targets.h"
 #include "game/scenes/visuals.h"
+#include "game/ui/background.h"
 #include "game/shooting/launcher_slot.h"
 #include "game/ui/popup_keys.h"
 #include "scenes_support.h"
@@ -183,6 +186,85 @@ TEST_F(FaultsTest, TheFailMenusMapButtonLeadsToTheMapEvenWithoutLives) {
     frames(2);
     EXPECT_EQ(scene(), "map");
     EXPECT_EQ(stored(keys::Lifes), 0);
+}
+
+// ---- the goal counter ----------------------------------------------------------------------------------
+
+TEST_F(FaultsTest, EveryGoalShowsItsProgressAndFreedCreaturesFlyToIt) {
+    struct Case {
+        int level;
+        const char* icon;
+    } cases[] = {{1, "cub_free"}, {2, "target_star"}, {4, "center_piece"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        returningPlayer(5);
+        openLevel(c.level);
+        frames(2);
+        ASSERT_TRUE(open("CanvasScore/ScoreStrip/TargetGroup")) << "no goal progress shown";
+        const std::string text = at("CanvasScore/ScoreStrip/TargetGroup/Target")->getComponent<wb::UiText>()->text();
+        EXPECT_EQ(text.rfind("0/", 0), 0u) << text;
+        EXPECT_EQ(at("CanvasScore/ScoreStrip/TargetGroup/Icon")->getComponent<wb::UiImage>()->sprite(), c.icon);
+        // The icon's place in the world is where the counter is drawn, not the level label's corner.
+        wb::Object* flyTo = engine->find(wb::kTargetIconName);
+        ASSERT_NE(flyTo, nullptr);
+        const wb::Vec2 drawnAt = wb::worldToScreen(flyTo->transform().position());
+        const wb::Rect r = at("CanvasScore/ScoreStrip/TargetGroup/Icon")->getComponent<wb::RectTransform>()->screenRect();
+        EXPECT_TRUE(r.contains(drawnAt)) << drawnAt.x << "," << drawnAt.y;
+    }
+}
+
+// ---- drawing ----------------------------------------------------------------------------------------------
+
+TEST_F(FaultsTest, LabelsGoWithTheirPicturesAndThePulsingMovesKeepOffTheirWord) {
+    returningPlayer(5);
+    openLevel(2);
+    playFromBanner();
+    // The "Bonus" label: its pill goes when its text has faded, not later.
+    wb::mainscript::Instance()->PopUpBonusScore(20);
+    frames(1);
+    ASSERT_NE(engine->find("bonus_popup(Clone)"), nullptr);
+    runSeconds(wb::kScoreLabelSeconds + 0.05);
+    EXPECT_EQ(engine->find("BonusLabel"), nullptr);
+    EXPECT_EQ(engine->find("bonus_popup(Clone)"), nullptr) << "the pill outlived its text";
+
+    // Five moves left: the number pulses; at its largest it stays clear of the word "moves".
+    wb::LevelData::LimitAmount(5.f);
+    float widest = 0.f;
+    for (int i = 0; i < 40; ++i) {
+        frames(1);
+        const wb::Rect n = at("CanvasScore/ScoreStrip/Moves")->getComponent<wb::RectTransform>()->screenRect();
+        const wb::Rect w = at("CanvasScore/ScoreStrip/MovesCaption")->getComponent<wb::RectTransform>()->screenRect();
+        widest = std::max(widest, n.w);
+        EXPECT_LE(n.x + n.w, w.x + 0.5f) << "frame " << i;
+    }
+    EXPECT_GT(widest, 0.f);
+
+    // A falling bubble is drawn behind the walls and the bubbles still in the field.
+    wb::Ball* victim = nullptr;
+    for (wb::Object* o : engine->findWithTag("Ball")) {
+        if (auto* b = o->getComponent<wb::Ball>(); b && !b->enabled() && o->parent()) victim = b;
+    }
+    ASSERT_NE(victim, nullptr);
+    victim->StartFall();
+    const wb::SpriteInfo* falling = wb::spriteOf(victim->object());
+    const wb::SpriteInfo* wall = wb::spriteOf(*engine->find("WallLeft"));
+    ASSERT_NE(falling, nullptr);
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(falling->sortingLayer, wb::SortingLayers::kBackground);
+    EXPECT_EQ(wall->sortingLayer, wb::SortingLayers::kField) << "the walls, like the field, are drawn over it";
+}
+
+TEST_F(FaultsTest, TheSkyChangesEveryTwentyLevels) {
+    wb::Background b;
+    b.pictures = {"background", "background_dusk"};
+    struct Case {
+        int level, picture;
+    } cases[] = {{1, 0}, {20, 0}, {21, 1}, {40, 1}, {41, -1}, {0, -1}};
+    for (const Case& c : cases) EXPECT_EQ(b.pictureIndex(c.level), c.picture) << c.level;
+    // In a level the sprite shows it.
+    returningPlayer(5);
+    openLevel(2);
+    EXPECT_EQ(wb::spriteArt(*engine->find("Background")), "background");
 }
 
 // ---- the next level -------------------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 // the interface, keys, and shots aimed as the level bot aims them), with the stored profile checked after
 // every step.
 #include "scenes_support.h"
-#include "tools/bot/bot.h"
 
 namespace wbtest {
 namespace {
@@ -33,15 +32,7 @@ class FlowTest : public GameFlowTest {
         uint64_t seed = 7;
         for (int i = 0; i < static_cast<int>(seconds * 60.0); ++i) {
             if (done()) return true;
-            wb::mainscript* m = wb::mainscript::Instance();
-            if (m && m->readyToShoot() && wb::LevelData::LimitAmount() > 0.f) {
-                if (std::optional<wb::Vec2> aim = wb::bot::aimPoint(seed++)) {
-                    engine->input().queue({wb::InputEvent::Type::pointerMove, *aim});
-                    engine->input().queue({wb::InputEvent::Type::pointerDown, *aim});
-                    frames(6);
-                    engine->input().queue({wb::InputEvent::Type::pointerUp, *aim});
-                }
-            }
+            shootWhenReady(seed);
             frames(1);
         }
         return done();

@@ -24,6 +24,7 @@
 #include "game/shooting/mainscript.h"
 #include "game/telemetry/remote_settings.h"
 #include "game/ui/menu_manager.h"
+#include "tools/bot/bot.h"
 
 namespace wbtest {
 
@@ -137,6 +138,19 @@ class GameFlowTest : public ::testing::Test {
             frames(1);
         }
         return done();
+    }
+
+    // When the launcher is ready, one shot aimed as the level bot aims it: a press, six frames held, the
+    // release (applied on the next frame). `seed` moves on with every shot.
+    void shootWhenReady(uint64_t& seed) {
+        wb::mainscript* m = wb::mainscript::Instance();
+        if (!m || !m->readyToShoot() || wb::LevelData::LimitAmount() <= 0.f) return;
+        if (std::optional<wb::Vec2> aim = wb::bot::aimPoint(seed++)) {
+            engine->input().queue({wb::InputEvent::Type::pointerMove, *aim});
+            engine->input().queue({wb::InputEvent::Type::pointerDown, *aim});
+            frames(6);
+            engine->input().queue({wb::InputEvent::Type::pointerUp, *aim});
+        }
     }
 
     int stored(std::string_view key, int def = 0) const { return store->getInt(key, def); }

@@ -62,12 +62,15 @@ TEST_F(LampTest, ALampIsFullAfterExactlyItsCount) {
     }
     EXPECT_FALSE(fire->full());
     EXPECT_FALSE(fire->light->activeSelf());
+    std::vector<wb::Powerups> filled;
+    auto listening = wb::Lamp::OnLampFilled.subscribe([&](wb::Powerups p) { filled.push_back(p); });
     pops(wb::ItemColor::RED, 1);
     EXPECT_TRUE(fire->full()) << "the fifteenth";
     EXPECT_EQ(fire->fill(), 1.f);
     EXPECT_TRUE(fire->light->activeSelf());
     pops(wb::ItemColor::RED, 3);
     EXPECT_EQ(fire->fill(), 1.f);
+    EXPECT_EQ(filled, std::vector<wb::Powerups>{wb::Powerups::FIRE}) << "told once, when it became full";
 }
 
 // A press on a full lamp during play gives the launcher bubble the lamp's power-up and empties the lamp;
@@ -82,6 +85,8 @@ TEST_F(LampTest, APressHandsThePowerupToTheLauncherBubbleOnce) {
     pops(wb::ItemColor::YELLOW, 15);
     ASSERT_TRUE(triple->full());
     const int before = wb::Lamp::used;
+    std::vector<wb::Powerups> applied;
+    auto listening = wb::Lamp::OnPowerApplied.subscribe([&](wb::Powerups p) { applied.push_back(p); });
     fire->OnClick();
     EXPECT_EQ(launchBall()->PowerUp(), wb::Powerups::FIRE);
     EXPECT_EQ(fire->fill(), 0.f);
@@ -89,6 +94,7 @@ TEST_F(LampTest, APressHandsThePowerupToTheLauncherBubbleOnce) {
     triple->OnClick();
     EXPECT_EQ(launchBall()->PowerUp(), wb::Powerups::FIRE) << "one power-up a bubble";
     EXPECT_TRUE(triple->full()) << "the charge stays";
+    EXPECT_EQ(applied, std::vector<wb::Powerups>{wb::Powerups::FIRE}) << "told only of the power given";
 
     // The same with a rainbow bubble in the launcher.
     ASSERT_TRUE(openLevel(level("1 2 3 1 2 3 1 2 3 1 2\n0 0 0 0 0 0 0 0 0 0 0\n")

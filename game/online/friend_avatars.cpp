@@ -1,0 +1,78 @@
+#include "game/online/friend_avatars.h"
+
+#include "engine/engine.h"
+#include "game/online/network_friends_manager.h"
+#include "game/online/network_manager.h"
+#include "game/ui/level_map.h"
+#include "game/ui/ui_kit.h"
+
+namespace wb::online {
+
+namespace {
+
+constexpr float kAvatarSize = 96.f;
+// The picture shown until the friend's own arrives.
+constexpr const char* kDefaultAvatarArt = "cub_blue";
+
+FriendAvatar& buildAvatar(Object& parent, const std::string& userID) {
+    Object& o = ui::element(parent, "FriendAvatar " + userID, {0.f, 0.f}, {0.5f, 0.5f}, {0.f, 0.f},
+                            {kAvatarSize, kAvatarSize});
+    auto& avatar = o.addComponent<FriendAvatar>();
+    avatar.image = &ui::image(o, "Picture", kDefaultAvatarArt, {0.f, 0.f}, {kAvatarSize, kAvatarSize});
+    avatar.image->raycastTarget = false;  // the marker under it stays pressable
+    avatar.label = &ui::label(o, "Name", "", {0.f, -kAvatarSize * 0.62f}, {180.f, 36.f}, 26.f);
+    avatar.userID = userID;
+    o.setActive(false);
+    return avatar;
+}
+
+}  // namespace
+
+void FriendAvatar::setFriendData(const FriendData& f) {
+    if (label) label->setText(f.name);
+    if (image && !f.profilePicData.picturePath.empty()) image->setSprite(f.profilePicData.picturePath);
+    LevelMap* map = LevelMap::Instance.get();
+    if (!map || f.level < 1 || f.level > map->levelCount()) return;  // no marker: stays where it was
+    level = f.level;
+    if (auto* rect = object().getComponent<RectTransform>()) {
+        const Vec2 p = LevelMap::markerPosition(f.level);
+        rect->setPosition({p.x + kAvatarOffset, p.y + kAvatarOffset});
+    }
+    object().setActive(true);
+}
+
+void AvatarManager::onEnable() {
+    loaded_ = NetworkManager::OnFriendsOnMapLoaded.subscribe([this] { placeFriends(); });
+    placeFriends();
+}
+
+void AvatarManager::onDisable() {
+    loaded_ = {};
+}
+
+void AvatarManager::placeFriends() {
+    for (const FriendData& f : NetworkFriendsManager::Friends) {
+        if (f.FacebookID.empty() || NetworkManager::IsYou(f.profilePicData.userID)) continue;
+        FriendAvatar* avatar = nullptr;
+        for (const Ref<FriendAvatar>& a : avatars) {
+            if (a && a->userID == f.profilePicData.userID) avatar = a.get();
+        }
+        if (!avatar) {
+            avatar = &buildAvatar(object(), f.profilePicData.userID);
+            avatars.emplace_back(avatar);
+        }
+        avatar->setFriendData(f);
+    }
+}
+
+void attachFriendAvatars(Engine& engine) {
+    LevelMap* map = LevelMap::Instance.get();
+    if (!map || !map->content) return;
+    Object& content = map->content->object();
+    if (content.findChild("FriendAvatars")) return;
+    Object& holder = ui::element(content, "FriendAvatars", {0.f, 0.f}, {0.f, 0.f}, {0.f, 0.f});
+    holder.addComponent<AvatarManager>();
+    (void)engine;
+}
+
+}  // namespace wb::online

@@ -1,0 +1,58 @@
+#pragma once
+// Friends on the level map: one avatar per friend who plays, beside the marker of the highest level that
+// friend has reached, with the friend's name under it.
+//
+//   AvatarManager   on the map; on OnFriendsOnMapLoaded makes the missing avatars (list order of
+//                   NetworkFriendsManager::Friends) and hands each its friend
+//   FriendAvatar    one avatar: shown once its picture is known (the default avatar until the friend's own
+//                   arrives), placed beside the marker of the friend's level; a level with no marker on the
+//                   map leaves it where it was
+//
+// The player's own entry has no level of its own on this list and is never placed. Main thread only.
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/event.h"
+#include "engine/ref.h"
+#include "engine/ui.h"
+
+namespace wb {
+class Engine;
+}
+
+namespace wb::online {
+
+struct FriendData;
+
+class FriendAvatar : public Component {
+public:
+    Ref<UiImage> image;
+    Ref<UiText> label;
+    std::string userID;  // the friend's backend id
+    int level = 0;       // the level it stands at, 0: not placed yet
+
+    // Takes the friend's entry: its picture, name and place.
+    void setFriendData(const FriendData& f);
+};
+
+class AvatarManager : public Component {
+public:
+    std::vector<Ref<FriendAvatar>> avatars;
+
+    void onEnable() override;
+    void onDisable() override;
+    // Makes or updates the avatars of every friend.
+    void placeFriends();
+
+private:
+    Subscription loaded_;
+};
+
+// Reference pixels from the centre of a level's marker to the centre of a friend's avatar.
+inline constexpr float kAvatarOffset = -80.f;
+
+// On the map: adds the AvatarManager to the level map's content and places the friends already known.
+void attachFriendAvatars(Engine& engine);
+
+}  // namespace wb::online

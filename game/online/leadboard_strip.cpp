@@ -1,0 +1,173 @@
+#include "game/online/leadboard_strip.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/settings_store.h"
+#include "game/online/network_manager.h"
+#include "game/progress/profile_keys.h"
+#include "game/ui/ui_kit.h"
+
+namespace wb::online {
+
+namespace {
+
+constexpr float kStripWidth = 860.f;
+constexpr float kStripHeight = 250.f;
+constexpr float kEntryWidth = 160.f;
+constexpr float kEntryHeight = 230.f;
+constexpr Color kYou = Color::rgb(255, 214, 40);
+// The picture an entry shows until (or unless) the player's own arrives.
+constexpr const char* kDefaultAvatarArt = "cub_violet";
+
+bool signedIn() {
+    return NetworkManager::THIS && NetworkManager::THIS->isLoggedIn;
+}
+
+LeadboardObject& buildEntry(Object& content, std::size_t index) {
+    Object& e = ui::element(content, str("Entry", index), {0.f, 0.5f}, {0.f, 0.5f},
+                            {static_cast<float>(index) * kEntryWidth, 0.f}, {kEntryWidth, kEntryHeight});
+    auto& entry = e.addComponent<LeadboardObject>();
+    entry.place = &ui::label(e, "Place", "", {0.f, 92.f}, {150.f, 44.f}, 34.f);
+    entry.icon = &ui::image(e, "Icon", kDefaultAvatarArt, {0.f, 22.f}, {92.f, 92.f});
+    entry.playerName = &ui::label(e, "Name", "", {0.f, -48.f}, {156.f, 40.f}, 28.f);
+    entry.score = &ui::label(e, "Score", "", {0.f, -90.f}, {156.f, 40.f}, 30.f);
+    return entry;
+}
+
+}  // namespace
+
+// ---- LeadboardObject
+
+void LeadboardObject::setPlayerData(const LeadboardPlayerData& row) {
+    playerData = row;
+    SetupUI();
+}
+
+void LeadboardObject::SetupUI() {
+    SetUpPlayerData();
+}
+
+void LeadboardObject::SetUpPlayerData() {
+    if (place) place->setText(str(playerData.position));
+    if (score) score->setText(str(playerData.score));
+    if (!playerName) return;
+    if (NetworkManager::IsYou(playerData.userID)) {
+        playerName->setText("YOU");
+        playerName->setColor(kYou);
+    } else {
+        playerName->setText(playerData.Name);
+        playerName->setColor(ui::kTitle);
+    }
+}
+
+// ---- LeadboardManager
+
+int LeadboardManager::CompareByScore(const LeadboardPlayerData& x, const LeadboardPlayerData& y) {
+    if (x.score > y.score) return -1;
+    if (y.score > x.score) return 1;
+    return 0;
+}
+
+void LeadboardManager::onEnable() {
+    loaded_ = NetworkManager::OnLevelLeadboardLoaded.subscribe([this] { ShowLeadboard(); });
+    logInfo("leadboard enable");
+    NetworkManager::leadboardList.clear();
+}
+
+void LeadboardManager::onDisable() {
+    loaded_ = {};
+    clearEntries();
+}
+
+void LeadboardManager::clearEntries() {
+    for (const Ref<LeadboardObject>& e : playerIconsList) {
+        if (e) wb::destroy(e->object());
+    }
+    playerIconsList.clear();
+}
+
+void LeadboardManager::ShowLeadboard() {
+    clearEntries();
+    auto& rows = NetworkManager::leadboardList;
+    std::stable_sort(
+        rows.begin(), rows.end(),
+        [](const LeadboardPlayerData& x, const LeadboardPlayerData& y) { return CompareByScore(x, y) < 0; });
+    std::size_t focus = rows.size() / 2;
+    std::size_t shown = 0;
+    for (LeadboardPlayerData& row : rows) {
+        if (row.score <= 0) continue;
+        row.position += 1;
+        if (scorllView) {
+            LeadboardObject& entry = buildEntry(*scorllView, shown);
+            entry.setPlayerData(row);
+            playerIconsList.push_back(&entry);
+        }
+        if (NetworkManager::IsYou(row.userID)) focus = shown;
+        logInfo(str("leadboard score ", row.score));
+        ++shown;
+    }
+    const float span = static_cast<float>(rows.size()) - 1.f;
+    scrollPosition = span > 0.f ? std::clamp(static_cast<float>(focus) / span, 0.f, 1.f) : 0.f;
+    if (scorllView) {
+        if (auto* content = scorllView->getComponent<RectTransform>()) {
+            const float width = static_cast<float>(shown) * kEntryWidth;
+            content->setSize({width, kEntryHeight});
+            const float overflow = std::max(0.f, width - kStripWidth);
+            content->setPosition({-scrollPosition * overflow, 0.f});
+        }
+    }
+    if (scrollRect) scrollRect->clamp();
+}
+
+// ---- Offlineleadboard
+
+void Offlineleadboard::onEnable() {
+    if (Object* slot = object().findChild("Slot")) {
+        if (Object* s = slot->findChild("Score")) label = s->getComponent<UiText>();
+    }
+    if (!label) return;
+    if (signedIn()) {
+        label->setText("");
+        return;
+    }
+    SettingsStore* store = Engine::current().settingsStore();
+    const int level = store ? store->getInt(keys::OpenLevel, 0) : 0;
+    const int best = store ? store->getInt(keys::score(level), 0) : 0;
+    label->setText(str("Your best: ", best));
+}
+
+void Offlineleadboard::onDisable() {
+    if (label) label->setText("");
+}
+
+// ---- building
+
+Object& buildLeadboardStrip(Object& popup) {
+    Object& strip = ui::centred(popup, "Leadboard", {0.f, -640.f}, {kStripWidth, kStripHeight});
+    ui::image(strip, "Back", "", {0.f, 0.f}, {kStripWidth, kStripHeight})
+        .setColor(Color::rgb(60, 30, 120, 210));
+    Object& view = ui::centred(strip, "View", {0.f, 0.f}, {kStripWidth - 20.f, kEntryHeight});
+    auto& scroll = view.addComponent<UiScrollView>();
+    scroll.horizontal = true;
+    scroll.vertical = false;
+    Object& content = ui::element(view, "Content", {0.f, 0.5f}, {0.f, 0.5f}, {0.f, 0.f}, {0.f, kEntryHeight});
+    scroll.content = content.getComponent<RectTransform>();
+    auto& manager = strip.addComponent<LeadboardManager>();
+    manager.scorllView = &content;
+    manager.scrollRect = &scroll;
+
+    Object& slot = ui::centred(strip, "Slot", {0.f, 0.f}, {kStripWidth, kStripHeight});
+    ui::label(slot, "Score", "", {0.f, 0.f}, {kStripWidth - 40.f, 80.f}, 52.f);
+    strip.addComponent<Offlineleadboard>();
+    return strip;
+}
+
+void attachLeadboardStrip(Engine& engine) {
+    Object* popup = engine.find("MenuPlay", true);
+    if (!popup || popup->findChild("Leadboard")) return;
+    buildLeadboardStrip(*popup);
+}
+
+}  // namespace wb::online

@@ -1,0 +1,70 @@
+#pragma once
+// The level leaderboard strip of the pre-level menu: the players around the signed-in player on the open
+// level's board, best score first, each entry with its place, name (the player's own: "YOU" in yellow),
+// score and picture, scrolled so that the player's own entry is in view. Signed out, a single label shows
+// the local best score of the level instead.
+//
+//   LeadboardManager   the strip: on OnLevelLeadboardLoaded it lays out NetworkManager::leadboardList
+//   LeadboardObject    one entry
+//   Offlineleadboard   the label "Slot"/"Score" shown while signed out
+//
+// Main thread only.
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/event.h"
+#include "engine/ref.h"
+#include "engine/ui.h"
+#include "game/online/friends_manager.h"
+
+namespace wb {
+class Engine;
+}
+
+namespace wb::online {
+
+class LeadboardObject : public Component {
+public:
+    Ref<UiImage> icon;
+    Ref<UiText> place, playerName, score;
+    LeadboardPlayerData playerData;
+
+    void setPlayerData(const LeadboardPlayerData& row);
+    void SetupUI();
+    void SetUpPlayerData();
+};
+
+class LeadboardManager : public Component {
+public:
+    Ref<Object> scorllView;        // the content the entries are placed in
+    Ref<UiScrollView> scrollRect;  // the strip's scroll view
+    std::vector<Ref<LeadboardObject>> playerIconsList;
+    // The horizontal scroll position set by the last ShowLeadboard, 0 (left end) to 1 (right end).
+    float scrollPosition = 0.f;
+
+    // -1 when x scores more, 1 when y does, 0 on equal scores.
+    static int CompareByScore(const LeadboardPlayerData& x, const LeadboardPlayerData& y);
+    void ShowLeadboard();
+
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    void clearEntries();
+    Subscription loaded_;
+};
+
+class Offlineleadboard : public Component {
+public:
+    Ref<UiText> label;
+    void onEnable() override;
+    void onDisable() override;
+};
+
+// Builds the strip (object "Leadboard") and the offline label under `popup`, below its panel.
+Object& buildLeadboardStrip(Object& popup);
+// On the map: adds the strip to the pre-level menu "MenuPlay" when it has none yet.
+void attachLeadboardStrip(Engine& engine);
+
+}  // namespace wb::online

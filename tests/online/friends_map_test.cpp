@@ -1,0 +1,95 @@
+// Friends on the map, end to end against the real server: three development accounts who are friends each
+// reach a level; each of them then sees the other two beside the markers of their levels, never itself,
+// and signing in again adds no one twice.
+#include <gtest/gtest.h>
+
+#include "game/online/friend_avatars.h"
+#include "game/online/network_data_manager.h"
+#include "game/online/network_friends_manager.h"
+#include "game/online/network_manager.h"
+#include "game/scenes/map_scene.h"
+#include "game/ui/level_map.h"
+#include "game_server_support.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using wb::online::NetworkFriendsManager;
+using wb::online::NetworkManager;
+
+struct Player {
+    const char* name;
+    int level;
+};
+
+TEST(FriendsOnMap, EachFriendStandsAtTheLevelItReached) {
+    wbtest::TempDir serverDir{"wb_friends_server_"};
+    const std::string db = (serverDir.path() / "cloud.db").string();
+    wbtest::ServerProcess server(db);
+    const std::vector<Player> players = {{"ana", 4}, {"bob", 7}, {"cyd", 2}};
+    for (const Player& p : players) server.addDevAccount(p.name, std::string(p.name) + "-secret");
+    for (auto [a, b] : {std::pair{"ana", "bob"}, std::pair{"ana", "cyd"}, std::pair{"bob", "cyd"}}) {
+        std::string line;
+        ASSERT_EQ(wbtest::runServer({"--db", db, "dev-friends", a, b}, "", &line), 0) << line;
+    }
+    server.start();
+
+    std::vector<wbtest::TempDir> dirs(players.size());
+    std::map<std::string, std::string> idOf;  // name -> backend id
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        wbtest::Device d(dirs[i].path(), server.url());
+        ASSERT_TRUE(d.framesUntil([&] { return d.loggedIn() && !d.busy(); }));
+        d.account = wb::online::DevCredentials{players[i].name, std::string(players[i].name) + "-secret"};
+        d.facebookLogin();
+        ASSERT_TRUE(d.framesUntil(
+            [&] { return d.authType() == wb::online::Authtypes::Facebook && d.loggedIn() && !d.busy(); }));
+        NetworkManager::dataManager->dataManager->SetPlayerLevel(players[i].level);
+        d.frames(2);
+        idOf[players[i].name] = d.userId();
+    }
+
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        SCOPED_TRACE(players[i].name);
+        wbtest::Device d(dirs[i].path(), server.url());
+        ASSERT_TRUE(d.framesUntil([&] { return d.loggedIn() && !d.busy(); }));
+        wb::registerMapScene(d.engine());
+        d.engine().loadSceneNow("map");
+        auto* holder = d.engine().find("FriendAvatars", true);
+        ASSERT_NE(holder, nullptr);
+        auto* manager = holder->getComponent<wb::online::AvatarManager>();
+        ASSERT_TRUE(d.framesUntil([&] {
+            return manager->avatars.size() == 2 && manager->avatars[0]->level > 0 &&
+                   manager->avatars[1]->level > 0;
+        }));
+        for (const Player& other : players) {
+            if (other.name == std::string(players[i].name)) continue;
+            const std::string& id = idOf[other.name];
+            wb::online::FriendAvatar* shown = nullptr;
+            for (const auto& a : manager->avatars) {
+                if (a->userID == id) shown = a.get();
+            }
+            ASSERT_NE(shown, nullptr) << other.name << " is on the map";
+            EXPECT_EQ(shown->level, other.level);
+            EXPECT_EQ(shown->label->text(), other.name);
+            EXPECT_TRUE(shown->object().activeInHierarchy());
+            const wb::Vec2 marker = wb::LevelMap::markerPosition(other.level);
+            const wb::Vec2 at = shown->object().getComponent<wb::RectTransform>()->position();
+            EXPECT_FLOAT_EQ(at.x, marker.x + wb::online::kAvatarOffset);
+            EXPECT_FLOAT_EQ(at.y, marker.y + wb::online::kAvatarOffset);
+        }
+        for (const auto& a : manager->avatars)
+            EXPECT_NE(a->userID, idOf[players[i].name]) << "never the player";
+
+        // Signing in again (the login event once more) adds no friend and no picture record twice.
+        const std::size_t friends = NetworkFriendsManager::Friends.size();
+        const std::size_t pictures = NetworkFriendsManager::profilePicsList.size();
+        EXPECT_EQ(friends, 3u) << "the player's own entry and two friends";
+        NetworkManager::OnLoginEvent.raise();
+        d.frames(5);
+        EXPECT_EQ(NetworkFriendsManager::Friends.size(), friends);
+        EXPECT_EQ(NetworkFriendsManager::profilePicsList.size(), pictures);
+        EXPECT_EQ(manager->avatars.size(), 2u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// The level leaderboard: the strip's layout of the rows (places, "YOU", rows without a score, the scroll
+// position that brings the player's own entry into view), the front's merging of an answer, and end to end
+// against the real server the board around a signed-in player, with ties and a player with no score yet.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/engine.h"
+#include "engine/ui.h"
+#include "game/online/data_manager.h"
+#include "game/online/leadboard_strip.h"
+#include "game/online/network_data_manager.h"
+#include "game/online/network_friends_manager.h"
+#include "game/online/network_manager.h"
+#include "game/ui/menu_manager.h"
+#include "game/ui/ui_kit.h"
+#include "game_server_support.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using wb::online::LeadboardManager;
+using wb::online::LeadboardObject;
+using wb::online::LeadboardPlayerData;
+using wb::online::NetworkManager;
+
+std::vector<LeadboardPlayerData> tenRows(const std::string& playerAt500) {
+    std::vector<LeadboardPlayerData> rows;
+    for (int i = 0; i < 10; ++i) {
+        const int score = 900 - 100 * i;
+        std::string id = score == 500 && !playerAt500.empty() ? playerAt500 : "P" + std::to_string(i);
+        // Handed over out of order: the strip sorts.
+        rows.insert(i % 2 ? rows.end() : rows.begin(),
+                    {"name" + std::to_string(i), id, "", i, score, "", ""});
+    }
+    return rows;
+}
+
+struct StripCase {
+    const char* what;
+    std::vector<LeadboardPlayerData> rows;
+    std::size_t entries;
+    float scroll;
+    int youAt;  // entry showing "YOU", -1: none
+};
+
+TEST(LeadboardStrip, LaysOutRowsBestFirstAndScrollsToThePlayer) {
+    const std::vector<StripCase> cases = {
+        {"ten rows, the player at 500", tenRows("ME"), 9, 4.f / 9.f, 4},
+        {"the player not on the board", tenRows(""), 9, 5.f / 9.f, -1},
+        {"a single row", {{"solo", "ME", "", 0, 40, "", ""}}, 1, 0.f, 0},
+        {"only rows without a score",
+         {{"a", "A", "", 0, 0, "", ""}, {"b", "B", "", 1, 0, "", ""}},
+         0,
+         1.f,
+         -1},
+    };
+    for (const StripCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetworkManager::resetStatics();
+        NetworkManager::userID = "ME";
+        wb::Engine engine;
+        wb::Object& canvas = engine.createObject("Canvas");
+        canvas.addComponent<wb::Canvas>();
+        wb::Object& popup = wb::ui::popupRoot(canvas, "MenuPlay");
+        wb::Object& strip = wb::online::buildLeadboardStrip(popup);
+        auto* manager = strip.getComponent<LeadboardManager>();
+        ASSERT_NE(manager, nullptr);
+        // Opening the menu twice shows the fresh list each time, never a doubled one.
+        for (int opening = 0; opening < 2; ++opening) {
+            popup.setActive(true);
+            EXPECT_TRUE(NetworkManager::leadboardList.empty())
+                << "opening the menu drops the last level's rows";
+            NetworkManager::leadboardList = c.rows;
+            NetworkManager::OnLevelLeadboardLoaded.raise();
+            ASSERT_EQ(manager->playerIconsList.size(), c.entries);
+            EXPECT_FLOAT_EQ(manager->scrollPosition, c.scroll);
+            int previous = INT32_MAX;
+            for (std::size_t i = 0; i < c.entries; ++i) {
+                LeadboardObject& e = *manager->playerIconsList[i];
+                EXPECT_EQ(e.place->text(), std::to_string(i + 1)) << "places are shown from 1";
+                EXPECT_LE(e.playerData.score, previous);
+                previous = e.playerData.score;
+                const bool you = static_cast<int>(i) == c.youAt;
+                EXPECT_EQ(e.playerName->text() == "YOU", you) << "entry " << i;
+                if (!you) {
+                    EXPECT_EQ(e.playerName->text(), e.playerData.Name);
+                }
+            }
+            popup.setActive(false);
+            engine.frame(1.f / 60.f);
+            EXPECT_TRUE(manager->playerIconsList.empty());
+        }
+    }
+    NetworkManager::resetStatics();
+}
+
+TEST(LeadboardStrip, SignedOutShowsTheLocalBestScore) {
+    NetworkManager::resetStatics();
+    wbtest::TempDir dir;
+    auto store = wb::SettingsStore::open(dir.path());
+    store->setInt("OpenLevel", 7);
+    store->setInt("Score7", 1234);
+    wb::Engine engine;
+    engine.setSettings(store.get());
+    wb::Object& canvas = engine.createObject("Canvas");
+    canvas.addComponent<wb::Canvas>();
+    wb::Object& popup = wb::ui::popupRoot(canvas, "MenuPlay");
+    wb::Object& strip = wb::online::buildLeadboardStrip(popup);
+    popup.setActive(true);
+    auto* label = strip.findChild("Slot/Score")->getComponent<wb::UiText>();
+    EXPECT_NE(label->text().find("1234"), std::string::npos) << label->text();
+    popup.setActive(false);
+    EXPECT_EQ(label->text(), "");
+}
+
+class NoStore : public wb::online::IFriendsManager {
+public:
+    void GetFriends(std::function<void(const std::vector<wb::online::FriendEntry>&)>) override {}
+    void PlaceFriendsPositionsOnMap(std::function<void(const std::map<std::string, int>&)>) override {}
+    void GetLeadboardOnLevel(int, std::function<void(const std::vector<LeadboardPlayerData>&)>) override {}
+    void Logout() override {}
+};
+
+TEST(LeadboardFront, KeepsTheFirstRowOfAPlayerAndRecordsEveryPicture) {
+    NetworkManager::resetStatics();
+    wb::online::NetworkFriendsManager front(std::make_unique<NoStore>());
+    front.OnLeadboardLoaded({{"ana", "A", "fb://1", 0, 90, "", ""},
+                             {"bob", "B", "gs://bucket/avatars/avatar_2.png", 1, 80, "", ""},
+                             {"ana again", "A", "", 2, 70, "", ""}});
+    ASSERT_EQ(NetworkManager::leadboardList.size(), 2u);
+    EXPECT_EQ(NetworkManager::leadboardList[0].Name, "ana");
+    ASSERT_NE(front.findPicture("B"), nullptr);
+    EXPECT_EQ(front.findPicture("B")->imageUrl, "gs://bucket/avatars/avatar_2.png");
+    EXPECT_EQ(wb::online::NetworkFriendsManager::profilePicsList.size(), 2u);
+
+    // A new best score of the player shows in its own row at once, and only there.
+    NetworkManager::userID = "B";
+    wb::online::PlayFabDataManager().SetPlayerScore(3, 999);
+    EXPECT_EQ(NetworkManager::leadboardList[1].score, 999);
+    EXPECT_EQ(NetworkManager::leadboardList[0].score, 90);
+    NetworkManager::resetStatics();
+}
+
+// ---- end to end
+
+// A player of the board made straight through the server's Client API.
+std::string boardPlayer(const std::string& url, const std::string& name, int score) {
+    httplib::Client http(url);
+    auto login = http.Post(
+        "/Client/LoginWithCustomID",
+        nlohmann::json{{"TitleId", "WUMB"}, {"CustomId", "board-" + name}, {"CreateAccount", true}}.dump(),
+        "application/json");
+    EXPECT_TRUE(login && login->status == 200);
+    if (!login) return "";
+    auto data = nlohmann::json::parse(login->body)["data"];
+    httplib::Headers auth = {{"X-Authorization", data["SessionTicket"].get<std::string>()}};
+    http.Post("/Client/UpdateUserTitleDisplayName", auth, nlohmann::json{{"DisplayName", name}}.dump(),
+              "application/json");
+    if (score > 0) {
+        auto r = http.Post(
+            "/Client/UpdatePlayerStatistics", auth,
+            nlohmann::json{{"Statistics", {{{"StatisticName", "Level_3"}, {"Value", score}}}}}.dump(),
+            "application/json");
+        EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
+    }
+    return data["PlayFabId"].get<std::string>();
+}
+
+TEST(LeadboardEndToEnd, TheBoardAroundTheSignedInPlayer) {
+    wbtest::TempDir serverDir{"wb_board_server_"};
+    wbtest::ServerProcess server((serverDir.path() / "cloud.db").string());
+    server.start();
+    wbtest::TempDir dir;
+    wbtest::Device d(dir.path(), server.url(), 3);
+    ASSERT_TRUE(d.framesUntil([&] { return d.loggedIn() && !d.busy(); }));
+    // The score the player will win level 3 with, and fourteen players around it: seven above, two tied
+    // just above, five below, and one with no score yet.
+    const int won = 5000;
+    for (int i = 0; i < 14; ++i) {
+        const int score = won + (i == 8 ? 50 : 750 - 100 * i);
+        boardPlayer(server.url(), "player" + std::to_string(i), score);
+    }
+    boardPlayer(server.url(), "noscore", 0);
+
+    // Without a score of its own the player sees the top of the board.
+    wb::MenuManager::OnMenuLeadboard.raise();
+    ASSERT_TRUE(d.framesUntil([] { return !NetworkManager::leadboardList.empty(); }));
+    ASSERT_EQ(NetworkManager::leadboardList.size(), 10u);
+    EXPECT_EQ(NetworkManager::leadboardList[0].Name, "player0");
+    EXPECT_EQ(NetworkManager::leadboardList[0].score, won + 750);
+    EXPECT_EQ(NetworkManager::leadboardList[0].position, 0);
+
+    // The player's best score goes up as after a won level: it lands after the two players tied just above;
+    // the next menu asks for the board again, now around the player.
+    NetworkManager::dataManager->dataManager->SetPlayerScore(3, won);
+    d.frames(2);
+    wb::MenuManager::OnMenuLeadboard.raise();
+    ASSERT_TRUE(d.framesUntil([] {
+        for (const auto& r : NetworkManager::leadboardList)
+            if (NetworkManager::IsYou(r.userID)) return true;
+        return false;
+    }));
+    const auto& rows = NetworkManager::leadboardList;
+    ASSERT_EQ(rows.size(), 10u);
+    int own = -1, tied = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (NetworkManager::IsYou(rows[i].userID)) own = static_cast<int>(i);
+        if (rows[i].score == won + 50) ++tied;
+        if (i > 0) {
+            EXPECT_EQ(rows[i].position, rows[i - 1].position + 1) << "places follow each other";
+        }
+    }
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(rows[static_cast<std::size_t>(own)].score, won);
+    EXPECT_EQ(rows[static_cast<std::size_t>(own)].position, 9) << "after the seven above and the two tied";
+    EXPECT_EQ(own, 4) << "the window keeps the player in its middle";
+    EXPECT_EQ(tied, 2);
+    for (const auto& r : rows) EXPECT_NE(r.Name, "noscore") << "a player without a score is not on the board";
+}
+
+}  // namespace
