@@ -5,6 +5,7 @@
 #include "engine/settings_store.h"
 #include "game/progress/profile_keys.h"
 #include "game/rules/level_end.h"
+#include "game/scenes/map_scene.h"
 #include "rules/level_support.h"
 
 namespace wbtest {
@@ -70,8 +71,10 @@ TEST_F(BestResults, TheNextLevelToPlayIsTheFirstNotWon) {
     store_->setInt(wb::keys::starsCount(2), 3);
     store_->setInt(wb::keys::starsCount(4), 2);
     EXPECT_EQ(wb::nextLevelToPlay(engine), 3);
-    for (int level = 1; level <= 16; ++level) store_->setInt(wb::keys::starsCount(level), 1);
-    EXPECT_EQ(wb::nextLevelToPlay(engine), 16) << "all won: the last level";
+    const int last = wb::countLevelFiles(engine);
+    ASSERT_GT(last, 4);
+    for (int level = 1; level <= last; ++level) store_->setInt(wb::keys::starsCount(level), 1);
+    EXPECT_EQ(wb::nextLevelToPlay(engine), last) << "all won: the last level";
 }
 
 TEST_F(BestResults, TheEndScreensOpenTheNextLevelOrTheSameAgain) {
