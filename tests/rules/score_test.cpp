@@ -70,8 +70,13 @@ TEST_F(BestResults, TheNextLevelToPlayIsTheFirstNotWon) {
     store_->setInt(wb::keys::starsCount(2), 3);
     store_->setInt(wb::keys::starsCount(4), 2);
     EXPECT_EQ(wb::nextLevelToPlay(engine), 3);
-    for (int level = 1; level <= 16; ++level) store_->setInt(wb::keys::starsCount(level), 1);
-    EXPECT_EQ(wb::nextLevelToPlay(engine), 16) << "all won: the last level";
+    int last = 0;  // the shipped levels
+    while (engine.resources().readText(wb::LevelData::levelPath(last + 1))) ++last;
+    ASSERT_GT(last, 4);
+    for (int level = 1; level < last; ++level) store_->setInt(wb::keys::starsCount(level), 1);
+    EXPECT_EQ(wb::nextLevelToPlay(engine), last) << "all but the last won";
+    store_->setInt(wb::keys::starsCount(last), 1);
+    EXPECT_EQ(wb::nextLevelToPlay(engine), last) << "all won: the last level";
 }
 
 TEST_F(BestResults, TheEndScreensOpenTheNextLevelOrTheSameAgain) {
