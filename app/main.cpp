@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/demo_scene.h"
+#include "app/editor_check.h"
 #include "app/online_start.h"
 #include "app/services_start.h"
 #include "app/options.h"
@@ -97,6 +98,7 @@ int run(const wb::app::Options& opts) {
     wb::registerGameScenes(engine);
     wb::registerMapScene(engine);
     wb::registerEditorScene(engine, opts.edit.value_or(0));
+    wb::app::installEditorCheck();
     wb::DevPanel::enabled = opts.dev;
     // The level to open: the one asked for, else (without a map) the next level not yet won.
     if (opts.level || !engine.hasScene("map")) {
@@ -111,10 +113,12 @@ int run(const wb::app::Options& opts) {
         return 2;
     }
     // Online objects are kept across scene loads; they sign in on the first frame.
-    std::unique_ptr<wb::app::OnlineRun> online = wb::app::startOnline(opts, engine, *store, dataFolder);
+    // The level editor works offline: no sign-in, no services over it.
+    std::unique_ptr<wb::app::OnlineRun> online =
+        opts.edit ? nullptr : wb::app::startOnline(opts, engine, *store, dataFolder);
     // Ads, analytics, remote values, news and the rating prompt (kept objects and hooks).
     std::unique_ptr<wb::app::ServicesRun> services =
-        wb::app::startServices(engine, *store, online ? online->session.get() : nullptr);
+        opts.edit ? nullptr : wb::app::startServices(engine, *store, online ? online->session.get() : nullptr);
     wb::app::SaveNotice::install(engine);
     engine.loadSceneNow(scene);
     wb::ensureMusicPlayer(engine);  // kept across loads; the track follows the scene

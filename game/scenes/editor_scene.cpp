@@ -14,6 +14,8 @@
 
 namespace wb {
 
+std::function<std::string(int level, int moves)> EditorHooks::checkLevel;
+
 namespace {
 
 constexpr int kShownRows = 14;
@@ -113,6 +115,11 @@ class LevelEditor : public Component {
         return true;
     }
 
+    void check() {
+        if (!save()) return;
+        say(EditorHooks::checkLevel ? EditorHooks::checkLevel(level, sketch.moves) : "No bot in this build.");
+    }
+
     void playTest() {
         if (!save()) return;
         Engine& e = Engine::current();
@@ -172,19 +179,20 @@ void buildEditor(Engine& e, int level) {
         {"Goal", [](LevelEditor& x) { x.sketch.goal = static_cast<TargetType>((static_cast<int>(x.sketch.goal) + 1) % 3); x.refresh(); }},
         {"Rows-", [](LevelEditor& x) { x.sketch.setRows(x.sketch.rows - 1); x.scroll(0); }},
         {"Rows+", [](LevelEditor& x) { x.sketch.setRows(x.sketch.rows + 1); x.refresh(); }},
-        {"Moves-", [](LevelEditor& x) { x.sketch.setMoves(x.sketch.moves - 1); x.refresh(); }},
-        {"Moves+", [](LevelEditor& x) { x.sketch.setMoves(x.sketch.moves + 1); x.refresh(); }},
+        {"Mv-", [](LevelEditor& x) { x.sketch.setMoves(x.sketch.moves - 1); x.refresh(); }},
+        {"Mv+", [](LevelEditor& x) { x.sketch.setMoves(x.sketch.moves + 1); x.refresh(); }},
         {"Col-", [](LevelEditor& x) { x.sketch.setColors(x.sketch.colors - 1); x.refresh(); }},
         {"Col+", [](LevelEditor& x) { x.sketch.setColors(x.sketch.colors + 1); x.refresh(); }},
     };
     const std::vector<Setting> row2{
-        {"Stars-", [](LevelEditor& x) { x.scaleStars(-1); }},
-        {"Stars+", [](LevelEditor& x) { x.scaleStars(1); }},
+        {"Star-", [](LevelEditor& x) { x.scaleStars(-1); }},
+        {"Star+", [](LevelEditor& x) { x.scaleStars(1); }},
         {"Fire", [](LevelEditor& x) { x.sketch.powerups[0] ^= 1; x.refresh(); }},
         {"Grow", [](LevelEditor& x) { x.sketch.powerups[1] ^= 1; x.refresh(); }},
         {"Water", [](LevelEditor& x) { x.sketch.powerups[2] ^= 1; x.refresh(); }},
         {"Triple", [](LevelEditor& x) { x.sketch.powerups[3] ^= 1; x.refresh(); }},
         {"Save", [](LevelEditor& x) { x.save(); }},
+        {"Check", [](LevelEditor& x) { x.check(); }},
         {"Play", [](LevelEditor& x) { x.playTest(); }},
     };
     auto buttonRow = [&](const std::vector<Setting>& settings, float y) {
@@ -192,7 +200,7 @@ void buildEditor(Engine& e, int level) {
         for (std::size_t i = 0; i < settings.size(); ++i) {
             const float x = -530.f + w * (static_cast<float>(i) + 0.5f);
             ui::button(canvas, settings[i].caption, "button_blue", settings[i].caption, {x, y}, {w - 8.f, 80.f},
-                       act(settings[i].fn), 30.f);
+                       act(settings[i].fn), 26.f);
         }
     };
     buttonRow(row1, 770.f);

@@ -3,17 +3,25 @@
 // there is no file yet) and shows its layout as a grid of cells, the item catalogue as a palette below it
 // and the level's settings as buttons above it:
 //   click a palette item, then click cells to paint it (the empty cell clears one);
-//   Goal, Rows -/+, Moves -/+, Colours -/+, Stars -/+ (all three thresholds by a tenth), Fire, Grow,
+//   Goal, Rows-/+, Mv-/+ (moves), Col-/+ (colours), Star-/+ (all three thresholds by a tenth), Fire, Grow,
 //   Water, Triple (offered or not);
 //   Save (or the S key) writes content/Levels/N.txt, refusing a level the reader or the level rules
-//   would reject and saying why; Play (or Return) saves and plays the level; the wheel or Up/Down
+//   would reject and saying why; Play (or Return) saves and plays the level; Check saves it and has the
+//   bot play it over a few seeds (EditorHooks::checkLevel), showing what it reached; the wheel or Up/Down
 //   scroll a tall layout; Escape leaves the game.
+#include <functional>
 #include <string>
 
 #include "engine/engine.h"
 #include "game/level/level_sketch.h"
 
 namespace wb {
+
+struct EditorHooks {
+    // Plays the saved level `level` with the bot and says how it went in a line or two. Set by the
+    // application (the bot lives above the scenes); empty: the Check button says there is no bot.
+    static std::function<std::string(int level, int moves)> checkLevel;
+};
 
 // Registers the scene "editor" with the engine; it edits level `level` (the stored "OpenLevel" when 0).
 void registerEditorScene(Engine& engine, int level);

@@ -51,6 +51,7 @@ TEST(CommandLine, RunsThatCannotPlayFailClearly) {
          "cannot write the recording"},
         {"a screenshot under another picture type's name", {dir, "--headless", "--screenshot", "x.jpg"}, {}, 2,
          "must end in .png"},
+        {"the editor on level zero", {dir, "--headless", "--edit", "0"}, {}, 2, "--edit needs a level number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,9 +6,6 @@
 // Each run is the game itself (`wumbleton --autoplay --level L --seed S`) in a process of its own, J at a
 // time. Exits 1 when a level breaks a rule of content/README.md, is never won, never reaches its third
 // star, or the curve has a flat stretch or an early level the bot rarely wins; 2 on a usage error.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,12 +21,11 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/process.h"
 #include "game/level/item_catalogue.h"
 #include "game/level/level_data.h"
 #include "tools/levels/level_rules.h"
 #include "tools/levels/level_table.h"
-
-extern char** environ;
 
 namespace {
 
@@ -55,33 +51,6 @@ bool parseInt(const char* text, long& out) {
 }
 
 // Runs argv (no shell) and returns its standard output; standard error is discarded.
-std::string runProcess(const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    if (spawned == 0) {
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
-    close(out[0]);
-    return text;
-}
-
 int lastLevelFile(const std::string& content) {
     int n = 0;
     while (std::filesystem::is_regular_file(content + "/Levels/" + std::to_string(n + 1) + ".txt")) ++n;
@@ -192,7 +161,7 @@ int main(int argc, char** argv) {
         for (std::size_t k; (k = next++) < jobs.size();) {
             const Job& job = jobs[k];
             const std::string out =
-                runProcess({opt.game, "--autoplay", "--level", std::to_string(job.level), "--seed",
+                wb::runProcess({opt.game, "--autoplay", "--level", std::to_string(job.level), "--seed",
                             std::to_string(job.seed), "--max-frames", std::to_string(opt.maxFrames)});
             std::optional<Run> run;
             std::size_t lineStart = out.rfind('{');

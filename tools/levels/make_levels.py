@@ -189,7 +189,8 @@ def slack(level):
     wave = [1.35, 1.2, 1.1, 0.95, 1.6][level % 5]
     if level < 30:
         wave += 0.25
-    return wave
+    # Tighter along the map: the later waves spare about a sixth fewer moves than the first.
+    return wave * (1.0 - 0.16 * max(0, level - 30) / 70.0)
 
 
 def write(level, content):
@@ -237,16 +238,17 @@ def main():
     for lv in done:
         grid, moves = grids[lv]
         won = [r["score"] for r in runs[lv] if r.get("result") == "won"]
-        if not won:  # too tight after all: give it the breather's room
-            moves = int(moves * 1.4) + 2
+        while not won:  # too tight after all: more room until the bot wins it
+            moves = int(moves * 1.25) + 2
             write(lv, text(lv, grid, moves, (10, 20, 30)))
             won = [r["score"] for r in play_all(a.game, [lv], a.seeds, a.jobs)[lv] if r.get("result") == "won"]
-        s3 = max(30, int(quantile(won, 0.5)) // 10 * 10) if won else 3000
+        s3 = max(30, int(quantile(won, 0.5)) // 10 * 10)
         n = bubbles(grid) * 10
         s2 = max(20, min(int(n * 0.9) // 10 * 10, int(s3 * 0.7) // 10 * 10))
         s1 = max(10, min(int(n * 0.25) // 10 * 10, int(s2 * 0.4) // 10 * 10))
         write(lv, text(lv, grid, moves, (s1, s2, s3)))
-        print(f"level {lv}: {plan(lv)[4]}; moves {moves}; stars {s1}/{s2}/{s3}")
+        goal = ["Top", "Round", "RescuePets"][plan(lv)[0]]
+        print(f"| {lv} | {goal} | {moves} | {plan(lv)[1]} | {plan(lv)[4]} |")
 
 
 if __name__ == "__main__":
