@@ -5,7 +5,6 @@
 #include "engine/settings_store.h"
 #include "game/progress/profile_keys.h"
 #include "game/rules/level_end.h"
-#include "game/scenes/map_scene.h"
 #include "rules/level_support.h"
 
 namespace wbtest {
@@ -71,9 +70,12 @@ TEST_F(BestResults, TheNextLevelToPlayIsTheFirstNotWon) {
     store_->setInt(wb::keys::starsCount(2), 3);
     store_->setInt(wb::keys::starsCount(4), 2);
     EXPECT_EQ(wb::nextLevelToPlay(engine), 3);
-    const int last = wb::countLevelFiles(engine);
+    int last = 0;  // the shipped levels
+    while (engine.resources().readText(wb::LevelData::levelPath(last + 1))) ++last;
     ASSERT_GT(last, 4);
-    for (int level = 1; level <= last; ++level) store_->setInt(wb::keys::starsCount(level), 1);
+    for (int level = 1; level < last; ++level) store_->setInt(wb::keys::starsCount(level), 1);
+    EXPECT_EQ(wb::nextLevelToPlay(engine), last) << "all but the last won";
+    store_->setInt(wb::keys::starsCount(last), 1);
     EXPECT_EQ(wb::nextLevelToPlay(engine), last) << "all won: the last level";
 }
 
