@@ -132,7 +132,8 @@ void GameEvent::apply(GameState value) {
             } else if (SettingsStore* store = playerStore()) {
                 level = store->getInt("OpenLevel", 1);
             }
-            if (level == 1) {
+            const bool shown = Hooks.levelHasTutorial ? Hooks.levelHasTutorial(level) : level == 1;
+            if (shown) {
                 ShowTutorial();
             } else {
                 value = GameState::Playing;

@@ -56,7 +56,8 @@ class GameEvent : public Component {
     //   1. a value equal to the current state skips 2 to 5;
     //   2. oldStatus := current state; the table's entry effects that come before OnStatus (Map: "Won"
     //      check, OnMapState; OutOfMoves: lose routine; GameOver: boosts cleared; WinProccess: boosts
-    //      cleared, win routine unless winStarted; Tutorial: the tutorial on level 1, otherwise the value
+    //      cleared, win routine unless winStarted; Tutorial: the tutorial on a level that has one (Hooks.levelHasTutorial,
+    //      level 1 when empty), otherwise the value
     //      becomes Playing);
     //   3. the value is logged by name;  4. OnStatus(value);
     //   5. Playing after BlockedGame: NextTurn();

@@ -23,7 +23,7 @@ constexpr std::array<GameStateInfo, kGameStateCount> kTable{{
      "the WaitAfterClose routine; the game controller when the field has settled after a shot (not from "
      "OutOfMoves, PrePlayBanner, Tutorial, PreFailed); the falling pass at the end of a shot if BlockedGame; "
      "the tutorial menu closed while Tutorial; the tutorial's play button; the tutorial menu opened on a "
-     "level without tutorial content; Tutorial requested on a level other than 1",
+     "level without tutorial content; Tutorial requested on a level without a tutorial",
      "OnNextTurn if coming from BlockedGame; the character's \"Idle\" flag is set"},
     {S::Highscore, "Highscore", false, E::None, "never", "-"},
     {S::OutOfMoves, "OutOfMoves", true, E::StartLoseAction, "the level-end rule",
@@ -50,7 +50,7 @@ constexpr std::array<GameStateInfo, kGameStateCount> kTable{{
      "WaitAfterClose routine"},
     {S::BlockedGame, "BlockedGame", true, E::None, "each player shot, unless WinProccess", "nothing"},
     {S::Tutorial, "Tutorial", true, E::TutorialOnFirstLevel, "end of the \"PreTutorial\" banner animation",
-     "level 1: the tutorial menu; other levels: turned into Playing"},
+     "level 1 and the teaching levels: the tutorial menu; other levels: turned into Playing"},
     {S::PrePlayBanner, "PrePlayBanner", true, E::None,
      "the field has finished moving into view while still WaitForPopup; at once at the start of a Round "
      "level",

@@ -26,7 +26,7 @@ enum class GameState : int32_t {
     WaitForPopup = 12,    // a level is starting (or the field is being moved up); nothing may be shot yet
     WaitAfterClose = 13,  // a menu inside the level was closed; play resumes after a delay
     BlockedGame = 14,     // a shot is under way; the field has not settled
-    Tutorial = 15,        // the tutorial is shown (level 1 only)
+    Tutorial = 15,        // the tutorial is shown (level 1 and the teaching levels)
     PrePlayBanner = 16,   // the level's goal banner is shown before play
     WaitForTarget2 = 17,  // defined, never entered
 };
@@ -44,7 +44,7 @@ enum class EntryEffect : uint32_t {
     StartLoseAction = 1u << 2,       // the lose routine (out-of-moves banner, then the offer or game over)
     ResetBoosts = 1u << 3,           // the armed boosts are cleared
     StartWinActionOnce = 1u << 4,    // the win routine, unless it already started in this level
-    TutorialOnFirstLevel = 1u << 5,  // level 1: the tutorial menu; any other level: the state becomes Playing
+    TutorialOnFirstLevel = 1u << 5,  // a level with a tutorial: its menu; any other: the state becomes Playing
     // after OnStatus
     NextTurnFromBlocked = 1u << 6,  // OnNextTurn when the previous state was BlockedGame
     StartWaitAfterClose = 1u << 7,  // one more 1 s routine that then sets Playing; also on a repeated set

@@ -56,8 +56,10 @@ struct GameStateHooks {
     // mainscript.currentLevel, the level being played. Empty: the stored "OpenLevel" (default 1) is used,
     // which is where the game controller reads it from.
     std::function<int()> currentLevel;
-    // GameEvent::ShowTutorial: MenuManager shows its tutorial menu MenuTutorial (level 1 only).
+    // GameEvent::ShowTutorial: MenuManager shows its tutorial menu MenuTutorial.
     std::function<void()> showTutorial;
+    // Whether a level shows the tutorial when it starts. Empty: level 1 only.
+    std::function<bool(int level)> levelHasTutorial;
 
     // ---- the scene "game" finished loading (after OnEnterGame)
     // Cub.ReSet: clears the landing places of rescued creatures.

@@ -6,8 +6,8 @@
 namespace wb {
 
 // The "PreTutorial" banner under "Canvas", shown before play (GameEvent::ShowPreTutorial). When it becomes
-// active it plays the first swish clip; Stop() plays the second, sets Tutorial (the tutorial on level 1,
-// Playing on any other level) and hides the banner.
+// active it plays the first swish clip; Stop() plays the second, sets Tutorial (the tutorial on level 1
+// and the teaching levels, Playing on any other level) and hides the banner.
 class PreTutorial : public Component {
   public:
     void onEnable() override;

@@ -16,6 +16,7 @@
 #include "game/ui/level_hud.h"
 #include "game/ui/level_popups.h"
 #include "game/ui/menu_manager.h"
+#include "game/ui/popup_behaviours.h"
 #include "game/ui/shop_popups.h"
 #include "game/ui/sound_base.h"
 
@@ -68,6 +69,7 @@ void wireMenuHooks() {
     GameEvent::Hooks.showTutorial = [] {
         if (auto* m = MenuManager::Instance.get()) m->ShowTutorial();
     };
+    GameEvent::Hooks.levelHasTutorial = [](int level) { return Tutorial::opensOnLevel(level); };
 }
 
 }  // namespace

@@ -278,10 +278,16 @@ const std::vector<std::string> kTutorialTexts = {
     "Round levels turn around the golden wheel. Clear the bubbles around it to free it.",
     "Every pop fills the lamp. When it glows, it gives you a power-up.",
     "Rainbow bubbles match any colour.",
+    "A question-mark bubble takes one of the level's colours when the level starts.",
+    "Crates take two hits: the first cracks them, the second opens them into a bubble.",
+    "A tall field: work your way up and clear the top row.",
+    "Six colours now: watch the next bubble and plan where each colour goes.",
+    "Chains, crates and stones all at once: free what you can and drop the rest.",
 };
 const std::vector<std::string> kTutorialPictures = {
     "ball_red", "cub_red", "ball_blue", "pot", "powerup_fire", "powerup_water", "powerup_grow",
     "powerup_triple", "block_chain", "block_unbreakable", "center_piece", "lamp", "ball_rainbow",
+    "ball_random", "block_crate", "top_border", "ball_orange", "block_crate_cracked",
 };
 
 Object& buildTutorial(Object& canvas) {

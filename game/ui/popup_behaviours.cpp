@@ -16,13 +16,46 @@ void MenuPause::onDisable() {
     GameEvent::changeStatus(GameState::WaitAfterClose);
 }
 
+namespace {
+
+// The levels that each teach one thing, and the page that introduces it.
+constexpr std::array<std::pair<int, int>, 14> kTeachingPages{{
+    {17, 13},  // random bubbles
+    {18, 14},  // crates
+    {19, 9},   // stones
+    {20, 4},   // fire bubbles
+    {21, 8},   // chained bubbles
+    {22, 6},   // grow bubbles
+    {23, 5},   // water bubbles
+    {24, 7},   // triple bubbles
+    {25, 10},  // a turning wheel
+    {26, 15},  // a tall field
+    {27, 16},  // six colours
+    {28, 2},   // bouncing off the walls
+    {29, 3},   // dropping a cluster
+    {30, 17},  // every kind of block
+}};
+
+}  // namespace
+
 int Tutorial::pageOfLevel(int level) {
+    for (auto [lvl, page] : kTeachingPages) {
+        if (level == lvl) return page;
+    }
     if (level >= 1 && level <= 8) return level - 1;
-    constexpr std::array<std::pair<int, int>, 5> later{{{11, 8}, {15, 9}, {17, 10}, {26, 11}, {41, 12}}};
+    constexpr std::array<std::pair<int, int>, 3> later{{{11, 8}, {15, 9}, {41, 12}}};
     for (auto [lvl, page] : later) {
         if (level == lvl) return page;
     }
     return -1;
+}
+
+bool Tutorial::opensOnLevel(int level) {
+    if (level == 1) return true;
+    for (auto [lvl, page] : kTeachingPages) {
+        if (level == lvl) return true;
+    }
+    return false;
 }
 
 void Tutorial::onEnable() {

@@ -17,9 +17,10 @@ class MenuPause : public Component {
     void onDisable() override;
 };
 
-// On the tutorial popup. When it opens, the level being played picks the page: levels 1 to 8 show page
-// L - 1; levels 11, 15, 17, 26 and 41 pages 8 to 12. On any other level (or a page that is missing) play
-// goes on (Playing) and the popup hides itself on its first frame.
+// On the tutorial popup. When it opens, the level being played picks the page: each teaching level
+// (17 to 30) the page of the one thing it brings; levels 1 to 8 page L - 1; levels 11, 15 and 41 pages 8,
+// 9 and 12. On any other level (or a page that is missing) play goes on (Playing) and the popup hides
+// itself on its first frame. The game opens it on level 1 and on the teaching levels (opensOnLevel).
 class Tutorial : public Component {
   public:
     Tutorial() = default;
@@ -33,6 +34,8 @@ class Tutorial : public Component {
 
     // The page of a level, or -1 when the level has no tutorial.
     static int pageOfLevel(int level);
+    // Whether the game shows the tutorial when the level starts: level 1 and the teaching levels.
+    static bool opensOnLevel(int level);
 
     void onEnable() override;
     void update() override;

@@ -73,6 +73,55 @@ TEST_F(LevelMenuTest, TheTutorialOpensOnLevelOneOnlyAndClosesIntoPlay) {
     EXPECT_TRUE(openPopups().empty());
 }
 
+// After the goal banner, level 1 and each teaching level open the tutorial on the page of what they bring,
+// with its text and picture; its button starts play. Other levels go straight to play.
+TEST_F(LevelMenuTest, TheTeachingLevelsOpenTheirTutorialPageAndCloseIntoPlay) {
+    GameEvent::Hooks.showTutorial = [] { MenuManager::Instance->ShowTutorial(); };
+    GameEvent::Hooks.levelHasTutorial = [](int level) { return Tutorial::opensOnLevel(level); };
+    struct Case {
+        int level;
+        int page;  // -1: no tutorial
+        const char* picture;
+    };
+    const Case cases[] = {
+        {1, 0, "ball_red"},               // aiming
+        {2, -1, ""},                      // clearing the ceiling: no popup
+        {17, 13, "ball_random"},          // random bubbles
+        {18, 14, "block_crate"},          // crates
+        {20, 4, "powerup_fire"},          // fire bubbles
+        {25, 10, "center_piece"},         // a turning wheel
+        {26, 15, "top_border"},           // a tall field
+        {28, 2, "ball_blue"},             // bouncing off the walls
+        {30, 17, "block_crate_cracked"},  // every block
+        {12, -1, ""},                     // no tutorial content
+        {31, -1, ""},                     // after the teaching levels
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        store->setInt(keys::OpenLevel, c.level);
+        enterLevel();
+        setState(GameState::Tutorial);  // as the goal banner ends
+        if (c.page < 0) {
+            EXPECT_EQ(state(), GameState::Playing);
+            EXPECT_TRUE(openPopups().empty());
+            continue;
+        }
+        EXPECT_EQ(state(), GameState::Tutorial);
+        ASSERT_EQ(openPopups(), Names{"Tutorial"});
+        Object& popupObject = popup("Tutorial");
+        auto* tutorial = popupObject.getComponent<Tutorial>();
+        ASSERT_LT(static_cast<std::size_t>(c.page), tutorial->labels.size());
+        EXPECT_EQ(tutorial->label->text(), tutorial->labels[static_cast<std::size_t>(c.page)]);
+        EXPECT_TRUE(tutorial->picture->object().activeSelf());
+        EXPECT_EQ(tutorial->pictures[static_cast<std::size_t>(c.page)], c.picture);
+        frames(2);  // the popup stays up until it is closed
+        EXPECT_EQ(state(), GameState::Tutorial);
+        popupObject.findChild("Panel/Play")->getComponent<UiButton>()->onClick.raise();
+        EXPECT_EQ(state(), GameState::Playing);
+        EXPECT_TRUE(openPopups().empty());
+    }
+}
+
 TEST_F(LevelMenuTest, TheGoalBannerShowsTheGoalAndEndsInPlay) {
     enterLevel();
     LevelData::SetTarget(TargetType::RescuePets);
