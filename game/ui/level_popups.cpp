@@ -287,7 +287,7 @@ const std::vector<std::string> kTutorialTexts = {
 const std::vector<std::string> kTutorialPictures = {
     "ball_red", "cub_red", "ball_blue", "pot", "powerup_fire", "powerup_water", "powerup_grow",
     "powerup_triple", "block_chain", "block_unbreakable", "center_piece", "lamp", "ball_rainbow",
-    "ball_random", "block_crate", "top_border", "ball_orange", "block_crate_cracked",
+    "ball_random", "block_crate", "target_star", "ball_orange", "block_crate_cracked",
 };
 
 Object& buildTutorial(Object& canvas) {

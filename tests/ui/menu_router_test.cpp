@@ -90,7 +90,7 @@ TEST_F(LevelMenuTest, TheTeachingLevelsOpenTheirTutorialPageAndCloseIntoPlay) {
         {18, 14, "block_crate"},          // crates
         {20, 4, "powerup_fire"},          // fire bubbles
         {25, 10, "center_piece"},         // a turning wheel
-        {26, 15, "top_border"},           // a tall field
+        {26, 15, "target_star"},          // a tall field
         {28, 2, "ball_blue"},             // bouncing off the walls
         {30, 17, "block_crate_cracked"},  // every block
         {12, -1, ""},                     // no tutorial content
