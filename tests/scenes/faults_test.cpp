@@ -103,6 +103,26 @@ TEST_F(FaultsTest, NoTapOnTheInterfaceOrTheSwapButtonShoots) {
     EXPECT_EQ(wb::LevelData::LimitAmount(), moves - 1.f);
 }
 
+// A teaching level opens its tutorial after the goal banner; the tap on "Got it" starts play, never a shot.
+TEST_F(FaultsTest, TheTapThatClosesATeachingLevelsTutorialNeverShoots) {
+    returningPlayer(5);
+    openLevel(20);
+    const float moves = wb::LevelData::LimitAmount();
+    runSeconds(1.0);
+    tap("Canvas/PrePlayBanner");
+    ASSERT_TRUE(runUntil([&] { return open("Canvas/Tutorial"); }, 3.0)) << wb::gameStateName(state());
+    EXPECT_EQ(state(), GameState::Tutorial);
+    runSeconds(0.5);  // the player reads it; play waits
+    EXPECT_EQ(state(), GameState::Tutorial);
+    tap("Canvas/Tutorial/Panel/Play");
+    ASSERT_TRUE(runUntil([&] { return state() == GameState::Playing; }, 3.0)) << wb::gameStateName(state());
+    runSeconds(0.5);
+    EXPECT_FALSE(open("Canvas/Tutorial"));
+    EXPECT_EQ(wb::LevelData::LimitAmount(), moves) << "the tap that closed the tutorial shot";
+    tapScreen(wb::worldToScreen({0.f, -1.f}));
+    EXPECT_EQ(wb::LevelData::LimitAmount(), moves - 1.f);
+}
+
 // ---- lives ----------------------------------------------------------------------------------------------
 
 TEST_F(FaultsTest, LivesComeBackWithTimeOnTheMapAndInALevel) {
