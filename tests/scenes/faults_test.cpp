@@ -41,7 +41,7 @@ class FaultsTest : public GameFlowTest {
         tap("Canvas/PrePlayBanner");
         if (runUntil([&] { return open("Canvas/Tutorial") || state() == GameState::Playing; }, 3.0) &&
             open("Canvas/Tutorial")) {
-            key(wb::Key::enter);  // the first level's tutorial: "Got it"
+            key(wb::Key::enter);  // a level's tutorial: "Got it"
         }
         ASSERT_TRUE(runUntil([&] { return state() == GameState::Playing; }, 3.0)) << wb::gameStateName(state());
         runSeconds(0.2);

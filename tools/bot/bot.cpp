@@ -459,7 +459,8 @@ BotResult runGame(const RunOptions& opt) {
                 if (movesGoneAt == 0) movesGoneAt = frame;
                 if (frame > movesGoneAt + kFramesToDecide) break;
             }
-            // The player reads the first level's tutorial and closes it, as its button does.
+            // The player reads the level's tutorial (level 1 and the teaching levels) and closes it, as its button
+            // does.
             if (GameEvent::currentStatus() == GameState::Tutorial) {
                 Object* canvas = engine.find("Canvas");
                 Object* tutorial = canvas ? canvas->findChild("Tutorial") : nullptr;
