@@ -377,5 +377,34 @@ TEST_F(FaultsTest, ReturnPressesThePopupsMainButton) {
     EXPECT_FALSE(failed) << "the level was loaded again";
 }
 
+TEST_F(FaultsTest, ReturnOnTheMapWithNothingOpenChoosesTheOpenLevel) {
+    struct Case {
+        std::initializer_list<int> won;
+        wb::Key key;
+        int opens;
+    } cases[] = {{{}, wb::Key::enter, 1}, {{1, 2, 3}, wb::Key::enter, 4}, {{1}, wb::Key::padA, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opens);
+        returningPlayer(5);
+        winStars(c.won);
+        engine->loadSceneNow("map");
+        frames(2);
+        ASSERT_FALSE(open("Canvas/MenuPlay"));
+        key(c.key);
+        frames(2);
+        EXPECT_EQ(scene(), "map");
+        ASSERT_TRUE(open("Canvas/MenuPlay"));
+        EXPECT_EQ(at("Canvas/MenuPlay/Panel/Title")->getComponent<wb::UiText>()->text(),
+                  "Level " + std::to_string(c.opens));
+        EXPECT_EQ(stored(keys::OpenLevel), c.opens);
+        // Return again presses the pre-level menu's own button: the level starts.
+        runSeconds(0.4);
+        key(c.key);
+        frames(3);
+        EXPECT_EQ(scene(), "game");
+        store->deleteAll();
+    }
+}
+
 }  // namespace
 }  // namespace wbtest
