@@ -406,5 +406,25 @@ TEST_F(FaultsTest, ReturnOnTheMapWithNothingOpenChoosesTheOpenLevel) {
     }
 }
 
+TEST_F(FaultsTest, NoRowOfAFieldThatFitsHidesBehindTheScoreStrip) {
+    // The strip covers the view from its top (6.9) down to 6.32; a bubble's top is 0.335 over its centre.
+    constexpr float kStripBottom = 6.32f, kRadius = 0.335f;
+    for (int level : {9, 10, 12}) {
+        SCOPED_TRACE(level);
+        returningPlayer(5);
+        openLevel(level);
+        runSeconds(2.5);  // the field's fit is over
+        float highest = -100.f;
+        for (wb::Ball* b : engine->findObjectsOfType<wb::Ball>()) {
+            if (b->destroyed || !b->object().parent() || b->object().parent()->name() != "-Ball") continue;
+            highest = std::max(highest, b->object().transform().position().y + kRadius);
+        }
+        EXPECT_GT(highest, 0.f) << "the field was built";
+        EXPECT_LE(highest, kStripBottom + 0.01f);
+        engine->loadSceneNow("map");
+        store->deleteAll();
+    }
+}
+
 }  // namespace
 }  // namespace wbtest
