@@ -1,6 +1,7 @@
 // The field fit: after the level is built and after every shot, the whole field (the container "-Meshes")
 // moves so that its lowest bubble hangs at y = 0.2 above the launcher. The heights below are world y
 // values of the scene's framing (game/scenes/framing.h).
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -18,6 +19,7 @@ constexpr float kHiddenTopBorder = 5.0f;  // "TopBorder" above this: rows hidden
 constexpr float kStopTopBorder = 6.0f;    // a downward move stops once "TopBorder" is at or below this
 constexpr float kLowestFloor = 0.27f;     // the container never ends a fit below this
 constexpr float kLift = 1.5f;             // with kFollowAbove: brings the lowest bubble to 0.2
+constexpr float kRestTopBorder = 5.97f;   // "TopBorder" with the container at rest: row 0 just under the strip
 }  // namespace
 
 void creatorBall::MoveLevelDown() {
@@ -59,6 +61,13 @@ Routine creatorBall::MoveUpDownCor(bool /*inGameCheck*/, std::function<void()> /
         for (float y : recorded) lowest = std::min(lowest, y);
         const Vec2 start = container->transform().position();
         Vec2 targetPos = start + Vec2{0.f, kLift + (kFollowAbove - lowest)};
+        // A field whose top row is in view is not lifted so far that the row goes behind the score strip,
+        // unless its lowest bubble would then hang too near the launcher (a field taller than the view,
+        // whose rows above are meant to go out of sight).
+        if (top && topY() <= kRestTopBorder + 0.01f) {
+            const float room = std::max(0.f, kRestTopBorder - topY());
+            if (targetPos.y - start.y > room && lowest + room >= kFollowAbove) targetPos.y = start.y + room;
+        }
         if (targetPos.y < kLowestFloor) targetPos.y = kLowestFloor;
         const bool down = start.y > targetPos.y;
 

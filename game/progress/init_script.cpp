@@ -268,8 +268,8 @@ void InitScript::SpendLife(int count) {
 
 // ---- level choice and map ----------------------------------------------------------------------------
 
-bool InitScript::menuBlocksLevelChoice() const {
-    if (services.pointerOverUi && services.pointerOverUi()) return true;
+bool InitScript::menuBlocksLevelChoice(bool byPointer) const {
+    if (byPointer && services.pointerOverUi && services.pointerOverUi()) return true;
     return engine_ && (engine_->find("MenuPlay") || engine_->find("MenuLifeShop"));
 }
 
@@ -283,8 +283,8 @@ void InitScript::openLevelMenu(int level) {
     if (services.openPlayMenu) services.openPlayMenu(level, *goal);
 }
 
-void InitScript::OnLevelClicked(int level) {
-    if (menuBlocksLevelChoice()) return;
+void InitScript::OnLevelClicked(int level, bool byPointer) {
+    if (menuBlocksLevelChoice(byPointer)) return;
     SetOpenLevel(level);
     openLevelMenu(level);
 }

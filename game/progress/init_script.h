@@ -75,8 +75,9 @@ class InitScript : public Component {
 
     // ---- level choice and map
     // The map's level-selected event. Ignored while the pointer is over an interface element or the
-    // pre-level menu "MenuPlay" or the lives popup "MenuLifeShop" is open.
-    void OnLevelClicked(int level);
+    // pre-level menu "MenuPlay" or the lives popup "MenuLifeShop" is open; a choice by the keyboard or the
+    // gamepad (`byPointer` false) does not look at where the pointer is.
+    void OnLevelClicked(int level, bool byPointer = true);
     // Opens the pre-level menu of the level after the stored open level (the win menu's next-level button).
     // After the last map level "OpenLevel" is left one above the number of map levels and no menu opens.
     void OnNextLevelClicked();
@@ -128,7 +129,7 @@ class InitScript : public Component {
     void changeLifes(int delta) const;
     void storeCounterChanges() const;
     void openLevelMenu(int level);
-    bool menuBlocksLevelChoice() const;
+    bool menuBlocksLevelChoice(bool byPointer = true) const;
 
     Engine* engine_ = nullptr;
     SettingsStore* store_ = nullptr;

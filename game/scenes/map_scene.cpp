@@ -80,6 +80,18 @@ void buildMapScene(Engine& e, int levelCount) {
             if (p && p->name() == "MenuQuit") p->setActive(true);
         }
     };
+    // Return (the gamepad's A) with nothing open chooses the open level's marker, as a click on it does.
+    keys.confirmWithoutPopup = [] {
+        LevelMap* map = LevelMap::Instance.get();
+        InitScript* profile = InitScript::Instance;
+        if (!map || !profile) return;
+        const int level = map->openLevel();
+        if (level < 1 || level > map->levelCount()) return;
+        const Level* marker = map->levels[static_cast<size_t>(level - 1)].get();
+        if (!marker || marker->locked()) return;
+        MenuManager::playSound(clips::click);
+        profile->OnLevelClicked(level, false);
+    };
     buildDevPanel(e, true, count);
     buildLoadingOverlay(e);
 

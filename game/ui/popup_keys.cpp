@@ -35,7 +35,11 @@ void KeyRouter::update() {
         }
         return;  // one key a frame: Return in the same frame would act on what Escape opened
     }
-    if (top && top->confirm) top->confirm();
+    if (top) {
+        if (top->confirm) top->confirm();
+    } else if (confirmWithoutPopup) {
+        confirmWithoutPopup();
+    }
 }
 
 PopupKeys& popupKeys(Object& popup, std::function<void()> back, std::function<void()> confirm) {

@@ -4,7 +4,8 @@
 // Each popup that answers the keys carries a PopupKeys with what the two keys do there. The scene's
 // KeyRouter finds the top open popup (the last one created among those open: popups are built in drawing
 // order, later ones over earlier ones) and calls its action. With no popup open, Escape calls the router's
-// `backWithoutPopup` (on the map: the question before quitting). A key used by a popup is marked taken for
+// `backWithoutPopup` (on the map: the question before quitting) and Return its `confirmWithoutPopup` (on
+// the map: the open level's marker, so a keyboard or gamepad player can choose a level). A key used by a popup is marked taken for
 // the frame, so the level's own Escape (pause while playing) does not act on the same press.
 //
 // Main thread only.
@@ -26,8 +27,10 @@ class PopupKeys : public Component {
 class KeyRouter : public Component {
   public:
     KeyRouter() = default;
-    KeyRouter(const KeyRouter& o) : Component(o), backWithoutPopup(o.backWithoutPopup) {}
+    KeyRouter(const KeyRouter& o)
+        : Component(o), backWithoutPopup(o.backWithoutPopup), confirmWithoutPopup(o.confirmWithoutPopup) {}
     std::function<void()> backWithoutPopup;
+    std::function<void()> confirmWithoutPopup;
 
     // The top open popup's keys, or null when none is open.
     static PopupKeys* topPopup();

@@ -56,7 +56,10 @@ TEST_F(FitTest, MovesByTheRuleAndAddsARowForLowBubbles) {
         bool rowAdded;
     };
     const std::vector<Case> cases = {
-        {"a bubble at -3 lifts the field by 3.2", 0.27f, 4.f, {2.f, -3.f}, 3.47f, true},
+        {"a bubble at -3 lifts the field by 3.2", 0.27f, 2.f, {2.f, -3.f}, 3.47f, true},
+        {"the top row in view is not lifted behind the score strip", 0.27f, 5.97f, {-0.9f}, 0.27f, false},
+        {"the top row in view may rise as far as its resting height", 0.27f, 5.5f, {-0.9f}, 0.74f, false},
+        {"a field too tall for the view is lifted past the strip", 0.27f, 5.97f, {-2.f}, 2.47f, true},
         {"all above -0.3 with the top in view: no move", 0.27f, 5.f, {-0.29f, 1.f, 3.f}, 0.27f, false},
         {"rows hidden above: follows the lowest bubble down to 0.2", 3.f, 9.f, {2.f, 4.f}, 1.2f, false},
         {"rows hidden above: a bubble between -1.3 and -0.3 is followed up", 0.5f, 7.f, {-1.f}, 1.7f, false},
@@ -95,7 +98,7 @@ TEST_F(FitTest, ADownwardMoveStopsWhenTheTopBorderReachesSix) {
 }
 
 TEST_F(FitTest, TheMoveEasesOverAboutOneAndAHalfSeconds) {
-    arrange(0.27f, 4.f, {-3.f});
+    arrange(0.27f, 2.f, {-3.f});
     creator->startRoutine(creator->MoveUpDownCor(true));
     std::vector<float> ys;
     for (int i = 0; i < 120; ++i) {

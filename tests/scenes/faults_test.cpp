@@ -397,5 +397,54 @@ TEST_F(FaultsTest, ReturnPressesThePopupsMainButton) {
     EXPECT_FALSE(failed) << "the level was loaded again";
 }
 
+TEST_F(FaultsTest, ReturnOnTheMapWithNothingOpenChoosesTheOpenLevel) {
+    struct Case {
+        std::initializer_list<int> won;
+        wb::Key key;
+        int opens;
+    } cases[] = {{{}, wb::Key::enter, 1}, {{1, 2, 3}, wb::Key::enter, 4}, {{1}, wb::Key::padA, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opens);
+        returningPlayer(5);
+        winStars(c.won);
+        engine->loadSceneNow("map");
+        frames(2);
+        ASSERT_FALSE(open("Canvas/MenuPlay"));
+        key(c.key);
+        frames(2);
+        EXPECT_EQ(scene(), "map");
+        ASSERT_TRUE(open("Canvas/MenuPlay"));
+        EXPECT_EQ(at("Canvas/MenuPlay/Panel/Title")->getComponent<wb::UiText>()->text(),
+                  "Level " + std::to_string(c.opens));
+        EXPECT_EQ(stored(keys::OpenLevel), c.opens);
+        // Return again presses the pre-level menu's own button: the level starts.
+        runSeconds(0.4);
+        key(c.key);
+        frames(3);
+        EXPECT_EQ(scene(), "game");
+        store->deleteAll();
+    }
+}
+
+TEST_F(FaultsTest, NoRowOfAFieldThatFitsHidesBehindTheScoreStrip) {
+    // The strip covers the view from its top (6.9) down to 6.32; a bubble's top is 0.335 over its centre.
+    constexpr float kStripBottom = 6.32f, kRadius = 0.335f;
+    for (int level : {9, 10, 12}) {
+        SCOPED_TRACE(level);
+        returningPlayer(5);
+        openLevel(level);
+        runSeconds(2.5);  // the field's fit is over
+        float highest = -100.f;
+        for (wb::Ball* b : engine->findObjectsOfType<wb::Ball>()) {
+            if (b->destroyed || !b->object().parent() || b->object().parent()->name() != "-Ball") continue;
+            highest = std::max(highest, b->object().transform().position().y + kRadius);
+        }
+        EXPECT_GT(highest, 0.f) << "the field was built";
+        EXPECT_LE(highest, kStripBottom + 0.01f);
+        engine->loadSceneNow("map");
+        store->deleteAll();
+    }
+}
+
 }  // namespace
 }  // namespace wbtest
