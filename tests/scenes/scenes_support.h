@@ -24,21 +24,12 @@
 #include "game/shooting/mainscript.h"
 #include "game/telemetry/remote_settings.h"
 #include "game/ui/menu_manager.h"
+#include "support/game_statics.h"
 #include "tools/bot/bot.h"
 
 namespace wbtest {
 
 inline constexpr float kFrame = 1.f / 60.f;
-
-inline void clearGameStatics() {
-    wb::GameEvent::resetStatics();
-    wb::MenuManager::Hooks = {};
-    wb::MenuManager::OnMenuLeadboard.clear();
-    wb::InitScript::services = {};
-    wb::InitScript::resetClassState();
-    wb::RemoteSettings::Instance().reset();
-    wb::LevelData::resetToInitialValues();
-}
 
 class GameFlowTest : public ::testing::Test {
   protected:

@@ -21,25 +21,16 @@
 #include "game/ui/level_hud.h"
 #include "game/ui/level_popups.h"
 #include "game/ui/menu_manager.h"
+#include "support/game_statics.h"
 
 namespace wbtest {
 
 inline constexpr float kFrame = 1.f / 60.f;
 
-inline void clearStatics() {
-    wb::GameEvent::resetStatics();
-    wb::MenuManager::Hooks = {};
-    wb::MenuManager::OnMenuLeadboard.clear();
-    wb::InitScript::services = {};
-    wb::InitScript::resetClassState();
-    wb::RemoteSettings::Instance().reset();
-    wb::LevelData::resetToInitialValues();
-}
-
 class LevelMenuTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        clearStatics();
+        clearGameStatics();
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name) {
             if (c == '/') c = '_';
@@ -67,7 +58,7 @@ class LevelMenuTest : public ::testing::Test {
     }
     void TearDown() override {
         engine.reset();
-        clearStatics();
+        clearGameStatics();
         store.reset();
         std::filesystem::remove_all(folder_);
     }
