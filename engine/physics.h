@@ -313,6 +313,9 @@ public:
     void syncTransforms();
 
     std::size_t colliderCount() const { return colliders_.size(); }
+    // Every collider in the world on an object whose layer is in `mask` (destroyed ones left out), in
+    // creation order, into `out` (cleared first): a pass over a whole layer without walking every object.
+    void collidersOnLayers(uint32_t mask, std::vector<Collider*>& out) const;
     std::size_t bodyCount() const { return bodies_.size(); }
     // Dynamic bodies far from everything they can touch, moved by the world itself outside Box2D for now
     // (exactly as Box2D would move them; queries still find them).

@@ -50,11 +50,8 @@ float polygonDistanceSq(const b2PolygonShape& poly, b2Vec2 p) {
     return best;
 }
 
-// Whether the circle (world centre, radius) overlaps the fixture's shape.
-bool circleOverlaps(const b2Fixture* f, b2Vec2 center, float radius) {
-    const b2Transform xf = placementOf(f);
-    b2Vec2 local = b2MulT(xf, center);
-    const b2Shape* s = f->GetShape();
+// Whether the circle (centre in the shape's own space, radius) overlaps the shape.
+bool shapeOverlapsCircle(const b2Shape* s, b2Vec2 local, float radius) {
     if (s->GetType() == b2Shape::e_circle) {
         const auto* c = static_cast<const b2CircleShape*>(s);
         b2Vec2 d = local - c->m_p;
@@ -62,6 +59,11 @@ bool circleOverlaps(const b2Fixture* f, b2Vec2 center, float radius) {
         return b2Dot(d, d) <= r * r;
     }
     return polygonDistanceSq(*static_cast<const b2PolygonShape*>(s), local) <= radius * radius;
+}
+
+// Whether the circle (world centre, radius) overlaps the fixture's shape.
+bool circleOverlaps(const b2Fixture* f, b2Vec2 center, float radius) {
+    return shapeOverlapsCircle(f->GetShape(), b2MulT(placementOf(f), center), radius);
 }
 
 // First t in [0, maxT] at which the ray p + t d (|d| = 1) enters a circle (c, r); negative when none.
@@ -149,14 +151,19 @@ void movedAnchors(physics_detail::WorldImpl& w, uint32_t mask, F fn) {
     for (physics_detail::Anchor* a : w.anchorList) {
         if (!a->life->alive) continue;
         const uint64_t version = a->frame->transform().version();
-        bool moved = false;
-        uint32_t layers = 0;
-        for (const auto& c : a->carriers) {
-            moved = moved || c->version != version;
-            c->refreshShapes();
-            layers |= c->layers;
+        physics_detail::Anchor::Summary& s = a->summary;
+        if (s.version != version || s.changes != a->changes) {
+            s.moved = false;
+            s.layers = 0;
+            for (const auto& c : a->carriers) {
+                s.moved = s.moved || c->version != version;
+                c->refreshShapes();
+                s.layers |= c->layers;
+            }
+            s.version = version;
+            s.changes = a->changes;
         }
-        if (moved && (layers & mask)) fn(*a, a->placement());
+        if (s.moved && (s.layers & mask)) fn(*a, a->placement());
     }
 }
 
@@ -191,32 +198,41 @@ b2AABB intoFrame(const b2AABB& box, const b2Transform& xf) {
 
 template <class F>
 struct AabbQuery : b2QueryCallback {
-    explicit AabbQuery(F f) : fn(std::move(f)) {}
+    explicit AabbQuery(F f) : fn(std::forward<F>(f)) {}
     bool ReportFixture(b2Fixture* fixture) override {
         if (!unplaced(fixture)) fn(fixture);
         return true;
     }
     F fn;
 };
-// Every fixture whose box overlaps [lo, hi]: Box2D's tree, the bodies in free flight (outside it) and the
-// fixtures of unplaced carriers where their frames are.
+// The placed part of queryAabb: Box2D's tree and the bodies in free flight (outside it).
 template <class F>
-void queryAabb(physics_detail::WorldImpl& w, b2Vec2 lo, b2Vec2 hi, uint32_t mask, F f) {
-    AabbQuery<F> q(std::move(f));
+void placedAabb(physics_detail::WorldImpl& w, b2Vec2 lo, b2Vec2 hi, F& f) {
+    AabbQuery<F&> q(f);
     b2AABB box;
     box.lowerBound = lo;
     box.upperBound = hi;
     w.world.QueryAABB(&q, box);
     for (b2Body* body : w.freeBodies) {
         for (b2Fixture* fx = body->GetFixtureList(); fx; fx = fx->GetNext()) {
-            if (b2TestOverlap(physics_detail::shapeBox(fx), box)) q.fn(fx);
+            if (b2TestOverlap(physics_detail::shapeBox(fx), box)) f(fx);
         }
     }
+}
+
+// Every fixture whose box overlaps [lo, hi]: the placed ones and the fixtures of unplaced carriers where
+// their frames are.
+template <class F>
+void queryAabb(physics_detail::WorldImpl& w, b2Vec2 lo, b2Vec2 hi, uint32_t mask, F f) {
+    placedAabb(w, lo, hi, f);
+    b2AABB box;
+    box.lowerBound = lo;
+    box.upperBound = hi;
     movedAnchors(w, mask, [&](physics_detail::Anchor& a, const b2Transform& xf) {
         TreeVisit visit{&a.tree, [&](b2Fixture* fx) {
                             b2AABB own;
                             fx->GetShape()->ComputeAABB(&own, xf, 0);
-                            if (b2TestOverlap(physics_detail::grown(own, kCullMargin), box)) q.fn(fx);
+                            if (b2TestOverlap(physics_detail::grown(own, kCullMargin), box)) f(fx);
                         }};
         a.tree.Query(&visit, physics_detail::grown(intoFrame(box, xf), kCullMargin));
     });
@@ -358,8 +374,23 @@ std::size_t PhysicsWorld::overlapCircle(Vec2 center, float radius, std::vector<C
     b2Vec2 c = toB2(center);
     b2Vec2 r(radius, radius);
     bool triggers = queriesHitTriggers;
-    queryAabb(*impl_, c - r, c + r, mask, [&](b2Fixture* f) {
+    auto take = [&](b2Fixture* f) {
         if (eligible(f, mask, triggers) && circleOverlaps(f, c, radius)) out.push_back(colliderOf(f));
+    };
+    placedAabb(*impl_, c - r, c + r, take);
+    // Unplaced carriers: a circle is a circle in the frame's own space too, so their tree is searched
+    // around the centre brought into that space, and each shape tested there.
+    movedAnchors(*impl_, mask, [&](physics_detail::Anchor& a, const b2Transform& xf) {
+        const b2Vec2 local = b2MulT(xf, c);
+        b2AABB box;
+        box.lowerBound = local - r;
+        box.upperBound = local + r;
+        TreeVisit visit{&a.tree, [&](b2Fixture* f) {
+                            if (!eligible(f, mask, triggers)) return;
+                            if (shapeOverlapsCircle(f->GetShape(), local, radius))
+                                out.push_back(colliderOf(f));
+                        }};
+        a.tree.Query(&visit, physics_detail::grown(box, kCullMargin));
     });
     std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->serial() < b->serial(); });
     return out.size();

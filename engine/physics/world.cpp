@@ -1,5 +1,6 @@
 // The physics world: membership of colliders and bodies, taking over transform changes, the step and the
 // write-back of moved bodies.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <optional>
@@ -84,7 +85,7 @@ b2Body* WorldImpl::carrierForNewFixture(Anchor& a, b2Vec2 local) {
         Carrier& c = **it;
         if (c.tileX == tx && c.tileY == ty && c.fixtures < Anchor::kFixturesPerBody) {
             ++c.fixtures;
-            c.shapesChanged = true;
+            c.touch();
             return c.body;
         }
     }
@@ -103,6 +104,7 @@ b2Body* WorldImpl::carrierForNewFixture(Anchor& a, b2Vec2 local) {
     def.userData.pointer = reinterpret_cast<uintptr_t>(carrier.get());
     carrier->body = world.CreateBody(&def);
     a.carriers.push_back(std::move(carrier));
+    ++a.changes;
     return a.carriers.back()->body;
 }
 
@@ -117,7 +119,7 @@ void WorldImpl::releaseFixture(Anchor& a, Collider& c, bool keepTreeBox) {
     auto it = std::find_if(a.carriers.begin(), a.carriers.end(),
                            [carrier](const std::unique_ptr<Carrier>& held) { return held->body == carrier; });
     if (it != a.carriers.end()) {
-        (*it)->shapesChanged = true;
+        (*it)->touch();
         if (--(*it)->fixtures == 0) {
             world.DestroyBody((*it)->body);
             a.carriers.erase(it);
@@ -278,6 +280,15 @@ void PhysicsWorld::removeCollider(Collider& c) {
     c.world_ = nullptr;
 }
 
+void PhysicsWorld::collidersOnLayers(uint32_t mask, std::vector<Collider*>& out) const {
+    out.clear();
+    for (Collider* c : colliders_) {
+        if (!gone(*c) && (mask & Layers::bit(c->object().layer()))) out.push_back(c);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const Collider* a, const Collider* b) { return a->serial() < b->serial(); });
+}
+
 namespace {
 
 // The collider's shape in its carrier's space (`m` from its shape key): `circle` or `box` is filled.
@@ -337,7 +348,7 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
             *static_cast<b2PolygonShape*>(c.fixture_->GetShape()) = box;
         }
         c.fixture_->SetSensor(c.trigger_);
-        physics_detail::carrierOf(c.fixture_)->shapesChanged = true;
+        physics_detail::carrierOf(c.fixture_)->touch();
         c.anchor_->tree.MoveProxy(c.treeProxy_, ownBox(c.fixture_), b2Vec2_zero);
         return;
     }
@@ -509,7 +520,7 @@ void PhysicsWorld::sync(bool full, float stepDt) {
         if (o.layer() != c->syncedLayer_) {
             c->syncedLayer_ = o.layer();
             c->fixture_->Refilter();
-            if (Carrier* carrier = physics_detail::carrierOf(c->fixture_)) carrier->shapesChanged = true;
+            if (Carrier* carrier = physics_detail::carrierOf(c->fixture_)) carrier->touch();
         }
         ++i;
     }
@@ -543,6 +554,7 @@ void PhysicsWorld::placeCarriers(float stepDt) {
                 continue;
             }
             c.version = version;
+            ++a->changes;
             c.body->SetTransform(now->p, t.rotation() * kDegToRad);
             placedFixtures_ += static_cast<uint64_t>(c.fixtures);
             if (!c.body->IsEnabled()) c.body->SetEnabled(true);

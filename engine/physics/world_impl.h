@@ -66,6 +66,8 @@ struct Carrier {
     // frame is now (placementOf), the step places the body before anything can touch them.
     inline bool stale() const;
     void refreshShapes();
+    // A fixture came, went or changed shape or layer.
+    inline void touch();
 };
 
 // The static carriers of the body-less colliders of one frame object: the collider objects' parent, or
@@ -83,6 +85,14 @@ struct Anchor {
     // Every fixture's box in the frame's own space (user data: the collider), which turning or moving the
     // frame leaves as it is: queries find the fixtures of unplaced carriers through it.
     b2DynamicTree tree;
+    // Counts every change of its carriers (placed, a fixture come, gone or changed, a carrier made or
+    // removed): what queries last found about the carriers holds while it and the frame's version stay.
+    uint64_t changes = 0;
+    struct Summary {
+        uint64_t version = ~uint64_t{0}, changes = ~uint64_t{0};
+        bool moved = false;   // a carrier not placed since the frame moved
+        uint32_t layers = 0;  // the layers its carriers carry
+    } summary;
     // Where the frame is now, as Box2D places a body.
     b2Transform placement() const {
         const Transform& t = frame->transform();
@@ -91,6 +101,11 @@ struct Anchor {
 };
 
 inline bool Carrier::stale() const { return anchor->frame->transform().version() != version; }
+
+inline void Carrier::touch() {
+    shapesChanged = true;
+    ++anchor->changes;
+}
 
 // The carrier of a fixture, or nullptr for a rigid body's fixture.
 inline Carrier* carrierOf(const b2Fixture* f) {

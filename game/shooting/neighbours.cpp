@@ -1,6 +1,9 @@
 // The connect pass over the whole field in one go (see mainscript::connectNeighbours).
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/engine.h"
@@ -14,15 +17,18 @@ namespace {
 constexpr float kRadius = 0.5f;
 constexpr std::size_t kMax = 8;
 constexpr float kBucket = 1.f;
+// Room around each shape's box in the grid: the exact test decides, the grid only has to find it.
+constexpr float kFileMargin = 1e-3f;
 
 // A collider's shape in world units, read once per pass: a circle (centre, radius) or a box tested in its
-// own frame.
+// own frame, with a box around it in world units.
 struct Shape {
     bool valid = false, circle = false;
     Vec2 at{};  // circle centre
     float radius = 0.f;
     Affine toLocal{};  // box: world to the object's frame
     Vec2 offset{}, half{}, scale{};
+    Rect bounds{};
 
     explicit Shape(const Collider& c) {
         const Transform& t = c.object().transform();
@@ -30,14 +36,25 @@ struct Shape {
             valid = circle = true;
             at = t.transformPoint(circ->offset());
             radius = circ->worldRadius();
+            bounds = {at.x - radius, at.y - radius, 2.f * radius, 2.f * radius};
         } else if (const auto* box = componentCast<const BoxCollider>(&c)) {
             valid = true;
-            toLocal = t.worldToLocal();
+            const Affine& toWorld = t.localToWorld();
+            toLocal = toWorld.inverse();
             offset = box->offset();
             half = {box->size().x * 0.5f, box->size().y * 0.5f};
             const Vec2 s = t.lossyScale();
             scale = {std::fabs(s.x), std::fabs(s.y)};
+            Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+            for (Vec2 k : {Vec2{-1.f, -1.f}, Vec2{1.f, -1.f}, Vec2{1.f, 1.f}, Vec2{-1.f, 1.f}}) {
+                const Vec2 p = toWorld.apply(offset + Vec2{k.x * half.x, k.y * half.y});
+                lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+                hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+            }
+            bounds = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
         }
+        bounds = {bounds.x - kFileMargin, bounds.y - kFileMargin, bounds.w + 2.f * kFileMargin,
+                  bounds.h + 2.f * kFileMargin};
     }
 
     // True when the shape overlaps the circle.
@@ -51,14 +68,23 @@ struct Shape {
     }
 };
 
+// Every enabled collider of the field's bubbles, in creation order, with its shape.
+struct Entry {
+    Collider* c;
+    Ball* b;
+    Shape shape;
+};
+
 // The entries' bounds filed in a grid of square cells, each cell listing (in entry order) the entries
 // whose bounds reach into it.
 class Grid {
 public:
-    Grid(const std::vector<Rect>& bounds) {
-        if (bounds.empty()) return;
-        float x0 = bounds.front().x, y0 = bounds.front().y, x1 = x0, y1 = y0;
-        for (const Rect& r : bounds) {
+    explicit Grid(const std::vector<Entry>& entries) {
+        if (entries.empty()) return;
+        const Rect& first = entries.front().shape.bounds;
+        float x0 = first.x, y0 = first.y, x1 = x0, y1 = y0;
+        for (const Entry& e : entries) {
+            const Rect& r = e.shape.bounds;
             x0 = std::min(x0, r.x);
             y0 = std::min(y0, r.y);
             x1 = std::max(x1, r.x + r.w);
@@ -67,41 +93,62 @@ public:
         origin_ = {x0, y0};
         // Cells of one unit, larger when stray bounds would make the grid far bigger than the field.
         const float area = std::max((x1 - x0) * (y1 - y0), 1.f);
-        const float most = 16.f * static_cast<float>(bounds.size()) + 64.f;
+        const float most = 16.f * static_cast<float>(entries.size()) + 64.f;
         cell_ = std::max(kBucket, std::sqrt(area / most) * 1.01f);
         cols_ = static_cast<int>((x1 - x0) / cell_) + 1;
         rows_ = static_cast<int>((y1 - y0) / cell_) + 1;
         start_.assign(static_cast<std::size_t>(cols_ * rows_) + 1, 0);
+        marks_.assign((entries.size() + 63) / 64, 0);
+        bounds_.reserve(entries.size());
+        for (const Entry& e : entries) bounds_.push_back(e.shape.bounds);
+        std::vector<uint32_t> fill;
         for (int pass = 0; pass < 2; ++pass) {
-            std::vector<std::size_t> fill;
             if (pass == 1) {
                 for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
                 items_.resize(start_.back());
                 fill.assign(start_.begin(), start_.end() - 1);
             }
-            for (std::size_t i = 0; i < bounds.size(); ++i) {
-                const Rect& r = bounds[i];
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const Rect& r = entries[i].shape.bounds;
                 forCells(r.x, r.y, r.x + r.w, r.y + r.h, [&](std::size_t c) {
                     if (pass == 0) {
                         ++start_[c + 1];
                     } else {
-                        items_[fill[c]++] = i;
+                        items_[fill[c]++] = static_cast<uint32_t>(i);
                     }
                 });
             }
         }
     }
 
-    // The entries filed in the cells the square around `p` reaches, in entry order, each once.
-    void near(Vec2 p, float radius, std::vector<std::size_t>& out) const {
-        out.clear();
+    // Hands `f` the entries whose bounds reach into the square around `p`, in entry order, each once,
+    // until it returns false. They are marked in a bit set over the entries and read back in order.
+    template <class F>
+    void near(Vec2 p, float radius, F&& f) {
         if (start_.empty()) return;
-        forCells(p.x - radius, p.y - radius, p.x + radius, p.y + radius, [&](std::size_t c) {
-            out.insert(out.end(), items_.begin() + static_cast<std::ptrdiff_t>(start_[c]),
-                       items_.begin() + static_cast<std::ptrdiff_t>(start_[c + 1]));
+        const float x0 = p.x - radius, y0 = p.y - radius, x1 = p.x + radius, y1 = p.y + radius;
+        std::size_t lo = marks_.size(), hi = 0;
+        forCells(x0, y0, x1, y1, [&](std::size_t c) {
+            for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
+                const uint32_t i = items_[k];
+                const Rect& r = bounds_[i];
+                if (r.x > x1 || r.y > y1 || r.x + r.w < x0 || r.y + r.h < y0) continue;
+                const std::size_t word = i >> 6;
+                marks_[word] |= uint64_t{1} << (i & 63u);
+                lo = std::min(lo, word);
+                hi = std::max(hi, word);
+            }
         });
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
+        bool going = true;
+        for (std::size_t word = lo; word <= hi && word < marks_.size(); ++word) {
+            uint64_t bits = marks_[word];
+            marks_[word] = 0;
+            while (going && bits) {
+                going =
+                    f(static_cast<uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+                bits &= bits - 1;
+            }
+        }
     }
 
 private:
@@ -120,48 +167,52 @@ private:
     Vec2 origin_{};
     float cell_ = kBucket;
     int cols_ = 0, rows_ = 0;
-    std::vector<std::size_t> start_;  // cell c lists items_[start_[c], start_[c + 1])
-    std::vector<std::size_t> items_;
+    std::vector<uint32_t> start_;  // cell c lists items_[start_[c], start_[c + 1])
+    std::vector<uint32_t> items_;
+    std::vector<Rect> bounds_;
+    std::vector<uint64_t> marks_;  // one bit per entry, all clear between searches
 };
+
+// Whether the handles lead to exactly these bubbles, in this order.
+bool sameBalls(const std::vector<Ref<Ball>>& have, Ball* const* want, std::size_t count) {
+    if (have.size() != count) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (have[i].get() != want[i]) return false;
+    }
+    return true;
+}
 }  // namespace
 
 void mainscript::connectNeighbours(const std::vector<Ball*>& balls) {
-    // Every enabled collider of the field's bubbles, in creation order, with its bounds.
-    struct Entry {
-        Collider* c;
-        Ball* b;
-        Shape shape;
-    };
     if (balls.empty()) return;
-    // The bounds come from the physics world: it takes over moved transforms first, as a query would.
-    PhysicsWorld::of(balls.front()->object().engine()).syncTransforms();
-    // Candidates are the colliders of every bubble on layer "Ball", whatever its tag (the centre piece too).
+    PhysicsWorld& world = PhysicsWorld::of(balls.front()->object().engine());
+    // Moved transforms are taken over first, as a query would.
+    world.syncTransforms();
+    // Candidates are the colliders in the world on layer "Ball" of every bubble, whatever its tag (the
+    // centre piece too), in creation order.
+    std::vector<Collider*> colliders;
+    world.collidersOnLayers(Layers::bit(Layers::kBall), colliders);
     std::vector<Entry> entries;
-    entries.reserve(balls.size() * 2);
-    for (Ball* b : balls.front()->object().engine().findObjectsOfType<Ball>()) {
-        if (b->object().layer() != Layers::kBall) continue;
-        for (const auto& comp : b->object().components()) {
-            Collider* c = componentCast<Collider>(comp.get());
-            if (c && !c->isDestroyed() && c->isActiveAndEnabled()) entries.push_back({c, b, Shape(*c)});
-        }
+    entries.reserve(colliders.size());
+    for (Collider* c : colliders) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (Ball* b = c->object().getComponent<Ball>()) entries.push_back({c, b, Shape(*c)});
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.c->serial() < b.c->serial(); });
-    std::vector<Rect> bounds;
-    bounds.reserve(entries.size());
-    for (const Entry& e : entries) bounds.push_back(e.c->bounds());
-    const Grid grid(bounds);
+    Grid grid(entries);
 
-    std::vector<std::size_t> near;
+    std::array<Ball*, kMax> found{};
     for (Ball* b : balls) {
         const Vec2 p = b->transform().position();
-        grid.near(p, kRadius, near);
-        b->nearBalls.clear();
-        for (std::size_t i : near) {
-            if (b->nearBalls.size() >= kMax) break;
+        std::size_t count = 0;
+        grid.near(p, kRadius, [&](uint32_t i) {
             const Entry& e = entries[i];
-            if (e.b == b || !e.shape.overlaps(p, kRadius)) continue;
-            b->nearBalls.emplace_back(e.b);
+            if (e.b != b && e.shape.overlaps(p, kRadius)) found[count++] = e.b;
+            return count < kMax;
+        });
+        // Most bubbles keep their neighbours from pass to pass: their handles stay as they are.
+        if (!sameBalls(b->nearBalls, found.data(), count)) {
+            b->nearBalls.clear();
+            for (std::size_t i = 0; i < count; ++i) b->nearBalls.emplace_back(found[i]);
         }
         b->countNEarBalls = static_cast<int>(b->nearBalls.size());
     }
