@@ -210,12 +210,15 @@ void Engine::finalDestroy(Object& o) {
 }
 
 void Engine::flushDestroyed() {
-    bool any = false;
+    bool any = false, anyObject = false;
+    // The live objects that lost a component on their own (an object's end takes all of its components).
+    std::vector<Object*> losing;
     while (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
         any = true;
         auto comps = std::move(pendingComponentDestroy_);
         pendingComponentDestroy_.clear();
         for (Component* c : comps) {
+            losing.push_back(c->owner_);
             if (c->enabledState_) {
                 c->enabledState_ = false;
                 c->onDisable();
@@ -228,6 +231,7 @@ void Engine::flushDestroyed() {
         }
         auto roots = std::move(pendingDestroy_);
         pendingDestroy_.clear();
+        anyObject = anyObject || !roots.empty();
         // Each surviving parent closes up its children once, however many of them went.
         std::vector<Object*> parents;
         for (Object* o : roots) {
@@ -251,10 +255,12 @@ void Engine::flushDestroyed() {
     std::erase_if(components_, gone);
     for (auto& list : steppers_) std::erase_if(list, gone);
     std::erase_if(pendingStart_, gone);
-    for (auto& o : objects_) {
-        if (!o->destroyed_) std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
+    std::sort(losing.begin(), losing.end());
+    losing.erase(std::unique(losing.begin(), losing.end()), losing.end());
+    for (Object* o : losing) {
+        if (o && !o->destroyed_) std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
     }
-    std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });
+    if (anyObject) std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });
 }
 
 Object* Engine::find(std::string_view name, bool includeInactive) const {

@@ -93,7 +93,8 @@ void ScorePopup::onEnable() {
 }
 
 bool anyWaitForDestroy() {
-    return !Engine::current().findObjectsOfType<WaitForDestroyComponent>().empty();
+    if (WaitForDestroyComponent::existing() == 0) return false;
+    return Engine::current().findObjectOfType<WaitForDestroyComponent>() != nullptr;
 }
 
 }  // namespace wb

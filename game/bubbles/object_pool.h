@@ -5,6 +5,7 @@
 // ObjectPoolingManager (one instance, Instance): for every configured entry it makes `initialCount`
 // inactive copies of the template as children of the pool object; Get takes one (or makes one more when
 // the queue is empty); ReturnToPool deactivates it and queues it again, at once or after a delay.
+#include <atomic>
 #include <deque>
 #include <map>
 #include <string>
@@ -80,8 +81,15 @@ public:
 // Marker: while any active object carries one, the end of a shot waits (power-up effects add and remove it).
 class WaitForDestroyComponent : public Component {
 public:
-    WaitForDestroyComponent() = default;
-    WaitForDestroyComponent(const WaitForDestroyComponent&) = default;
+    WaitForDestroyComponent() { ++made_; }
+    WaitForDestroyComponent(const WaitForDestroyComponent& other) : Component(other) { ++made_; }
+    ~WaitForDestroyComponent() override { --made_; }
+    // How many exist at all (in templates, on inactive objects, destroyed ones until the frame's end):
+    // with none, no object needs to be looked at.
+    static std::size_t existing() { return made_; }
+
+private:
+    static inline std::atomic<std::size_t> made_{0};
 };
 
 // The wait condition of the end of a shot: true while a marker exists.

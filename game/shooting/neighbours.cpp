@@ -17,6 +17,7 @@ namespace {
 constexpr float kRadius = 0.5f;
 constexpr std::size_t kMax = 8;
 constexpr float kBucket = 1.f;
+constexpr float kReach = 0.5f;  // how far a box filed in the grid may reach from its centre
 // Room around each shape's box in the grid: the exact test decides, the grid only has to find it.
 constexpr float kFileMargin = 1e-3f;
 
@@ -75,8 +76,9 @@ struct Entry {
     Shape shape;
 };
 
-// The entries' bounds filed in a grid of square cells, each cell listing (in entry order) the entries
-// whose bounds reach into it.
+// The entries filed by the centre of their box in a grid of square cells, each cell listing its entries in
+// entry order; the few boxes reaching farther than kReach from their centre are kept apart and looked at by
+// every search.
 class Grid {
 public:
     explicit Grid(const std::vector<Entry>& entries) {
@@ -91,7 +93,7 @@ public:
             y1 = std::max(y1, r.y + r.h);
         }
         origin_ = {x0, y0};
-        // Cells of one unit, larger when stray bounds would make the grid far bigger than the field.
+        // Cells of kBucket, larger when stray bounds would make the grid far bigger than the field.
         const float area = std::max((x1 - x0) * (y1 - y0), 1.f);
         const float most = 16.f * static_cast<float>(entries.size()) + 64.f;
         cell_ = std::max(kBucket, std::sqrt(area / most) * 1.01f);
@@ -100,24 +102,23 @@ public:
         start_.assign(static_cast<std::size_t>(cols_ * rows_) + 1, 0);
         marks_.assign((entries.size() + 63) / 64, 0);
         bounds_.reserve(entries.size());
-        for (const Entry& e : entries) bounds_.push_back(e.shape.bounds);
-        std::vector<uint32_t> fill;
-        for (int pass = 0; pass < 2; ++pass) {
-            if (pass == 1) {
-                for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
-                items_.resize(start_.back());
-                fill.assign(start_.begin(), start_.end() - 1);
+        std::vector<std::size_t> home(entries.size(), kWide);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Rect& r = entries[i].shape.bounds;
+            bounds_.push_back(r);
+            if (std::max(r.w, r.h) * 0.5f > kReach) {
+                wide_.push_back(static_cast<uint32_t>(i));
+                continue;
             }
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                const Rect& r = entries[i].shape.bounds;
-                forCells(r.x, r.y, r.x + r.w, r.y + r.h, [&](std::size_t c) {
-                    if (pass == 0) {
-                        ++start_[c + 1];
-                    } else {
-                        items_[fill[c]++] = static_cast<uint32_t>(i);
-                    }
-                });
-            }
+            const float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
+            forCells(cx, cy, cx, cy, [&](std::size_t c) { home[i] = c; });
+            ++start_[home[i] + 1];
+        }
+        for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
+        items_.resize(start_.back());
+        std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (home[i] != kWide) items_[fill[home[i]]++] = static_cast<uint32_t>(i);
         }
     }
 
@@ -128,17 +129,19 @@ public:
         if (start_.empty()) return;
         const float x0 = p.x - radius, y0 = p.y - radius, x1 = p.x + radius, y1 = p.y + radius;
         std::size_t lo = marks_.size(), hi = 0;
-        forCells(x0, y0, x1, y1, [&](std::size_t c) {
-            for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
-                const uint32_t i = items_[k];
-                const Rect& r = bounds_[i];
-                if (r.x > x1 || r.y > y1 || r.x + r.w < x0 || r.y + r.h < y0) continue;
-                const std::size_t word = i >> 6;
-                marks_[word] |= uint64_t{1} << (i & 63u);
-                lo = std::min(lo, word);
-                hi = std::max(hi, word);
-            }
+        auto mark = [&](uint32_t i) {
+            const Rect& r = bounds_[i];
+            if (r.x > x1 || r.y > y1 || r.x + r.w < x0 || r.y + r.h < y0) return;
+            const std::size_t word = i >> 6;
+            marks_[word] |= uint64_t{1} << (i & 63u);
+            lo = std::min(lo, word);
+            hi = std::max(hi, word);
+        };
+        // A filed box reaching the square has its centre within kReach of it.
+        forCells(x0 - kReach, y0 - kReach, x1 + kReach, y1 + kReach, [&](std::size_t c) {
+            for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) mark(items_[k]);
         });
+        for (uint32_t i : wide_) mark(i);
         bool going = true;
         for (std::size_t word = lo; word <= hi && word < marks_.size(); ++word) {
             uint64_t bits = marks_[word];
@@ -152,6 +155,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t kWide = ~std::size_t{0};
+
     template <class F>
     void forCells(float x0, float y0, float x1, float y1, F&& f) const {
         auto at = [this](float v, float o, int n) {
@@ -170,6 +175,7 @@ private:
     std::vector<uint32_t> start_;  // cell c lists items_[start_[c], start_[c + 1])
     std::vector<uint32_t> items_;
     std::vector<Rect> bounds_;
+    std::vector<uint32_t> wide_;   // the entries not filed in a cell
     std::vector<uint64_t> marks_;  // one bit per entry, all clear between searches
 };
 
