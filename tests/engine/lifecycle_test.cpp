@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,41 @@ TEST(Lifecycle, DestroyedObjectIsGoneFromHandlesAndLookupsAtOnce) {
     EXPECT_EQ(o.name(), "ball") << "memory stays valid until the end of the frame";
     e.frame(wbtest::kFrame);
     EXPECT_EQ(e.objectCount(), 0u);
+}
+
+// A component destroyed on its own stops at once and leaves its object's list at the end of the frame;
+// the object, its other components and the other objects keep theirs. A component destroyed in the same
+// frame as its object goes with the object.
+TEST(Lifecycle, AComponentDestroyedAloneLeavesItsObjectAtTheFramesEnd) {
+    std::vector<std::string> log;
+    wb::Engine e;
+    auto& a = e.createObject("a");
+    auto& gone = a.addComponent<Recorder>(&log, "gone");
+    a.addComponent<Recorder>(&log, "kept");
+    auto& b = e.createObject("b");
+    b.addComponent<Recorder>(&log, "other");
+    auto& c = e.createObject("c");
+    auto& withObject = c.addComponent<Recorder>(&log, "withObject");
+    e.frame(wbtest::kFrame);
+    drain(log);
+
+    wb::Ref<Recorder> handle(gone);
+    e.destroy(gone);
+    e.destroy(withObject);
+    e.destroy(c);
+    EXPECT_FALSE(handle);
+    ASSERT_NE(a.getComponent<Recorder>(), nullptr);
+    EXPECT_EQ(a.getComponent<Recorder>()->name, "kept");
+    e.frame(wbtest::kFrame);
+    EXPECT_EQ(a.components().size(), 1u);
+    EXPECT_EQ(b.components().size(), 1u);
+    EXPECT_EQ(e.objectCount(), 2u);
+    const std::vector<std::string> calls = drain(log);
+    for (const char* once : {"gone.onDisable", "gone.onDestroy", "withObject.onDestroy"})
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), once), 1) << once;
+    for (const char* never : {"gone.update", "kept.onDestroy", "other.onDestroy"})
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), never), 0) << never;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "kept.update"), 1);
 }
 
 TEST(Lifecycle, DestroyAfterDelay) {

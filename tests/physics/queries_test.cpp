@@ -110,6 +110,29 @@ TEST_F(BoxRow, DisabledAndDestroyedCollidersVanishFromQueriesAtOnce) {
     EXPECT_EQ(names(world.overlapCircle({2.f, 0.f}, 0.2f)), std::vector<std::string>{"b1"});
 }
 
+// The colliders of a layer come in creation order, follow layer changes at once and leave out the
+// disabled, the inactive and the destroyed.
+TEST_F(BoxRow, CollidersOnLayersListsALayerInCreationOrder) {
+    auto onLayers = [this](uint32_t mask) {
+        std::vector<Collider*> out{nullptr};  // cleared first
+        world.collidersOnLayers(mask, out);
+        return names(out);
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(onLayers(Layers::bit(Layers::kBall)), (Names{"b0", "b2", "b4"}));
+    const uint32_t both = Layers::bit(Layers::kBall) | Layers::bit(Layers::kMesh);
+    EXPECT_EQ(onLayers(both), (Names{"b0", "b1", "b2", "b3", "b4"}));
+    EXPECT_EQ(onLayers(Layers::bit(Layers::kDefault)), Names{});
+    engine.find("b1")->setLayer(Layers::kBall);
+    engine.find("b0")->getComponent<Collider>()->setEnabled(false);
+    engine.find("b2")->setActive(false);
+    engine.destroy(*engine.find("b4"));
+    EXPECT_EQ(onLayers(Layers::bit(Layers::kBall)), (Names{"b1"}));
+    frames(1);
+    engine.find("b0")->getComponent<Collider>()->setEnabled(true);  // joins again, still the first made
+    EXPECT_EQ(onLayers(Layers::bit(Layers::kBall)), (Names{"b0", "b1"}));
+}
+
 TEST_F(BoxRow, ChangesOfTransformLayerAndSizeCountForTheNextQuery) {
     Object* b0 = engine.find("b0");
     b0->transform().setPosition({0.f, 5.f});
