@@ -88,6 +88,8 @@ public:
     void setLayer(int layer);
     // Grows with every layer change of any object on this thread (lets a system skip its scan of layers).
     static uint64_t layerChangeCount() { return layerChanges_; }
+    // Grows with every object or component destroyed on this thread (lets a system skip its scan for them).
+    static uint64_t destroyCount() { return destroys_; }
 
     bool activeSelf() const { return activeSelf_; }
     // Active itself and every ancestor active (never for templates and destroyed objects).
@@ -145,6 +147,7 @@ private:
     std::string tag_ = "Untagged";
     int layer_ = 0;
     static inline thread_local uint64_t layerChanges_ = 0;
+    static inline thread_local uint64_t destroys_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyed_ = false;

@@ -334,7 +334,8 @@ private:
     friend struct physics_detail::WorldImpl;
 
     // Takes over changes: moved colliders and, after any layer change, every layer; with `full` also
-    // destroyed colliders whose transform did not change (queries skip those by themselves). Only the step (`stepDt`
+    // destroyed colliders whose transform did not change, when anything was destroyed since the last such
+    // pass (queries skip those by themselves). Only the step (`stepDt`
     // seconds) places the carriers of moved frames, and leaves a carrier that no body can touch in the
     // step where it was in Box2D until a later step needs it (see outOfReach); queries and bounds take
     // its fixtures where its frame is now.
@@ -376,6 +377,7 @@ private:
     uint64_t placedAt_ = kNeverPlaced;
     uint64_t placedFixtures_ = 0;
     uint64_t layersAt_ = 0;  // Object::layerChangeCount() when layers were last taken over
+    uint64_t sweptAt_ = kNeverPlaced;  // Object::destroyCount() at the last full pass
 };
 
 // The physics world of the current engine.

@@ -123,6 +123,7 @@ void Engine::registerComponent(Component& c) {
 }
 
 void Engine::markDestroyed(Object& o) {
+    ++Object::destroys_;
     o.destroyed_ = true;
     o.life_->alive = false;
     for (auto& c : o.components_) {
@@ -146,6 +147,7 @@ void Engine::destroy(Object& o, float delaySeconds) {
 
 void Engine::destroy(Component& c) {
     if (c.destroyed_) return;
+    ++Object::destroys_;
     c.destroyed_ = true;
     c.life_->alive = false;
     pendingComponentDestroy_.push_back(&c);

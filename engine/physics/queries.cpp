@@ -370,6 +370,9 @@ std::vector<RaycastHit> PhysicsWorld::linecastAll(Vec2 from, Vec2 to, uint32_t m
 std::size_t PhysicsWorld::overlapCircle(Vec2 center, float radius, std::vector<Collider*>& out, uint32_t mask) {
     out.clear();
     if (!(radius >= 0.f)) return 0;
+    // A bubble's neighbourhood at once, instead of growing a new list four times.
+    constexpr std::size_t kTypical = 16;
+    if (out.capacity() < kTypical) out.reserve(kTypical);
     sync(false);
     b2Vec2 c = toB2(center);
     b2Vec2 r(radius, radius);

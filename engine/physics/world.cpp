@@ -483,6 +483,8 @@ void PhysicsWorld::sync(bool full, float stepDt) {
     // by the layers they carry).
     const bool relayer = Object::layerChangeCount() != layersAt_;
     if (!full && !relayer && Transform::changeCount() == placedAt_) return;
+    // A full pass looks for destroyed colliders only when something was destroyed since the last one.
+    const bool sweep = full && Object::destroyCount() != sweptAt_;
     for (std::size_t i = 0; i < bodies_.size();) {
         RigidBody* b = bodies_[i];
         if (gone(*b)) {
@@ -501,7 +503,7 @@ void PhysicsWorld::sync(bool full, float stepDt) {
     for (std::size_t i = 0; i < colliders_.size();) {
         const Watch& w = watch_[i];
         bool moved = w.transform->version() != w.version;
-        if (!moved && !full && !relayer) {
+        if (!moved && !sweep && !relayer) {
             ++i;
             continue;
         }
@@ -529,6 +531,7 @@ void PhysicsWorld::sync(bool full, float stepDt) {
     if (stepDt > 0.f || !lazyPlacement) placeCarriers(stepDt);
     placedAt_ = Transform::changeCount();
     layersAt_ = Object::layerChangeCount();
+    if (full) sweptAt_ = Object::destroyCount();
 }
 
 // Moving a frame with hundreds of body-less colliders (the field of a bubble game scrolling or turning)
