@@ -7,7 +7,6 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "game/bubbles/ball.h"
-#include "game/field/creator_ball.h"
 #include "game/field/field_hooks.h"
 #include "game/field/square.h"
 #include "game/scenes/framing.h"
@@ -115,11 +114,7 @@ Routine LockLevelRounded::measureAfterLanding() {
     // By now a shot that matched has begun to pop and no longer counts; one that stuck does.
     co_await seconds(kSettleTime);
     const float wheelReach = currentReach();
-    float floor = restY;
-    if (Object* catapult = object().engine().find("boxCatapult")) {
-        floor = catapult->transform().position().y + creatorBall::kShootingBandClearance + wheelReach;
-    }
-    restY = std::min(restY, wheelHeight(restY, wheelReach, clearTop(Camera::main()), floor));
+    restY = std::min(restY, wheelHeight(restY, wheelReach, clearTop(Camera::main()), kLowestSweep + wheelReach));
 }
 
 }  // namespace wb

@@ -5,8 +5,10 @@
 //
 // The wheel sweeps a disc about that origin as it turns, so the whole disc must stay under the score strip
 // along the top of the view: the level builder places the wheel so (wheelHeight), and when a shot that
-// sticks grows the wheel, the field sinks until the grown disc is clear again (never into the launcher's
-// shooting band, and never back up).
+// sticks grows the wheel, the field sinks until the grown disc is clear again. It never sinks back up, and
+// never so far that the lowest point of the sweep passes kLowestSweep: a wheel grown bigger than the view
+// has room for turns some bubbles behind the strip rather than sweep down onto the launcher, where no
+// shot could be aimed past it.
 #include <vector>
 
 #include "engine/component.h"
@@ -64,6 +66,9 @@ class LockLevelRounded : public Component {
   private:
     Routine measureAfterLanding();
     static constexpr float kSinkSpeed = 3.f;    // world units a second
+    // The lowest a grown wheel's sweep may reach when it sinks (world y): where the field fit of the other
+    // levels lets a bubble hang at the lowest, 2.9 units above the launcher.
+    static constexpr float kLowestSweep = -1.3f;
     static constexpr double kSettleTime = 0.2;  // after a shot comes to rest, before the wheel is measured
 };
 

@@ -109,8 +109,8 @@ TEST_F(RoundTest, AShotThatSticksOutsideTheWheelSinksTheFieldUntilItClearsTheStr
     frames(30);
     EXPECT_NEAR(container->transform().position().y, resting, 1e-4f) << "nothing stuck out: no sink";
 
-    // A shot that stays 3.62 units under the pivot: turned upwards it would reach 3.27 + 3.62 + 0.335.
-    wb::Ball* stuck = bubbleAt(16, 5);
+    // A shot that stays 3.02 units under the pivot: turned upwards it would reach 3.27 + 3.02 + 0.335.
+    wb::Ball* stuck = bubbleAt(15, 5);
     const float reach = (stuck->object().transform().position() - container->transform().position()).length() + 0.335f;
     lock.Rotate({}, stuck->object().transform().position());
     frames(6);
@@ -120,8 +120,15 @@ TEST_F(RoundTest, AShotThatSticksOutsideTheWheelSinksTheFieldUntilItClearsTheStr
     EXPECT_NEAR(sunk, 6.32f - reach, 0.01f);
     EXPECT_LE(lock.currentReach() + sunk, 6.32f + 0.01f);
 
-    // Once the stuck bubble has gone the field stays down (it never climbs back while the wheel turns).
+    // A wheel grown too big for the view sinks no further: its sweep would come down near the launcher.
+    wb::Ball* far = bubbleAt(17, 5);
+    lock.Rotate({}, far->object().transform().position());
+    frames(60);
+    EXPECT_NEAR(container->transform().position().y, sunk, 1e-4f);
+
+    // Once the stuck bubbles have gone the field stays down (it never climbs back while the wheel turns).
     engine.destroy(stuck->object());
+    engine.destroy(far->object());
     lock.Rotate({}, {1.f, 1.f});
     frames(60);
     EXPECT_NEAR(container->transform().position().y, sunk, 1e-4f);
