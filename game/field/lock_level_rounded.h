@@ -5,10 +5,10 @@
 //
 // The wheel sweeps a disc about that origin as it turns, so the whole disc must stay under the score strip
 // along the top of the view: the level builder places the wheel so (wheelHeight), and when a shot that
-// sticks grows the wheel, the field sinks until the grown disc is clear again. It never sinks back up, and
-// never so far that the lowest point of the sweep passes kLowestSweep: a wheel grown bigger than the view
-// has room for turns some bubbles behind the strip rather than sweep down onto the launcher, where no
-// shot could be aimed past it.
+// sticks grows the wheel, the field sinks until the grown disc is clear again. It never climbs back, and
+// never sinks so far that the lowest point of the sweep passes kLowestSweep: a wheel grown too big for the
+// room between the strip and that height turns some bubbles behind the strip rather than sweep down onto
+// the launcher, where no shot could be aimed past it.
 #include <vector>
 
 #include "engine/component.h"
@@ -57,8 +57,8 @@ class LockLevelRounded : public Component {
     // makes room for a banner.
     static float clearTop(const Camera* camera);
     // The pivot height for a wheel of `reach` that would like to sit at `wanted`: lowered, if need be, so
-    // that the wheel turned any way stays under `top`; never below `floor` (the wheel's lowest point
-    // would then sweep into the shooting band).
+    // that the wheel turned any way stays under `top`; never below `floor` (the lowest its caller lets the
+    // wheel hang: below it the sweep would come too near the launcher), and never above `wanted`.
     static float wheelHeight(float wanted, float reach, float top, float floor);
     // The reach of the wheel's bubbles as they hang now (settled ones: not popped, falling or in flight).
     float currentReach() const;
