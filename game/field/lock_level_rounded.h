@@ -66,10 +66,10 @@ class LockLevelRounded : public Component {
   private:
     Routine measureAfterLanding();
     static constexpr float kSinkSpeed = 3.f;    // world units a second
-    // The lowest a grown wheel's sweep may reach when it sinks (world y): where the field fit of the other
-    // levels lets a bubble hang at the lowest, 2.9 units above the launcher.
-    static constexpr float kLowestSweep = -1.3f;
-    static constexpr double kSettleTime = 0.2;  // after a shot comes to rest, before the wheel is measured
+    // The lowest a grown wheel's sweep may reach when it sinks (world y): 2.2 units above the launcher's
+    // centre, three bubbles of room to aim past the turning wheel.
+    static constexpr float kLowestSweep = -2.0f;
+    static constexpr double kSettleTime = 0.05;  // after a shot comes to rest, before the wheel is measured
 };
 
 }  // namespace wb

@@ -113,25 +113,28 @@ TEST_F(RoundTest, AShotThatSticksOutsideTheWheelSinksTheFieldUntilItClearsTheStr
     wb::Ball* stuck = bubbleAt(15, 5);
     const float reach = (stuck->object().transform().position() - container->transform().position()).length() + 0.335f;
     lock.Rotate({}, stuck->object().transform().position());
-    frames(6);
+    frames(1);
     EXPECT_NEAR(container->transform().position().y, resting, 1e-4f) << "the wheel is measured once the shot rests";
     frames(60);
     const float sunk = container->transform().position().y;
     EXPECT_NEAR(sunk, 6.32f - reach, 0.01f);
     EXPECT_LE(lock.currentReach() + sunk, 6.32f + 0.01f);
 
-    // A wheel grown too big for the view sinks no further: its sweep would come down near the launcher.
+    // A wheel grown too big for the view sinks only until its sweep reaches y -2, above the launcher.
     wb::Ball* far = bubbleAt(17, 5);
+    const float farReach = (far->object().transform().position() - container->transform().position()).length() + 0.335f;
+    ASSERT_GT(farReach * 2.f, 6.32f + 2.f) << "too big for the room between the strip and y -2";
     lock.Rotate({}, far->object().transform().position());
     frames(60);
-    EXPECT_NEAR(container->transform().position().y, sunk, 1e-4f);
+    const float lowest = container->transform().position().y;
+    EXPECT_NEAR(lowest, -2.f + farReach, 0.01f);
 
     // Once the stuck bubbles have gone the field stays down (it never climbs back while the wheel turns).
     engine.destroy(stuck->object());
     engine.destroy(far->object());
     lock.Rotate({}, {1.f, 1.f});
     frames(60);
-    EXPECT_NEAR(container->transform().position().y, sunk, 1e-4f);
+    EXPECT_NEAR(container->transform().position().y, lowest, 1e-4f);
 }
 
 }  // namespace
