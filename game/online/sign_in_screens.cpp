@@ -57,7 +57,7 @@ Object& buildSignIn(Object& canvas, PlayFabLogin& login) {
     login.password = &ui::textField(p, "Password", "Password", {0.f, top - 550.f}, kField, true);
     login.password->maxLength = 100;
     login.rememberMe =
-        &ui::checkBox(p, "RememberMe", "Remember me on this device", {0.f, top - 660.f}, {760.f, 80.f});
+        &ui::checkBox(p, "RememberMe", "Remember me", {0.f, top - 660.f}, {760.f, 80.f});
     ui::button(p, "SignIn", "button", "Sign in", {-200.f, top - 790.f}, {360.f, 130.f},
                act(&PlayFabLogin::OnSignInWithEmailClicked), 48.f);
     ui::button(p, "Register", "button_blue", "Register", {200.f, top - 790.f}, {360.f, 130.f},
@@ -121,7 +121,7 @@ void extendSettings(Object& canvas, PlayFabLogin& login) {
                    if (MenuManager::Hooks.facebookLogout) MenuManager::Hooks.facebookLogout();
                }),
                52.f);
-    ui::label(linked, "Note", "Linked to Facebook", {0.f, -110.f}, {560.f, 60.f}, 36.f, ui::kBody,
+    ui::label(linked, "Note", "Linked to Facebook", {0.f, -100.f}, {560.f, 50.f}, 36.f, ui::kBody,
               ui::kCaptionOutline, 0.f);
     auto& loginState = panel->addComponent<FBButton>();
     loginState.showIfLogged = false;
@@ -133,13 +133,13 @@ void extendSettings(Object& canvas, PlayFabLogin& login) {
 
     Ref<PlayFabLogin> self(login);
     Ref<Object> popup(*settings);
-    ui::button(*panel, "Account", "button_blue", "E-mail sign-in", {0.f, at.y - 230.f}, {560.f, 130.f},
+    ui::button(*panel, "Account", "button_blue", "E-mail sign-in", {0.f, at.y - 205.f}, {560.f, 120.f},
                clicked([self, popup] {
                    if (popup) popup->setActive(false);
                    if (self) self->Show();
                }),
                52.f);
-    UiText& id = ui::label(*panel, "UserID", "", {0.f, at.y - 360.f}, {760.f, 60.f}, 30.f, ui::kBody,
+    UiText& id = ui::label(*panel, "UserID", "", {0.f, at.y - 298.f}, {760.f, 40.f}, 30.f, ui::kBody,
                            ui::kCaptionOutline, 0.f);
     id.setBold(false);
     id.object().addComponent<UserID>();
