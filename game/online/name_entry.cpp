@@ -19,12 +19,6 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
-void PlayFabUpdateUserName::say(const std::string& text) {
-    if (!message) return;
-    message->setText(text);
-    message->object().setActive(!text.empty());
-}
-
 void PlayFabUpdateUserName::UpdateDisplayName() {
     if (waiting_ || !userDisplayName) return;
     const std::string name = trimmed(userDisplayName->value());
@@ -34,7 +28,7 @@ void PlayFabUpdateUserName::UpdateDisplayName() {
         return;
     }
     waiting_ = true;
-    say("");
+    showMessageLine(message.get(), "");
     showBusy();
     Ref<PlayFabUpdateUserName> self(*this);
     NetworkManager::THIS->UpdateName(name, [self, name](const PlayFabError* refused) {
@@ -42,7 +36,7 @@ void PlayFabUpdateUserName::UpdateDisplayName() {
         if (!self) return;
         self->waiting_ = false;
         if (refused) {
-            self->say(refusalText(*refused));
+            showMessageLine(self->message.get(), refusalText(*refused));
             return;
         }
         if (FacebookManager::THIS) FacebookManager::THIS->UserName = name;

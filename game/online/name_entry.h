@@ -32,7 +32,6 @@ public:
     bool waiting() const { return waiting_; }
 
 private:
-    void say(const std::string& text);
     bool waiting_ = false;
 };
 

@@ -55,14 +55,14 @@ void PlayFabLogin::showPanel(bool on) {
     if (Panel) Panel->setActive(on);
 }
 
-void PlayFabLogin::say(const std::string& text) {
-    if (!message) return;
-    message->setText(text);
-    message->object().setActive(!text.empty());
+void showMessageLine(UiText* line, const std::string& text) {
+    if (!line) return;
+    line->setText(text);
+    line->object().setActive(!text.empty());
 }
 
 void PlayFabLogin::Show() {
-    say("");
+    showMessageLine(message.get(), "");
     showPanel(true);
 }
 
@@ -92,7 +92,7 @@ void PlayFabLogin::OnLoginSuccess(const LoginResult& result) {
         waiting_ = false;
         forget(PlayFabAuthService::Instance().Password);
         if (email) email->clear();
-        say("");
+        showMessageLine(message.get(), "");
     }
     // A guest or Google player keeps seeing the offer; one who has just signed in here has chosen.
     if (!fromForm && PlayFabAuthService::Instance().AuthType() != Authtypes::Facebook) showPanel(true);
@@ -107,7 +107,7 @@ void PlayFabLogin::OnPlayFabError(const PlayFabError& error) {
     forget(service.Password);
     // The attempt leaves the sign-in as it was: the next start signs in as before.
     service.SetAuthType(previousKind_);
-    say(refusalText(error));
+    showMessageLine(message.get(), refusalText(error));
 }
 
 void PlayFabLogin::OnLoginWithFacebookClicked() {
@@ -136,7 +136,7 @@ void PlayFabLogin::sendEmail(Authtypes kind) {
     if (waiting_) return;
     const std::string address = email ? email->value() : std::string();
     if (address.empty() || !password || password->value().empty()) {
-        say("Please enter your e-mail address and a password.");
+        showMessageLine(message.get(), "Please enter your e-mail address and a password.");
         return;
     }
     if (!NetworkManager::IsConnectedToInternet() || !FacebookManager::THIS) {
@@ -153,7 +153,7 @@ void PlayFabLogin::sendEmail(Authtypes kind) {
     // A new sign-in: the one remembered before (if any) is for whichever account it was.
     service.ClearRememberMe();
     service.SetRememberMe(rememberMe && rememberMe->isOn());
-    say("");
+    showMessageLine(message.get(), "");
     waiting_ = true;
     FacebookManager::THIS->Authenticate(kind);
 }

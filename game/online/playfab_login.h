@@ -58,7 +58,6 @@ public:
 
 private:
     void sendEmail(Authtypes kind);
-    void say(const std::string& text);
     void showPanel(bool on);
     bool waiting_ = false;
     Authtypes previousKind_ = Authtypes::None;  // the stored kind before the e-mail request
@@ -68,5 +67,7 @@ private:
 // What the player is told of a refused sign-in or name: the server's own message, or that there was no
 // answer.
 std::string refusalText(const PlayFabError& error);
+// Shows `text` on a screen's message line; an empty text hides the line.
+void showMessageLine(UiText* line, const std::string& text);
 
 }  // namespace wb::online

@@ -240,6 +240,15 @@ TEST_P(SignInScreens, TheFacebookButtonFollowsTheLoginAndALoginAfterASignOutLink
         return std::pair{open(*d, "Canvas/MenuSettings/Panel/Facebook"),
                          open(*d, "Canvas/MenuSettings/Panel/FacebookLinked")};
     };
+    // When the service asks for the player's choice, the screen opens unless Facebook has a user.
+    auto askForChoice = [&] {
+        at(*d, "Canvas/PlayFabLogin")->setActive(false);
+        wb::online::PlayFabAuthService::Instance().OnDisplayAuthentication.raise();
+        d->frames(1);
+        return open(*d, "Canvas/PlayFabLogin");
+    };
+    EXPECT_TRUE(askForChoice());
+    at(*d, "Canvas/PlayFabLogin")->setActive(false);
     settings();
     EXPECT_EQ(facebookShown(), std::pair(true, false));
     EXPECT_EQ(at(*d, "Canvas/MenuSettings/Panel/UserID")->getComponent<wb::UiText>()->text(),
@@ -257,6 +266,8 @@ TEST_P(SignInScreens, TheFacebookButtonFollowsTheLoginAndALoginAfterASignOutLink
         EXPECT_EQ(d->userId(), guest);
         settings();
         EXPECT_EQ(facebookShown(), std::pair(false, true));
+        EXPECT_FALSE(open(*d, "Canvas/PlayFabLogin")) << "a Facebook player is not offered the screen again";
+        EXPECT_FALSE(askForChoice());
 
         press(*d, "Canvas/MenuSettings/Panel/FacebookLinked/Logout");
         d->frames(3);
