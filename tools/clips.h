@@ -19,4 +19,7 @@ struct Clip {
 // Every clip of the game, in a fixed order.
 std::vector<Clip> allClips();
 
+// The clips of the power-ups, blocks, lamps and boosts (part of allClips).
+std::vector<Clip> powerClips();
+
 }  // namespace wb::synth
