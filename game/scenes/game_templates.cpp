@@ -51,11 +51,11 @@ void buildFlameTrail(Object& t) {
                  kBallOrder - 1, SortingLayers::kField);
     flame.addComponent<fire>();
     auto& embers = flame.addComponent<ParticleSystem>(ParticlePreset::trail);
-    embers.count = 36;
-    embers.lifetime = 0.35f;
+    embers.count = 120;
+    embers.lifetime = 0.28f;
     embers.speed = 0.35f;
     embers.speedJitter = 0.25f;
-    embers.startSize = 0.16f;
+    embers.startSize = 0.14f;
     embers.endSize = 0.02f;
     embers.startColor = {1.f, 0.78f, 0.22f, 0.9f};
     embers.endColor = {0.9f, 0.15f, 0.05f, 0.f};

@@ -86,12 +86,12 @@ Object& buildLightning(Engine& e, Object& lamp, const LampLook& look) {
     attachSprite(bolt, "lamp_lightning", {1.f, kBoltWidth}, 0, "Effects");
     Object& sparks = e.createObject("Sparks", &o);
     auto& ps = sparks.addComponent<ParticleSystem>(ParticlePreset::sparkle);
-    ps.count = 16;
+    ps.count = 20;
     ps.lifetime = 0.45f;
-    ps.speed = 1.4f;
-    ps.startSize = 0.22f;
-    ps.startColor = {0.75f, 0.92f, 1.f, 1.f};
-    ps.endColor = {0.55f, 0.6f, 1.f, 0.f};
+    ps.speed = 1.6f;
+    ps.startSize = 0.26f;
+    ps.startColor = {0.45f, 0.7f, 1.f, 1.f};
+    ps.endColor = {0.55f, 0.35f, 1.f, 0.f};
     ps.sortingLayer = "Effects";
     ps.orderInLayer = 1;
     ps.playOnEnable = false;
