@@ -3,6 +3,7 @@
 // and renders to a mono buffer at its own sample rate.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/synth.h"
@@ -15,6 +16,11 @@ struct Clip {
     bool loops = false;  // a music loop: no fades at the ends, the last sample runs on into the first
     std::function<Buffer()> make;
 };
+
+// A sound effect (effect rate, no loop) made by `make`.
+inline Clip effect(std::string name, std::function<Buffer()> make) {
+    return Clip{std::move(name), kEffectRate, false, std::move(make)};
+}
 
 // Every clip of the game, in a fixed order.
 std::vector<Clip> allClips();

@@ -42,8 +42,8 @@ Buffer crack(double knockHz, std::uint32_t seed) {
 
 std::vector<Clip> powerClips() {
     std::vector<Clip> clips;
-    const auto add = [&](std::string name, std::function<Buffer()> make) {
-        clips.push_back(Clip{std::move(name), R, false, std::move(make)});
+    const auto add = [&clips](std::string name, std::function<Buffer()> make) {
+        clips.push_back(effect(std::move(name), std::move(make)));
     };
     // A fire ring catching: a roar that flares bright and sinks, a low thud, and crackling embers.
     add("fire_ring", [] {
