@@ -31,9 +31,10 @@ private:
 // A fire shot streams its flame from the launcher through its flight, always on the far side of the way it
 // moves; the flame is gone as soon as the shot lands, and the shot ends settled.
 TEST_F(EffectsTest, AFireShotTrailsItsFlameUntilItLands) {
-    ASSERT_TRUE(openLevel(level(fullRows(3) + emptyRows(4))));
+    ASSERT_TRUE(openLevel(level(with(fullRows(3), 0, 8, "14") + emptyRows(4))));
     EXPECT_EQ(wb::flameTrailOf(*launchBall()), nullptr) << "a plain bubble has no flame";
-    EXPECT_EQ(engine.find("FlameTrail"), nullptr) << "nor do the field's bubbles";
+    ASSERT_EQ(powerAt(0, 8), wb::Powerups::FIRE);
+    EXPECT_EQ(engine.find("FlameTrail"), nullptr) << "nor does a fire bubble resting in the field";
     main().SetPower(wb::Powerups::FIRE);
     wb::Ball* shot = launchBall();
     ASSERT_NE(wb::flameTrailOf(*shot), nullptr);
