@@ -15,7 +15,6 @@ namespace wb {
 
 class Ball;
 class Object;
-class RigidBody;
 
 class fire : public Component {
 public:
