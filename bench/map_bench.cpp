@@ -78,13 +78,17 @@ void BM_MapScrollFrame(benchmark::State& state) {
     float direction = 1.f;
     int turns = 0;
     const double cpuBefore = processCpuMs();
+    int moved = 0;
     for (auto _ : state) {
         // A notch of the wheel every frame, back and forth along a stretch of the map.
         if (++turns % 40 == 0) direction = -direction;
         run.engine.input().queue({wb::InputEvent::Type::wheel, {0.f, direction}});
         run.engine.frame(1.f / 60.f);
         benchmark::DoNotOptimize(run.graphics->drewLastFrame());
+        moved += run.graphics->movedLastFrame() ? 1 : 0;
     }
+    // The share of frames that moved the scrolled map instead of drawing it all.
+    state.counters["moved_share"] = static_cast<double>(moved) / static_cast<double>(state.iterations());
     state.counters["all_threads_cpu_ms"] =
         benchmark::Counter((processCpuMs() - cpuBefore) / static_cast<double>(state.iterations()));
     state.SetLabel(run.label() + ", 100 markers");
