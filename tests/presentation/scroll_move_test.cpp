@@ -41,8 +41,8 @@ Scene buildScene(Engine& e) {
     Object& view = e.createObject("View", s.canvas);
     auto& vrt = view.addComponent<RectTransform>();
     vrt.stretch();
-    vrt.setPosition({0.f, -90.f});
-    vrt.setSize({0.f, -180.f});
+    vrt.setPosition({0.f, -100.f});
+    vrt.setSize({0.f, -200.f});  // a little below the strip
     auto& scroll = view.addComponent<UiScrollView>();
     Object& content = e.createObject("Content", &view);
     s.content = &content.addComponent<RectTransform>();
