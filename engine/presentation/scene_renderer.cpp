@@ -172,7 +172,7 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     // Large art (popup panels) is drawn from a larger size already made when that is at most half as
     // large again: two popups of different sizes, one closing as the other opens, share one texture.
     auto shared = sizes.end();
-    for (auto it = sizes.upper_bound(bucket); !stretched && it != sizes.end() && it->first * 2 <= bucket * 3; ++it) {
+    for (auto it = sizes.upper_bound(bucket); it != sizes.end() && it->first * 2 <= bucket * 3; ++it) {
         if (it->second.texture && large(it->second)) shared = it;
     }
     if (shared != sizes.end()) {
@@ -713,12 +713,14 @@ void SceneRenderer::listUi(const Rect& viewport) {
         const float fromSteady = own / steady;
         if (auto* img = dynamic_cast<UiImage*>(v.graphic)) {
             ++stats_.uiElements;
-            // A large picture stretched over its rectangle is made at the whole pixels it is drawn at.
-            const bool stretch = !img->preserveAspect && fromSteady == 1.f;
+            // A large picture stretched over its rectangle is made at the whole pixels it is drawn at when
+            // steady (while it grows into view, that picture is scaled).
+            const bool stretch = !img->preserveAspect;
             const Tex* tex = img->sprite().empty()
                                  ? nullptr
                                  : art(img->sprite(), std::max(r.w, r.h) / fromSteady,
-                                       stretch ? static_cast<int>(r.w) : 0, stretch ? static_cast<int>(r.h) : 0);
+                                       stretch ? static_cast<int>(r.w / fromSteady) : 0,
+                                       stretch ? static_cast<int>(r.h / fromSteady) : 0);
             if (tex && img->preserveAspect) {
                 float a = static_cast<float>(tex->width) / static_cast<float>(tex->height);
                 float w = std::min(r.w, r.h * a), h = w / a;
