@@ -160,30 +160,7 @@ Frames drawRun(bool window, bool moves) {
     return run;
 }
 
-long differingPixels(const Image& a, const Image& b, int& firstX, int& firstY) {
-    long differ = 0;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            const std::size_t at = (static_cast<std::size_t>(y) * a.width + x) * 4;
-            if (a.rgba[at] != b.rgba[at] || a.rgba[at + 1] != b.rgba[at + 1] || a.rgba[at + 2] != b.rgba[at + 2]) {
-                if (differ++ == 0) {
-                    firstX = x;
-                    firstY = y;
-                }
-            }
-        }
-    }
-    return differ;
-}
-
-class ScrollMoveTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        clearArtDirectories();
-        addArtDirectory(wbtest::kFixtures);
-    }
-    void TearDown() override { clearArtDirectories(); }
-};
+using ScrollMoveTest = wbtest::FixtureArtTest;
 
 TEST_F(ScrollMoveTest, ScrolledFramesMovedMatchFramesDrawnWhole) {
     for (const bool window : {false, true}) {
@@ -202,7 +179,7 @@ TEST_F(ScrollMoveTest, ScrolledFramesMovedMatchFramesDrawnWhole) {
             ASSERT_EQ(a.width, b.width);
             ASSERT_EQ(a.height, b.height);
             int x = -1, y = -1;
-            const long differ = differingPixels(a, b, x, y);
+            const long differ = wbtest::differingPixels(a, b, x, y);
             EXPECT_EQ(differ, 0) << "frame " << i << ": first differing pixel at " << x << ", " << y << ": "
                                  << wbtest::describe(a.pixel(x, y)) << " drawn, "
                                  << wbtest::describe(b.pixel(x, y)) << " moved";
