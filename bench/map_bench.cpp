@@ -57,7 +57,8 @@ struct MapRun {
         o.height = 1920;
         if (const char* r = std::getenv("WB_MAP_BENCH_RENDERER"); r && std::string(r) == "gl")
             o.renderer = wb::GraphicsOptions::Renderer::accelerated;
-        if (const char* size = std::getenv("WB_MAP_BENCH_SIZE")) std::sscanf(size, "%dx%d", &o.width, &o.height);
+        if (const char* size = std::getenv("WB_MAP_BENCH_SIZE"))
+            std::sscanf(size, "%dx%d", &o.width, &o.height);
         sizeName = std::to_string(o.width) + "x" + std::to_string(o.height);
         o.vsync = false;
         auto g = wb::makeWindowGraphics(engine, o);
@@ -105,7 +106,12 @@ void BM_MapScrollFrame(benchmark::State& state) {
         benchmark::Counter((processCpuMs() - cpuBefore) / static_cast<double>(state.iterations()));
     state.SetLabel(run.label() + ", 100 markers");
 }
-BENCHMARK(BM_MapScrollFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MapScrollFrame)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_MapStart(benchmark::State& state) {
     for (auto _ : state) {

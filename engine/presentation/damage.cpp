@@ -186,7 +186,8 @@ void DamageTracker::addOld(const Seen& s, bool stayed) {
     const Rect& r = move_.area;
     // Inside the moved part its pixels went with the move; outside it they stayed.
     if (stayed && !sameRect(s.clip, r)) add(s.bounds);
-    add(intersect(shifted(intersect(s.bounds, r), static_cast<float>(move_.dx), static_cast<float>(move_.dy)), r));
+    add(intersect(shifted(intersect(s.bounds, r), static_cast<float>(move_.dx), static_cast<float>(move_.dy)),
+                  r));
 }
 
 void DamageTracker::see(const Entry& e) {
@@ -200,8 +201,9 @@ void DamageTracker::see(const Entry& e) {
         }
     } else {
         const Rect& r = move_.area;
-        const bool movedWith = before && e.movable && s.movable && sameRect(e.clip, r) && sameRect(s.clip, r) &&
-                               s.look == e.look && e.at.x == s.at.x + static_cast<float>(move_.dx) &&
+        const bool movedWith = before && e.movable && s.movable && sameRect(e.clip, r) &&
+                               sameRect(s.clip, r) && s.look == e.look &&
+                               e.at.x == s.at.x + static_cast<float>(move_.dx) &&
                                e.at.y == s.at.y + static_cast<float>(move_.dy);
         if (!movedWith) {
             const bool changed = !before || s.signature != e.signature;

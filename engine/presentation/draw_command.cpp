@@ -47,8 +47,8 @@ void finishCommand(DrawCommand& c, uint64_t extra) {
     h.add(static_cast<uint64_t>(c.op)).add(c.texture).add(extra);
     h.add(c.clip.x).add(c.clip.y).add(c.clip.w).add(c.clip.h);
     auto addColor = [](Hasher& to, const SDL_Color& k) {
-        to.add(static_cast<uint64_t>(k.r) | static_cast<uint64_t>(k.g) << 8 | static_cast<uint64_t>(k.b) << 16 |
-               static_cast<uint64_t>(k.a) << 24);
+        to.add(static_cast<uint64_t>(k.r) | static_cast<uint64_t>(k.g) << 8 |
+               static_cast<uint64_t>(k.b) << 16 | static_cast<uint64_t>(k.a) << 24);
     };
     if (c.op == DrawCommand::Op::quad) {
         Hasher look = h;
@@ -56,7 +56,10 @@ void finishCommand(DrawCommand& c, uint64_t extra) {
         for (const SDL_Vertex& v : c.quad) {
             h.add(v.position.x).add(v.position.y).add(v.tex_coord.x).add(v.tex_coord.y);
             addColor(h, v.color);
-            look.add(v.position.x - first.x).add(v.position.y - first.y).add(v.tex_coord.x).add(v.tex_coord.y);
+            look.add(v.position.x - first.x)
+                .add(v.position.y - first.y)
+                .add(v.tex_coord.x)
+                .add(v.tex_coord.y);
             addColor(look, v.color);
         }
         c.signature = h.value();
@@ -76,7 +79,9 @@ void finishCommand(DrawCommand& c, uint64_t extra) {
     c.at = {c.dst.x, c.dst.y};
     c.signature = h.add(c.dst.x).add(c.dst.y).value();
     switch (c.op) {
-        case DrawCommand::Op::fill: c.movable = true; break;
+        case DrawCommand::Op::fill:
+            c.movable = true;
+            break;
         case DrawCommand::Op::copy: {
             if (c.angle != 0.0 || c.flip != SDL_FLIP_NONE) break;  // turned through a picture of its own
             // A copy is cut exactly where its clip cuts it across a side it has at its own size; where it is
@@ -89,10 +94,12 @@ void finishCommand(DrawCommand& c, uint64_t extra) {
             cutY = kept.h != exact.h;
             int w = c.src.w, ht = c.src.h;
             if (w <= 0 && c.texture) SDL_QueryTexture(c.texture, nullptr, nullptr, &w, &ht);
-            c.movable = (!cutX || static_cast<int>(c.dst.w) == w) && (!cutY || static_cast<int>(c.dst.h) == ht);
+            c.movable =
+                (!cutX || static_cast<int>(c.dst.w) == w) && (!cutY || static_cast<int>(c.dst.h) == ht);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

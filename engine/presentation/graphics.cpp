@@ -26,9 +26,8 @@ Graphics::Graphics(std::unique_ptr<detail::GraphicsBackend> backend, bool drawHe
     : backend_(std::move(backend)),
       renderer_(std::make_unique<detail::SceneRenderer>(backend_->renderer(), backend_->pixelFormat())),
       drawHeadlessFrames_(drawHeadlessFrames) {
-    renderer_->setPixelMover([b = backend_.get()](const SDL_Rect& area, int dx, int dy) {
-        return b->movePixels(area, dx, dy);
-    });
+    renderer_->setPixelMover(
+        [b = backend_.get()](const SDL_Rect& area, int dx, int dy) { return b->movePixels(area, dx, dy); });
 }
 
 Graphics::~Graphics() {

@@ -716,11 +716,10 @@ void SceneRenderer::listUi(const Rect& viewport) {
             // A large picture stretched over its rectangle is made at the whole pixels it is drawn at when
             // steady (while it grows into view, that picture is scaled).
             const bool stretch = !img->preserveAspect;
-            const Tex* tex = img->sprite().empty()
-                                 ? nullptr
-                                 : art(img->sprite(), std::max(r.w, r.h) / fromSteady,
-                                       stretch ? static_cast<int>(r.w / fromSteady) : 0,
-                                       stretch ? static_cast<int>(r.h / fromSteady) : 0);
+            const Tex* tex = img->sprite().empty() ? nullptr
+                                                   : art(img->sprite(), std::max(r.w, r.h) / fromSteady,
+                                                         stretch ? static_cast<int>(r.w / fromSteady) : 0,
+                                                         stretch ? static_cast<int>(r.h / fromSteady) : 0);
             if (tex && img->preserveAspect) {
                 float a = static_cast<float>(tex->width) / static_cast<float>(tex->height);
                 float w = std::min(r.w, r.h * a), h = w / a;

@@ -86,7 +86,7 @@ class LevelMap : public Component {
     void update() override;
     void onDestroy() override;
 
-  private:
+private:
     float carry_ = 0.f;  // reference pixels of the arrow keys' scroll not yet a whole screen pixel
 };
 

@@ -70,7 +70,8 @@ inline long differingPixels(const wb::Image& a, const wb::Image& b, int& firstX,
     for (int y = 0; y < a.height; ++y) {
         for (int x = 0; x < a.width; ++x) {
             const std::size_t at = (static_cast<std::size_t>(y) * a.width + x) * 4;
-            if (a.rgba[at] != b.rgba[at] || a.rgba[at + 1] != b.rgba[at + 1] || a.rgba[at + 2] != b.rgba[at + 2]) {
+            if (a.rgba[at] != b.rgba[at] || a.rgba[at + 1] != b.rgba[at + 1] ||
+                a.rgba[at + 2] != b.rgba[at + 2]) {
                 if (differ++ == 0) {
                     firstX = x;
                     firstY = y;

@@ -96,11 +96,21 @@ void scrollBy(Scene& s, Vec2 by) {
 // reference pixel is half a screen pixel.
 std::vector<std::function<void(Engine&, Scene&)>> steps() {
     return {
-        [](Engine&, Scene& s) { scrollBy(s, {0.f, -320.f}); },  // further along: the content goes down
-        [](Engine&, Scene& s) { scrollBy(s, {0.f, -320.f}); },
-        [](Engine&, Scene& s) { scrollBy(s, {0.f, 160.f}); },   // back
-        [](Engine&, Scene& s) { scrollBy(s, {0.f, -33.f}); },   // not a whole screen pixel
-        [](Engine&, Scene& s) { scrollBy(s, {0.f, -1.f}); },
+        [](Engine&, Scene& s) {
+            scrollBy(s, {0.f, -320.f});
+        },  // further along: the content goes down
+        [](Engine&, Scene& s) {
+            scrollBy(s, {0.f, -320.f});
+        },
+        [](Engine&, Scene& s) {
+            scrollBy(s, {0.f, 160.f});
+        },  // back
+        [](Engine&, Scene& s) {
+            scrollBy(s, {0.f, -33.f});
+        },  // not a whole screen pixel
+        [](Engine&, Scene& s) {
+            scrollBy(s, {0.f, -1.f});
+        },
         [](Engine&, Scene& s) {  // scrolled while a marker's number changes
             scrollBy(s, {0.f, -240.f});
             s.label->setText("77");
@@ -113,10 +123,16 @@ std::vector<std::function<void(Engine&, Scene&)>> steps() {
             scrollBy(s, {0.f, -120.f});
             s.overlay->getComponent<RectTransform>()->setPosition({180.f, -260.f});
         },
-        [](Engine&, Scene& s) { scrollBy(s, {40.f, -80.f}); },  // sideways too
-        [](Engine&, Scene& s) { scrollBy(s, {-40.f, 0.f}); },
-        [](Engine&, Scene& s) { scrollBy(s, {0.f, -1900.f}); },  // further than the view is high
-        [](Engine&, Scene&) {},                                   // still
+        [](Engine&, Scene& s) {
+            scrollBy(s, {40.f, -80.f});
+        },  // sideways too
+        [](Engine&, Scene& s) {
+            scrollBy(s, {-40.f, 0.f});
+        },
+        [](Engine&, Scene& s) {
+            scrollBy(s, {0.f, -1900.f});
+        },                       // further than the view is high
+        [](Engine&, Scene&) {},  // still
         [](Engine&, Scene& s) {  // a marker appears as the view scrolls
             scrollBy(s, {0.f, 400.f});
             s.marker->object().setActive(false);

@@ -1,5 +1,7 @@
 // The level map scrolls by whole screen pixels at any window size, so a scrolled frame moves the map
 // drawn so far instead of drawing it again, and no scroll is lost to the rounding.
+#include "game/ui/level_map.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "engine/graphics.h"
 #include "engine/input.h"
 #include "engine/ui.h"
-#include "game/ui/level_map.h"
 #include "support/game_statics.h"
 
 using namespace wb;
