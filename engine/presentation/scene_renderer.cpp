@@ -756,11 +756,14 @@ void SceneRenderer::listUi(const Rect& viewport) {
             }
             const Rect d{dst.x, dst.y, dst.w, dst.h};
             if (tex) {
-                put(partCommand(tex->texture, tex->texW, tex->texH,
-                                {static_cast<float>(src.x), static_cast<float>(src.y),
-                                 static_cast<float>(src.w), static_cast<float>(src.h)},
-                                d, color),
-                    0, artName);
+                DrawCommand cmd = partCommand(tex->texture, tex->texW, tex->texH,
+                                              {static_cast<float>(src.x), static_cast<float>(src.y),
+                                               static_cast<float>(src.w), static_cast<float>(src.h)},
+                                              d, color);
+                // Opaque art at full alpha replaces what is under it, tinted or not (the software renderer
+                // copies it without blending: the same pixels, the map's tinted scenery at less cost).
+                cmd.replaces = cmd.op == DrawCommand::Op::copy && tex->opaque && color.a >= 1.f;
+                put(cmd, 0, artName);
             } else {
                 put(fillCommand(d, color), 0, 0);
             }
