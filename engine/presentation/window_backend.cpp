@@ -157,6 +157,14 @@ public:
         if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0) present();
     }
 
+    bool movePixels(const SDL_Rect& area, int dx, int dy) override {
+        // Only the software renderer draws into the window's own pixels.
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return false;
+        SDL_RenderFlush(renderer_);
+        return detail::moveSurfacePixels(SDL_GetWindowSurface(window_), area, dx, dy);
+    }
+
     // Window points -> drawable pixels, so that pointer positions match what is drawn.
     Vec2 toPixels(float x, float y) const {
         int ww = 1, wh = 1;
@@ -229,7 +237,8 @@ public:
                     Key k;
                     if (!mapKey(e.key.keysym.sym, k)) break;
                     if (e.type == SDL_KEYDOWN) {
-                        if (e.key.repeat) break;
+                        // A held key repeats only for Backspace, which then erases on.
+                        if (e.key.repeat && k != Key::backspace) break;
                         if (k == Key::f11) {
                             toggleFullscreen();
                             redraw = true;
