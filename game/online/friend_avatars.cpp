@@ -1,6 +1,7 @@
 #include "game/online/friend_avatars.h"
 
 #include "engine/engine.h"
+#include "game/online/avatar_references.h"
 #include "game/online/network_friends_manager.h"
 #include "game/online/network_manager.h"
 #include "game/ui/level_map.h"
@@ -11,14 +12,14 @@ namespace wb::online {
 namespace {
 
 constexpr float kAvatarSize = 96.f;
-// The picture shown until the friend's own arrives.
-constexpr const char* kDefaultAvatarArt = "cub_blue";
 
 FriendAvatar& buildAvatar(Object& parent, const std::string& userID) {
     Object& o = ui::element(parent, "FriendAvatar " + userID, {0.f, 0.f}, {0.5f, 0.5f}, {0.f, 0.f},
                             {kAvatarSize, kAvatarSize});
     auto& avatar = o.addComponent<FriendAvatar>();
-    avatar.image = &ui::image(o, "Picture", kDefaultAvatarArt, {0.f, 0.f}, {kAvatarSize, kAvatarSize});
+    // A white ring around the picture keeps faces apart from the map under them.
+    ui::image(o, "Ring", "@disc", {0.f, 0.f}, {kAvatarSize + 10.f, kAvatarSize + 10.f}).raycastTarget = false;
+    avatar.image = &ui::image(o, "Picture", defaultAvatarArt("", userID), {0.f, 0.f}, {kAvatarSize, kAvatarSize});
     avatar.image->raycastTarget = false;  // the marker under it stays pressable
     avatar.label = &ui::label(o, "Name", "", {0.f, -kAvatarSize * 0.62f}, {180.f, 36.f}, 26.f);
     avatar.userID = userID;
@@ -30,7 +31,7 @@ FriendAvatar& buildAvatar(Object& parent, const std::string& userID) {
 
 void FriendAvatar::setFriendData(const FriendData& f) {
     if (label) label->setText(f.name);
-    if (image && !f.profilePicData.picturePath.empty()) image->setSprite(f.profilePicData.picturePath);
+    showPicture(f.profilePicData);
     LevelMap* map = LevelMap::Instance.get();
     if (!map || f.level < 1 || f.level > map->levelCount()) return;  // no marker: stays where it was
     level = f.level;
@@ -41,13 +42,24 @@ void FriendAvatar::setFriendData(const FriendData& f) {
     object().setActive(true);
 }
 
+void FriendAvatar::showPicture(const ProfilePicData& p) {
+    if (image) image->setSprite(p.picture.empty() ? defaultAvatarArt(p.imageUrl, p.userID) : p.picture);
+}
+
 void AvatarManager::onEnable() {
     loaded_ = NetworkManager::OnFriendsOnMapLoaded.subscribe([this] { placeFriends(); });
+    picture_ = NetworkManager::OnPictureLoaded.subscribe([this](const std::string& userID) {
+        const ProfilePicData* p = NetworkFriendsManager::findPicture(userID);
+        for (const Ref<FriendAvatar>& a : avatars) {
+            if (a && p && a->userID == userID) a->showPicture(*p);
+        }
+    });
     placeFriends();
 }
 
 void AvatarManager::onDisable() {
     loaded_ = {};
+    picture_ = {};
 }
 
 void AvatarManager::placeFriends() {

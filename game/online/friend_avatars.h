@@ -4,9 +4,10 @@
 //
 //   AvatarManager   on the map; on OnFriendsOnMapLoaded makes the missing avatars (list order of
 //                   NetworkFriendsManager::Friends) and hands each its friend
-//   FriendAvatar    one avatar: shown once its picture is known (the default avatar until the friend's own
-//                   arrives), placed beside the marker of the friend's level; a level with no marker on the
-//                   map leaves it where it was
+//   FriendAvatar    one avatar: the friend's picture in a white ring (the friend's default avatar until the
+//                   picture is known, and for good when it cannot be had), placed beside the marker of the
+//                   friend's level; a level with no marker on the map leaves it where it was. A picture that
+//                   arrives later (NetworkManager::OnPictureLoaded) replaces the default at once
 //
 // The player's own entry has no level of its own on this list and is never placed. Main thread only.
 #include <string>
@@ -24,6 +25,7 @@ class Engine;
 namespace wb::online {
 
 struct FriendData;
+struct ProfilePicData;
 
 class FriendAvatar : public Component {
 public:
@@ -34,6 +36,7 @@ public:
 
     // Takes the friend's entry: its picture, name and place.
     void setFriendData(const FriendData& f);
+    void showPicture(const ProfilePicData& p);
 };
 
 class AvatarManager : public Component {
@@ -46,7 +49,7 @@ public:
     void placeFriends();
 
 private:
-    Subscription loaded_;
+    Subscription loaded_, picture_;
 };
 
 // Reference pixels from the centre of a level's marker to the centre of a friend's avatar.
