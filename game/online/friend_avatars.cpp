@@ -17,8 +17,8 @@ FriendAvatar& buildAvatar(Object& parent, const std::string& userID) {
     Object& o = ui::element(parent, "FriendAvatar " + userID, {0.f, 0.f}, {0.5f, 0.5f}, {0.f, 0.f},
                             {kAvatarSize, kAvatarSize});
     auto& avatar = o.addComponent<FriendAvatar>();
-    // A white ring around the picture keeps faces apart from the map under them.
-    ui::image(o, "Ring", "@disc", {0.f, 0.f}, {kAvatarSize + 10.f, kAvatarSize + 10.f}).raycastTarget = false;
+    // A white frame around the picture keeps faces apart from the map under them.
+    ui::image(o, "Frame", "@rect", {0.f, 0.f}, {kAvatarSize + 10.f, kAvatarSize + 10.f}).raycastTarget = false;
     avatar.image = &ui::image(o, "Picture", defaultAvatarArt("", userID), {0.f, 0.f}, {kAvatarSize, kAvatarSize});
     avatar.image->raycastTarget = false;  // the marker under it stays pressable
     avatar.label = &ui::label(o, "Name", "", {0.f, -kAvatarSize * 0.62f}, {180.f, 36.f}, 26.f);
@@ -31,7 +31,7 @@ FriendAvatar& buildAvatar(Object& parent, const std::string& userID) {
 
 void FriendAvatar::setFriendData(const FriendData& f) {
     if (label) label->setText(f.name);
-    showPicture(f.profilePicData);
+    showPicture();
     LevelMap* map = LevelMap::Instance.get();
     if (!map || f.level < 1 || f.level > map->levelCount()) return;  // no marker: stays where it was
     level = f.level;
@@ -42,16 +42,18 @@ void FriendAvatar::setFriendData(const FriendData& f) {
     object().setActive(true);
 }
 
-void FriendAvatar::showPicture(const ProfilePicData& p) {
-    if (image) image->setSprite(p.picture.empty() ? defaultAvatarArt(p.imageUrl, p.userID) : p.picture);
+void FriendAvatar::showPicture() {
+    // The shared picture record, not the friend entry's copy: the picture arrives there.
+    const ProfilePicData* p = NetworkFriendsManager::findPicture(userID);
+    if (!image) return;
+    image->setSprite(p && !p->picture.empty() ? p->picture : defaultAvatarArt(p ? p->imageUrl : "", userID));
 }
 
 void AvatarManager::onEnable() {
     loaded_ = NetworkManager::OnFriendsOnMapLoaded.subscribe([this] { placeFriends(); });
     picture_ = NetworkManager::OnPictureLoaded.subscribe([this](const std::string& userID) {
-        const ProfilePicData* p = NetworkFriendsManager::findPicture(userID);
         for (const Ref<FriendAvatar>& a : avatars) {
-            if (a && p && a->userID == userID) a->showPicture(*p);
+            if (a && a->userID == userID) a->showPicture();
         }
     });
     placeFriends();

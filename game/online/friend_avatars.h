@@ -4,7 +4,7 @@
 //
 //   AvatarManager   on the map; on OnFriendsOnMapLoaded makes the missing avatars (list order of
 //                   NetworkFriendsManager::Friends) and hands each its friend
-//   FriendAvatar    one avatar: the friend's picture in a white ring (the friend's default avatar until the
+//   FriendAvatar    one avatar: the friend's picture in a white frame (the friend's default avatar until the
 //                   picture is known, and for good when it cannot be had), placed beside the marker of the
 //                   friend's level; a level with no marker on the map leaves it where it was. A picture that
 //                   arrives later (NetworkManager::OnPictureLoaded) replaces the default at once
@@ -25,7 +25,6 @@ class Engine;
 namespace wb::online {
 
 struct FriendData;
-struct ProfilePicData;
 
 class FriendAvatar : public Component {
 public:
@@ -36,7 +35,8 @@ public:
 
     // Takes the friend's entry: its picture, name and place.
     void setFriendData(const FriendData& f);
-    void showPicture(const ProfilePicData& p);
+    // Shows the friend's picture record's picture, or the friend's default avatar while it has none.
+    void showPicture();
 };
 
 class AvatarManager : public Component {

@@ -8,8 +8,9 @@
 namespace wb::online {
 
 namespace {
-constexpr float kSize = 112.f;
-constexpr float kAvatarX = -60.f;  // from the strip's centre: between the lives and the gems
+constexpr float kSize = 104.f;
+// From the strip's centre: under the settings button, over the map's right edge, where the path does not go.
+constexpr Vec2 kPosition{460.f, -165.f};
 }  // namespace
 
 void PlayerAvatar::ShowPicture() {
@@ -39,9 +40,9 @@ void attachPlayerAvatar(Engine& engine) {
     Object* strip = engine.find("TopStrip", true);
     if (!strip || strip->findChild("PlayerAvatar")) return;
     Object& holder =
-        ui::element(*strip, "PlayerAvatar", {0.5f, 0.5f}, {0.5f, 0.5f}, {kAvatarX, 0.f}, {kSize, kSize});
+        ui::element(*strip, "PlayerAvatar", {0.5f, 0.5f}, {0.5f, 0.5f}, kPosition, {kSize, kSize});
     auto& avatar = holder.addComponent<PlayerAvatar>();
-    avatar.ring = &ui::image(holder, "Ring", "@disc", {0.f, 0.f}, {kSize + 10.f, kSize + 10.f});
+    avatar.ring = &ui::image(holder, "Frame", "@rect", {0.f, 0.f}, {kSize + 12.f, kSize + 12.f});
     avatar.ring->raycastTarget = false;
     avatar.image = &ui::image(holder, "Picture", "", {0.f, 0.f}, {kSize, kSize});
     avatar.image->raycastTarget = false;

@@ -1,5 +1,6 @@
 #pragma once
-// PlayerAvatar: the signed-in player's own picture in the map's top strip, beside the lives. Hidden until the
+// PlayerAvatar: the signed-in player's own picture on the map, under the top strip's settings button (it
+// lets taps through to the map). Hidden until the
 // picture is known (NetworkFriendsManager::profilePic: a downloaded picture or the default avatar), shown
 // on OnPlayerPictureLoaded; hidden again while signed out (a logout makes a new hub and clears it).
 //
@@ -18,7 +19,7 @@ namespace wb::online {
 class PlayerAvatar : public Component {
 public:
     Ref<UiImage> image;
-    Ref<UiImage> ring;  // shown with the picture
+    Ref<UiImage> ring;  // the white frame, shown with the picture
 
     void ShowPicture();
     void onEnable() override;
