@@ -49,7 +49,6 @@ AvatarService::AvatarService(AvatarConfig config)
 }
 
 AvatarService::~AvatarService() {
-    *alive_ = false;
     http_.reset();  // its worker stops before the jobs it would answer go
 }
 
@@ -201,12 +200,8 @@ void AvatarService::finish(const std::shared_ptr<Job>& job, std::optional<std::s
 void AvatarService::sampleInput(Input&) {
     if (http_) http_->deliver();
     std::vector<Ready> ready;
-    ready.swap(ready_);
-    std::weak_ptr<bool> alive = alive_;
-    for (Ready& r : ready) {
-        if (alive.expired() || !*alive.lock()) return;
-        r.callback(r.art, r.downloaded);
-    }
+    ready.swap(ready_);  // a callback may ask again: that answer waits for the next frame
+    for (Ready& r : ready) r.callback(r.art, r.downloaded);
 }
 
 void AvatarService::settle() {

@@ -93,7 +93,6 @@ private:
     std::vector<Ready> ready_;  // answered, handed out at the next sampleInput
     std::size_t requestsSent_ = 0;
     std::size_t cacheHits_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace wb::online

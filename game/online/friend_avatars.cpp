@@ -1,5 +1,8 @@
 #include "game/online/friend_avatars.h"
 
+#include <algorithm>
+#include <map>
+
 #include "engine/engine.h"
 #include "game/online/avatar_references.h"
 #include "game/online/network_friends_manager.h"
@@ -29,7 +32,7 @@ FriendAvatar& buildAvatar(Object& parent, const std::string& userID) {
 
 }  // namespace
 
-void FriendAvatar::setFriendData(const FriendData& f) {
+void FriendAvatar::setFriendData(const FriendData& f, int sharing) {
     if (label) label->setText(f.name);
     showPicture();
     LevelMap* map = LevelMap::Instance.get();
@@ -37,7 +40,8 @@ void FriendAvatar::setFriendData(const FriendData& f) {
     level = f.level;
     if (auto* rect = object().getComponent<RectTransform>()) {
         const Vec2 p = LevelMap::markerPosition(f.level);
-        rect->setPosition({p.x + kAvatarOffset, p.y + kAvatarOffset});
+        const float fan = static_cast<float>(std::min(sharing, kAvatarFanMax));
+        rect->setPosition({p.x + kAvatarOffset - fan * kAvatarFanStep.x, p.y + kAvatarOffset + fan * kAvatarFanStep.y});
     }
     object().setActive(true);
 }
@@ -65,6 +69,7 @@ void AvatarManager::onDisable() {
 }
 
 void AvatarManager::placeFriends() {
+    std::map<int, int> atLevel;  // friends placed at each level so far
     for (const FriendData& f : NetworkFriendsManager::Friends) {
         if (f.FacebookID.empty() || NetworkManager::IsYou(f.profilePicData.userID)) continue;
         FriendAvatar* avatar = nullptr;
@@ -75,7 +80,7 @@ void AvatarManager::placeFriends() {
             avatar = &buildAvatar(object(), f.profilePicData.userID);
             avatars.emplace_back(avatar);
         }
-        avatar->setFriendData(f);
+        avatar->setFriendData(f, f.level > 0 ? atLevel[f.level]++ : 0);
     }
 }
 

@@ -33,8 +33,9 @@ public:
     std::string userID;  // the friend's backend id
     int level = 0;       // the level it stands at, 0: not placed yet
 
-    // Takes the friend's entry: its picture, name and place.
-    void setFriendData(const FriendData& f);
+    // Takes the friend's entry: its picture, name and place; `sharing` friends placed at the same level
+    // before it fan it out (up to kAvatarFanMax steps), so that each face shows.
+    void setFriendData(const FriendData& f, int sharing = 0);
     // Shows the friend's picture record's picture, or the friend's default avatar while it has none.
     void showPicture();
 };
@@ -54,6 +55,9 @@ private:
 
 // Reference pixels from the centre of a level's marker to the centre of a friend's avatar.
 inline constexpr float kAvatarOffset = -80.f;
+// Each further friend at one level: this much further left and up, at most kAvatarFanMax times.
+inline constexpr Vec2 kAvatarFanStep{34.f, 14.f};
+inline constexpr int kAvatarFanMax = 4;
 
 // On the map: adds the AvatarManager to the level map's content and places the friends already known.
 void attachFriendAvatars(Engine& engine);

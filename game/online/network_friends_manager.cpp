@@ -62,6 +62,11 @@ void NetworkFriendsManager::GetFriends() {
         FriendData own;
         own.profilePicData = {NetworkManager::UserID(), FacebookManager::CurrProfileAvatarUrl, {}};
         AddFriend(own);
+        if (ProfilePicData* mine = findPicture(own.profilePicData.userID);
+            mine && !own.profilePicData.imageUrl.empty() && mine->imageUrl != own.profilePicData.imageUrl) {
+            // The player's avatar changed since the record was made: its picture is fetched again.
+            *mine = own.profilePicData;
+        }
         for (const FriendEntry& e : friends) {
             FriendData f;
             f.FacebookID = e.facebookId;
@@ -143,6 +148,11 @@ void pictureKnown(const std::string& userID, const std::string& art) {
 void NetworkFriendsManager::DownLoadProfilePictures() {
     AvatarService* avatars = AvatarService::current();
     std::vector<std::pair<std::string, std::string>> known;  // announced once the list is walked
+    // Signed in again after a logout: the player's own picture is known already.
+    if (const ProfilePicData* own = findPicture(NetworkManager::UserID());
+        own && !own->userID.empty() && !own->picture.empty() && profilePic.empty()) {
+        known.emplace_back(own->userID, own->picture);
+    }
     for (ProfilePicData& record : profilePicsList) {
         if (!record.picture.empty() || record.requested) continue;
         // A player without a picture of their own shows the default avatar at once.
@@ -172,6 +182,7 @@ void NetworkFriendsManager::Logout() {
     onLogout_ = {};
     onBoard_ = {};
     Friends.clear();
+    profilePic.clear();  // the next account's picture comes with its login
     friendsManager->Logout();
 }
 

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include "game/online/avatar_references.h"
+#include "game/online/facebook_manager.h"
 #include "game/online/friend_avatars.h"
 #include "game/online/network_data_manager.h"
 #include "game/online/network_friends_manager.h"
@@ -47,6 +48,85 @@ TEST(FriendsOnMap, AvatarsShowThePictureWheneverItArrives) {
     NetworkManager::OnPictureLoaded.raise("F2");
     EXPECT_EQ(manager.avatars[1]->image->sprite(), "picture/arrived");
     EXPECT_EQ(manager.avatars[0]->image->sprite(), "picture/known-before");
+    NetworkManager::resetStatics();
+}
+
+// Friends who reached the same level fan out from its marker, so that each face shows.
+TEST(FriendsOnMap, FriendsAtOneLevelFanOut) {
+    NetworkManager::resetStatics();
+    NetworkManager::userID = "ME";
+    wbtest::TempDir dir;
+    auto store = wb::SettingsStore::open(dir.path());
+    wb::Engine engine;
+    engine.setSettings(store.get());
+    wb::Object& canvas = engine.createObject("Canvas");
+    canvas.addComponent<wb::Canvas>();
+    wb::LevelMap& map = wb::buildLevelMap(canvas, 12, 170.f);
+    for (int i = 0; i < 7; ++i) {
+        wb::online::FriendData f;
+        f.FacebookID = std::to_string(100 + i);
+        f.name = "F" + std::to_string(i);
+        f.level = i < 6 ? 5 : 9;  // six at level 5, one at level 9
+        f.profilePicData = {"F" + std::to_string(i), "", ""};
+        NetworkFriendsManager::AddFriend(f);
+    }
+    auto& manager = map.content->object().addComponent<wb::online::AvatarManager>();
+    ASSERT_EQ(manager.avatars.size(), 7u);
+    auto at = [&](std::size_t i) { return manager.avatars[i]->object().getComponent<wb::RectTransform>()->position(); };
+    const wb::Vec2 five = wb::LevelMap::markerPosition(5), nine = wb::LevelMap::markerPosition(9);
+    EXPECT_FLOAT_EQ(at(0).x, five.x + wb::online::kAvatarOffset);
+    EXPECT_FLOAT_EQ(at(0).y, five.y + wb::online::kAvatarOffset);
+    for (std::size_t i = 1; i < 6; ++i) {
+        const float steps = static_cast<float>(std::min<std::size_t>(i, wb::online::kAvatarFanMax));
+        EXPECT_FLOAT_EQ(at(i).x, at(0).x - steps * wb::online::kAvatarFanStep.x) << i;
+        EXPECT_FLOAT_EQ(at(i).y, at(0).y + steps * wb::online::kAvatarFanStep.y) << i;
+    }
+    EXPECT_FLOAT_EQ(at(6).x, nine.x + wb::online::kAvatarOffset) << "alone at its level";
+    // Placing again (the next map state) keeps every avatar where it was.
+    const wb::Vec2 before = at(3);
+    manager.placeFriends();
+    EXPECT_FLOAT_EQ(at(3).x, before.x);
+    NetworkManager::resetStatics();
+}
+
+// A store whose friends list is empty and answers at once.
+class NoFriends : public wb::online::IFriendsManager {
+public:
+    void GetFriends(std::function<void(const std::vector<wb::online::FriendEntry>&)> cb) override { cb({}); }
+    void PlaceFriendsPositionsOnMap(std::function<void(const std::map<std::string, int>&)>) override {}
+    void GetLeadboardOnLevel(int, std::function<void(const std::vector<wb::online::LeadboardPlayerData>&)>) override {}
+    void Logout() override {}
+};
+
+// The player's own picture is known at every login: again after a logout, and anew when the avatar changed.
+TEST(FriendsOnMap, ThePlayersOwnPictureComesWithEveryLogin) {
+    NetworkManager::resetStatics();
+    wb::Engine engine;
+    NetworkManager& hub = NetworkManager::build(engine);
+    hub.isLoggedIn = true;
+    NetworkManager::userID = "ME";
+    int shown = 0;
+    auto counted = NetworkManager::OnPlayerPictureLoaded.subscribe([&] { ++shown; });
+    wb::online::FacebookManager::CurrProfileAvatarUrl = "";
+    {
+        NetworkFriendsManager front(std::make_unique<NoFriends>());
+        front.GetFriends();
+        EXPECT_EQ(NetworkFriendsManager::profilePic, wb::online::defaultAvatarArt("", "ME")) << "no avatar";
+        EXPECT_EQ(shown, 1);
+        front.Logout();
+        EXPECT_EQ(NetworkFriendsManager::profilePic, "");
+    }
+    {
+        NetworkFriendsManager front(std::make_unique<NoFriends>());
+        front.GetFriends();
+        EXPECT_EQ(NetworkFriendsManager::profilePic, wb::online::defaultAvatarArt("", "ME")) << "signed in again";
+        EXPECT_EQ(shown, 2);
+        wb::online::FacebookManager::CurrProfileAvatarUrl = "gs://b/avatars/avatar_5.png";
+        front.GetFriends();
+        EXPECT_EQ(NetworkFriendsManager::profilePic, "avatar_5") << "a new avatar";
+        EXPECT_EQ(NetworkFriendsManager::profilePicsList.size(), 1u);
+    }
+    wb::online::FacebookManager::CurrProfileAvatarUrl.clear();
     NetworkManager::resetStatics();
 }
 
