@@ -85,7 +85,7 @@ Result<ImageInfo> registerImage(const std::string& name, std::string_view bytes,
         return Error{str("\"", name, "\" is not a usable art name")};
     }
     if (bytes.empty()) return Error{"no picture data"};
-    if (bytes.size() > limits.maxBytes) {
+    if (bytes.size() > limits.maxBytes || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
         return Error{str("a picture of ", bytes.size(), " bytes is over the limit of ", limits.maxBytes)};
     }
     Result<ImageInfo> info = readImageHeader(bytes);
