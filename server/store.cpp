@@ -43,6 +43,11 @@ const char* const schema[] = {
     " digest TEXT PRIMARY KEY, provider TEXT NOT NULL, name TEXT NOT NULL REFERENCES dev_accounts(name),"
     " expires BIGINT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS dev_tokens_by_expiry ON dev_tokens (expires)",
+    "CREATE TABLE IF NOT EXISTS dev_posts ("
+    " id BIGINT PRIMARY KEY, name TEXT NOT NULL REFERENCES dev_accounts(name), created BIGINT NOT NULL,"
+    " message TEXT NOT NULL, link TEXT NOT NULL, title TEXT NOT NULL, caption TEXT NOT NULL,"
+    " description TEXT NOT NULL, picture TEXT NOT NULL, ref TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS dev_posts_of_account ON dev_posts (name, created)",
 };
 
 std::string newPlayerId() {
