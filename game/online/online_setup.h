@@ -28,6 +28,8 @@ struct OnlineConfig {
     std::filesystem::path dataFolder;  // the device id and kept social logins live here
     HttpLimits limits;
     CredentialsPrompt prompt;  // asks for a development account on a social login; empty: logins cancel
+    // The picture a score shared to the feed carries.
+    std::string shareImageUrl = "https://wumbleton.example/share.png";
 };
 
 // Owns what the online layer needs for the run; ending it detaches the layer (class-wide state, hooks).
