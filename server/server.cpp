@@ -106,6 +106,9 @@ struct Server::Impl {
             return new httplib::ThreadPool(threads);
         };
         http.set_payload_max_length(config.maxBodyBytes);
+        // An answer's headers and body go out as two writes: without this the body of an answer on a kept
+        // connection waits for the client's delayed acknowledgement of the headers (40 ms on Linux).
+        http.set_tcp_nodelay(true);
         http.set_read_timeout(5, 0);
         http.set_write_timeout(5, 0);
         // The library's own listen queue holds 5 connections; players arriving together would be dropped and
