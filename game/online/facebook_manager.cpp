@@ -266,6 +266,7 @@ void FacebookManager::GetUserName() {
 
 void FacebookManager::OnPlayFabError(const PlayFabError& error) {
     hideBusy();
+    shareAfterLogin_ = {};  // the login a share waited for failed
     logWarning(str("playfab OnPlayFaberror ", error.Error, " and ", error.ErrorMessage));
 }
 
@@ -273,6 +274,7 @@ void FacebookManager::OnPlayFabErrorAccountLink(const PlayFabError& error, AuthL
     logWarning(str("playfab OnPlayFaberrorAccountLink ", error.Error, " and ", error.ErrorMessage));
     if (error.ErrorCode != errc::AccountAlreadyLinked && error.ErrorCode != errc::LinkedAccountAlreadyClaimed) {
         hideBusy();
+        shareAfterLogin_ = {};
         return;
     }
     Ref<FacebookManager> self = this;
