@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -51,10 +50,6 @@ bool fillBoard(const std::string& database, std::string* error) {
         if (error) *error = e.what();
         return false;
     }
-    // A settled board, as the cluster's autovacuum leaves it a minute after the load: the visibility map
-    // lets counts read the index alone.
-    if (db->dialect() == wbserver::Dialect::postgres && std::getenv("WB_BOARD_VACUUM"))
-        std::system(("psql -q '" + database + "' -c 'VACUUM ANALYZE statistics'").c_str());
     return true;
 }
 
