@@ -58,6 +58,15 @@ void registerGameTemplates(Engine& engine) {
     });
     add("Prefabs/CubInBubble", [](Object& t) { buildDecoration(t, "CubInBubble", "cub_blue"); });
     add("Prefabs/Chains", [](Object& t) { buildDecoration(t, "Chains", "block_chain"); });
+    // The special bubbles: a cloud's puff and a bug on their bubbles; a bug flying to the launcher or off,
+    // and a shot being swallowed by a black hole, drawn over the field.
+    add("Prefabs/Cloud", [](Object& t) { buildDecoration(t, "Cloud", "cloud_puff"); });
+    add("Prefabs/Bug", [](Object& t) { buildDecoration(t, "Bug", "bug"); });
+    add("Prefabs/Swallowed", [](Object& t) {
+        t.setName("Swallowed");
+        attachSprite(t, "ball_blue", {framing::kBubbleDiameter, framing::kBubbleDiameter}, kBallOrder + 60,
+                     SortingLayers::kField);
+    });
     // Power-up effects: the flame of a fire ring, the leaf of a GROW column, the drop of a water wave,
     // the sparkles around a rainbow bubble.
     const Vec2 cellSize{framing::kBubbleDiameter * 1.15f, framing::kBubbleDiameter * 1.15f};

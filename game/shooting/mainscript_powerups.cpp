@@ -197,9 +197,23 @@ void mainscript::DestroyLine(Ball* ball, bool waterEffect_, std::function<void()
     std::vector<Ref<Ball>> list;
     for (Ball* b : GetLine(ball)) list.emplace_back(b);
     ComboCount(ComboCount() + 1);
-    destroyBallsArray(std::move(list), 0.f, false, [callback] {
-        if (callback) callback();
-    });
+    startRoutine(lineEffect(std::move(list), std::move(callback)));
+}
+
+// A line holds the end of the shot like the other effects, so what it cuts off falls before play goes on.
+Routine mainscript::lineEffect(std::vector<Ref<Ball>> line, std::function<void()> callback) {
+    Engine& e = object().engine();
+    Ref<Object> hold = holdShot(e);
+    // Bubbles another batch of this shot has taken are that batch's: a line left with none ends at once.
+    std::erase_if(line, [this](const Ref<Ball>& r) { return !r || findInArray(destroryColorList, r.get()); });
+    if (!line.empty()) {
+        bool done = false;
+        destroyBallsArray(std::move(line), 0.f, false, [&done] { done = true; });
+        co_await until([&done] { return done; });
+    }
+    if (callback) callback();
+    SeekAndDestroyAloneBall();
+    if (Object* h = hold.get()) e.destroy(*h);
 }
 
 std::vector<Ball*> mainscript::GetLine(Ball* ball) {

@@ -26,7 +26,10 @@ void SoundBase::loadClips() {
     one(bubble_cannon, "bubble_cannon");
     one(leaf, "leaf");
     one(wave, "wave");
-    // Sounds of rules the game does not ship yet keep an empty clip: bug, bugDissapier, boiling,
+    one(bug, "bug");
+    one(bugDissapier, "bugDissapier");
+    one(cloud, "cloud");
+    // Sounds of rules the game does not ship yet keep an empty clip: boiling,
     // scoringStar, scoring, Boom, lightning.
     auto list = [&a](std::vector<AudioClip>& v, std::initializer_list<const char*> names) {
         v.clear();
