@@ -120,6 +120,8 @@ void Ball::StartBall(Vec2 worldPos_, Ball* targetBall_, bool touchTheBorder_, bo
     touchTheBorder = touchTheBorder_;
     targetBall = targetBall_;
     finalPosition = (targetBall && !isZero(m->finalTargetPosition)) ? m->finalTargetPosition : Vec2{};
+    // A bug flies on past its predicted cell: after a wall it keeps its reflected course.
+    if (isBugShot()) finalPosition = {};
     NotSorting = false;
     OnThrew.raise();
 
