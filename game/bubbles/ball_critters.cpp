@@ -77,8 +77,8 @@ void Ball::ReleaseBug() {
     Square* slot = m ? m->boxCatapult.get() : nullptr;
     if (!m || !slot || !shotInPlay() || !isPlainColor(ItemKind_.color)) return;
     Engine& e = object().engine();
-    Object& bug = flyingPicture(e, kBugPrefab, transform().position(), slot->transform().position(),
-                                kBugFlightSeconds);
+    Object& bug =
+        flyingPicture(e, kBugPrefab, transform().position(), slot->transform().position(), kBugFlightSeconds);
     const ItemColor color = ItemKind_.color;
     e.tweens().scale(bug, {1.25f, 1.25f}, kBugFlightSeconds).onComplete([ref = Ref<Object>(&bug), color] {
         Object* b = ref.get();
@@ -115,8 +115,8 @@ void Ball::EatByBug(Ball& other) {
 void Ball::BugLeaves() {
     playSound(&SoundBase::bugDissapier);
     Engine& e = object().engine();
-    Object& away = flyingPicture(e, kBugPrefab, transform().position(), transform().position() + Vec2{0.f, 3.f},
-                                 kBugFlightSeconds);
+    Object& away = flyingPicture(e, kBugPrefab, transform().position(),
+                                 transform().position() + Vec2{0.f, 3.f}, kBugFlightSeconds);
     e.tweens().scale(away, {0.2f, 0.2f}, kBugFlightSeconds).onComplete([ref = Ref<Object>(&away)] {
         if (Object* a = ref.get()) a->engine().destroy(*a);
     });

@@ -91,6 +91,13 @@ void registerGameTemplates(Engine& engine) {
                      kBallOrder + 30, SortingLayers::kField);
         t.addComponent<EffectPulse>().period = 0.5f;
     });
+    // The spark over each bubble of a light's row while the row goes.
+    add("Prefabs/LightSpark", [cellSize](Object& t) {
+        t.setName("LightSpark");
+        attachSprite(t, "sparkle", cellSize, kBallOrder + 50, SortingLayers::kField);
+        setSpriteColor(t, Color::rgb(255, 236, 120));
+        t.addComponent<EffectPulse>().period = 0.15f;
+    });
 }
 
 }  // namespace wb

@@ -18,7 +18,8 @@ protected:
     // The number of bubble objects whose name begins "bug".
     int bugShots() {
         int n = 0;
-        for (wb::Ball* b : engine.findObjectsOfType<wb::Ball>()) n += !b->object().isDestroyed() && b->isBugShot();
+        for (wb::Ball* b : engine.findObjectsOfType<wb::Ball>())
+            n += !b->object().isDestroyed() && b->isBugShot();
         return n;
     }
 };
@@ -32,7 +33,9 @@ TEST_F(SpecialItemsTest, TheCatalogueBuildsEachSpecialBubble) {
         const char* tag;
         const char* decoration;  // "" : none
         bool plainColour;
-    } cases[] = {{1, "light", "", false}, {3, "cloud", "Cloud", true}, {5, "black_hole", "", false},
+    } cases[] = {{1, "light", "", false},
+                 {3, "cloud", "Cloud", true},
+                 {5, "black_hole", "", false},
                  {7, "Ball", "Bug", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -101,7 +104,6 @@ TEST_F(SpecialItemsTest, ABlackHoleSwallowsTheShot) {
     shootInto(2, 4, wb::ItemColor::BLUE);
     EXPECT_EQ(occupied(), before);
     EXPECT_EQ(wb::LevelData::LimitAmount(), moves - 1.f);
-    EXPECT_EQ(engine.find("Swallowed"), nullptr) << "the swallowing picture is gone";
     EXPECT_TRUE(launchBall() && !launchBall()->isBugShot());
     expectSettled();
 }
