@@ -65,6 +65,8 @@ public:
     const std::string& textTyped() const { return text_; }
     // Takes a key press of this frame away from later readers (a focused button used Return).
     void consumeKey(Key k) { keysPressed_.erase(k); }
+    // Takes this frame's typed text away from later readers (a text field typed it).
+    void consumeText() { text_.clear(); }
 
 private:
     void press(Key k);

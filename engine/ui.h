@@ -231,6 +231,69 @@ private:
     float value_ = 0.f;
 };
 
+// A one-line text entry. It shows its value through `text` (a UiText, usually on a child), masked as
+// bullets when `password` is set, with a caret while it types; `placeholder` is shown in `placeholderColor`
+// while it is empty and not typing.
+//
+// One field types at a time (typingField()). A field starts typing when it is clicked, when the keyboard
+// focus ring moves onto it, or when Return (the A button) presses it; a pointer press elsewhere, the ring
+// moving to another widget, or its object going inactive stops it. While it types it takes the frame's typed
+// text (Input::textTyped: control characters are dropped, at most `maxLength` characters are kept), Backspace
+// removes one whole character, Tab moves the typing (and the ring, when shown) to the next field of the same
+// popup, and Return raises onSubmit. Keys it used are taken from the frame's input.
+//
+// A password's value is overwritten when cleared or destroyed and is never put into `text`.
+class UiTextField : public UiSelectable {
+public:
+    UiTextField() = default;
+    UiTextField(const UiTextField& o)
+        : UiSelectable(o), text(o.text), placeholder(o.placeholder), placeholderColor(o.placeholderColor),
+          textColor(o.textColor), maxLength(o.maxLength), password(o.password) {}
+    ~UiTextField() override;
+
+    Ref<UiText> text;
+    std::string placeholder;
+    Color placeholderColor = Color::rgb(140, 130, 160);
+    Color textColor = Color::rgb(40, 30, 70);
+    std::size_t maxLength = 64;  // characters (UTF-8 code points)
+    bool password = false;
+
+    const std::string& value() const { return value_; }
+    // Sets the value, cut to maxLength characters; raises onValueChanged when it changes.
+    void setValue(const std::string& v);
+    // Empties the field, overwriting what it held.
+    void clear();
+    bool isTyping() const;
+    // Makes this the typing field.
+    void startTyping();
+    void stopTyping();
+    // The field that types now, or nullptr.
+    static UiTextField* typingField();
+
+    Event<> onSubmit;                          // Return while typing
+    Event<const std::string&> onValueChanged;  // typed, erased or set
+
+    // Return on the focus ring: starts typing, or submits when it already types.
+    void activate() override;
+    void onEnable() override;
+    void update() override;
+    void onDisable() override;
+
+protected:
+    void onRelease(Vec2 screen, bool over) override;
+
+private:
+    void type(const std::string& typed);
+    void erase();
+    void typeNextField();
+    void refresh();
+    void wipe();
+    std::string value_;
+};
+
+// Characters (UTF-8 code points) in `s`.
+std::size_t utf8Length(const std::string& s);
+
 // A viewport (this object's rectangle, clipping its children) over a larger `content` rectangle that the
 // pointer drags; the content is clamped so that it always covers the viewport.
 class UiScrollView : public Component {
@@ -281,6 +344,8 @@ public:
     static bool screenNavigation();
     // Forgets the focus and the keyboard use (a new engine, tests).
     static void reset();
+    // Moves the ring, where it is shown, to `w` (a text field's Tab).
+    static void moveTo(UiSelectable& w);
     // The ring's colour and thickness in reference pixels.
     static constexpr Color kRingColor = Color::rgb(255, 214, 40);
     static constexpr float kRingWidth = 9.f;

@@ -217,6 +217,10 @@ UiSelectable* UiFocus::focused() { return state().ringShown ? state().focused.ge
 bool UiFocus::ringShown() { return state().ringShown && state().focused; }
 void UiFocus::setScreenNavigation(bool on) { state().screenNavigation = on; }
 bool UiFocus::screenNavigation() { return state().screenNavigation; }
+void UiFocus::moveTo(UiSelectable& w) {
+    FocusState& s = state();
+    if (s.ringShown) setFocus(s, &w, true);
+}
 void UiFocus::reset() {
     state() = FocusState{};
     detail::markChanged();

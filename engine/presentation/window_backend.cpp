@@ -229,7 +229,8 @@ public:
                     Key k;
                     if (!mapKey(e.key.keysym.sym, k)) break;
                     if (e.type == SDL_KEYDOWN) {
-                        if (e.key.repeat) break;
+                        // A held key repeats only for Backspace, which then erases on.
+                        if (e.key.repeat && k != Key::backspace) break;
                         if (k == Key::f11) {
                             toggleFullscreen();
                             redraw = true;

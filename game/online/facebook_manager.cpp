@@ -62,7 +62,17 @@ void FacebookManager::start() {
     showBusy();
     const Authtypes stored = PlayFabAuthService::Instance().AuthType();
     logInfo(str("playfab init ", authTypeName(stored)));
-    if (stored != Authtypes::Facebook && stored != Authtypes::Google) Authenticate(Authtypes::Silent);
+    if (stored == Authtypes::EmailAndPassword && rememberedEmailSignIn()) {
+        // A remembered e-mail sign-in goes on with its own account, not the device's guest account.
+        Authenticate(Authtypes::EmailAndPassword);
+    } else if (stored != Authtypes::Facebook && stored != Authtypes::Google) {
+        Authenticate(Authtypes::Silent);
+    }
+}
+
+bool FacebookManager::rememberedEmailSignIn() {
+    const PlayFabAuthService& service = PlayFabAuthService::Instance();
+    return service.RememberMe() && !service.RememberMeId().empty();
 }
 
 void FacebookManager::update() {
@@ -293,6 +303,26 @@ void FacebookManager::CallFBLogout() {
     CurrProfileAvatarUrl.clear();
     Engine& e = object().engine();
     e.loadScene(e.hasScene("map") ? std::string("map") : e.activeSceneName());
+    startRoutine(signInAfterLogout());
+}
+
+// Signed out, the game would stay so until the next start, and a Facebook login would wait for a sign-in
+// to link to. The new hub signs in again: a remembered e-mail or Google sign-in as itself, anything else
+// with the device (as a guest), without opening the Facebook login the player has just left.
+Routine FacebookManager::signInAfterLogout() {
+    co_await until([] { return NetworkManager::THIS && NetworkManager::dataManager; });
+    if (NetworkManager::THIS->isLoggedIn) co_return;
+    const Authtypes stored = PlayFabAuthService::Instance().AuthType();
+    logInfo(str("playfab signed out; signing in again ", authTypeName(stored)));
+    if (stored == Authtypes::Google) {
+        TryGoogleLogin();
+    } else if (stored == Authtypes::EmailAndPassword && rememberedEmailSignIn()) {
+        Authenticate(Authtypes::EmailAndPassword);
+    } else if (NetworkManager::IsConnectedToInternet()) {
+        // The device's account, leaving the stored kind as the sign-out left it for the next start.
+        showBusy();
+        PlayFabAuthService::Instance().SilentlyAuthenticate();
+    }
 }
 
 }  // namespace wb::online

@@ -6,10 +6,12 @@
 // when a social identity already belongs to another account.
 //
 //   start-up     first frame: Google sign-in asked, busy overlay, Authenticate(Silent) unless the stored
-//                kind is Facebook or Google; Facebook initialised: its kept login signs in, a stored
+//                kind is Facebook or Google (a remembered e-mail sign-in goes on with its custom id); Facebook initialised: its kept login signs in, a stored
 //                Facebook kind without one turns Silent and offers the Facebook login
 //   login        the overlay goes, the id is stored (another account in the same run wipes the device's
 //                progress), the login event is raised, a new id on this device downloads its progress
+//   sign-out     the hub goes and the map is loaded again; the new hub signs in again (a Facebook
+//                player with the device, the stored kind unchanged), so a Facebook login can link at once
 //   conflict     "Link Account" moves the identity to this account (it keeps its progress);
 //                "Switch Account" signs in to the account that owns it (its progress is downloaded)
 //
@@ -62,6 +64,8 @@ public:
     void OnPlayFabError(const PlayFabError& error);
     void OnPlayFabErrorAccountLink(const PlayFabError& error, AuthLinktypes linkType);
     void GetUserName();
+    // The e-mail sign-in is remembered on this device (it signs in again at start with its custom id).
+    static bool rememberedEmailSignIn();
 
     void awake() override;
     void start() override;
@@ -75,6 +79,7 @@ private:
     void onFacebookInitialized();
     void onGoogleSignIn(bool success);
     Routine linkWhenSignedIn(AuthLinktypes type);
+    Routine signInAfterLogout();
     Subscription loginSuccess_, playFabError_, accountLink_;
 };
 

@@ -101,11 +101,28 @@ void NetworkManager::SetUserID(const std::string& id) {
     if (id != stored && !stored.empty() && userID && !userID->empty()) {
         // Another account signed in during this run: the device's progress belonged to the first one.
         logInfo("online: another account signed in; the device's progress is cleared");
-        // The server the game signs in to is the device's, not the account's: it stays.
-        const bool keepServer = store.hasKey(keys::ServerAddress);
-        const std::string server = store.getString(keys::ServerAddress, "");
+        // The server the game signs in to and the remembered e-mail sign-in are the device's, not the
+        // progress of an account: they stay (the remembered id was just linked to the new account).
+        struct Kept {
+            std::string_view key;
+            bool text;
+            std::string value;
+            int number = 0;
+        };
+        std::vector<Kept> kept;
+        for (auto [key, text] : {std::pair{keys::ServerAddress, true}, std::pair{keys::PlayFabLoginRemember, false},
+                                 std::pair{keys::PlayFabIdPassGuid, true}}) {
+            if (!store.hasKey(key)) continue;
+            kept.push_back({key, text, text ? store.getString(key, "") : "", text ? 0 : store.getInt(key, 0)});
+        }
         store.deleteAll();
-        if (keepServer) store.setString(keys::ServerAddress, server);
+        for (const Kept& k : kept) {
+            if (k.text) {
+                store.setString(k.key, k.value);
+            } else {
+                store.setInt(k.key, k.number);
+            }
+        }
         NetworkDataManager::Reset();
         // The profile's class-wide counts belonged to that account too (its gems would otherwise be
         // pushed to the new one at login).
@@ -138,6 +155,17 @@ void NetworkManager::UpdateName(const std::string& name) {
     SettingsStore& store = Engine::current().settings();
     store.setInt(keys::DisplayNameSaved, 1);
     store.save();
+}
+
+void NetworkManager::UpdateName(const std::string& name, std::function<void(const PlayFabError*)> done) {
+    PlayFabAuthService::Instance().UpdateName(name, [done = std::move(done)](const PlayFabError* refused) {
+        if (!refused && Engine::hasCurrent()) {
+            SettingsStore& store = Engine::current().settings();
+            store.setInt(keys::DisplayNameSaved, 1);
+            store.save();
+        }
+        if (done) done(refused);
+    });
 }
 
 void NetworkManager::FetchAllData() {

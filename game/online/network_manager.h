@@ -8,6 +8,7 @@
 // every scene load it waits 1 s and, on the map, lets the progress front push what the cloud lacks.
 //
 // Main thread only.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ class Engine;
 
 namespace wb::online {
 
+struct PlayFabError;
 class NetworkDataManager;
 class NetworkCurrencyManager;
 class NetworkFriendsManager;
@@ -65,6 +67,9 @@ public:
     static bool IsConnectedToInternet();
     static void ShowNetworkConnectionErrorPopup();
     void UpdateName(const std::string& name);
+    // The same, keeping "DisplayNameSaved" only once the server took the name; `done` gets the refusal
+    // (null on success).
+    void UpdateName(const std::string& name, std::function<void(const PlayFabError*)> done);
     void FetchAllData();
     void FetchAllDataComplete();
     static bool IsYou(const std::string& playFabId);

@@ -11,6 +11,7 @@
 #include "game/online/online_hooks.h"
 #include "game/online/playfab_auth_service.h"
 #include "game/online/playfab_client.h"
+#include "game/online/sign_in_screens.h"
 #include "game/progress/init_script.h"
 #include "game/rules/level_rules.h"
 #include "game/ui/menu_manager.h"
@@ -84,8 +85,9 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
     FacebookManager::build(engine);
     // The hub goes with a sign-out; the next scene makes a new one, as the level map's objects would.
     Engine* e = &engine;
-    session->sceneLoaded = engine.sceneLoaded.subscribe([e](const std::string&) {
+    session->sceneLoaded = engine.sceneLoaded.subscribe([e](const std::string& scene) {
         if (!NetworkManager::THIS) NetworkManager::build(*e);
+        if (scene == "map") attachSignInScreens(*e);
     });
     return session;
 }

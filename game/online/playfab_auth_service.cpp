@@ -319,9 +319,19 @@ void PlayFabAuthService::LinkAndAuthenticateGooglePlayGames(bool forceLink) {
         });
 }
 
-void PlayFabAuthService::UpdateName(const std::string& userName) {
-    send("UpdateUserTitleDisplayName", {{"DisplayName", userName}}, nullptr,
-         [](const PlayFabError& e) { logWarning(str("playfab UpdateUserTitleDisplayName: ", e.ErrorMessage)); });
+void PlayFabAuthService::UpdateName(const std::string& userName) { UpdateName(userName, nullptr); }
+
+void PlayFabAuthService::UpdateName(const std::string& userName, std::function<void(const PlayFabError*)> done) {
+    auto shared = std::make_shared<std::function<void(const PlayFabError*)>>(std::move(done));
+    send(
+        "UpdateUserTitleDisplayName", {{"DisplayName", userName}},
+        [shared](const nlohmann::json&) {
+            if (*shared) (*shared)(nullptr);
+        },
+        [shared](const PlayFabError& e) {
+            logWarning(str("playfab UpdateUserTitleDisplayName: ", e.ErrorMessage));
+            if (*shared) (*shared)(&e);
+        });
 }
 
 void PlayFabAuthService::UpdateAvatarUrl(const std::string& avatarUrl) {

@@ -93,6 +93,9 @@ public:
     void AuthenticateGooglePlayGames();
     void LinkAccount(AuthLinktypes type, bool forceLink);
     void UpdateName(const std::string& userName);
+    // The same with its outcome: `done` gets null when the name was taken, else the server's refusal
+    // ("Name not available" when another player has it).
+    void UpdateName(const std::string& userName, std::function<void(const PlayFabError*)> done);
     void UpdateAvatarUrl(const std::string& avatarUrl);
 
     // The combined-info request asking for the player profile with display name and avatar.

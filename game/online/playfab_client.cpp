@@ -79,6 +79,16 @@ bool PlayFabClient::readAnswer(const HttpAnswer& answer, nlohmann::json& data, P
     e.HttpStatus = jsonString(doc, "status");
     e.Error = jsonString(doc, "error");
     e.ErrorMessage = jsonString(doc, "errorMessage").substr(0, 500);
+    // {"Field": ["what is wrong with it", ...]}: only texts are taken, and only a few short ones.
+    if (auto details = doc.find("errorDetails"); details != doc.end() && details->is_object()) {
+        for (const auto& [field, messages] : details->items()) {
+            if (!messages.is_array() || e.ErrorDetails.size() >= 8) continue;
+            std::vector<std::string>& kept = e.ErrorDetails[field.substr(0, 100)];
+            for (const auto& m : messages) {
+                if (m.is_string() && kept.size() < 4) kept.push_back(m.get<std::string>().substr(0, 300));
+            }
+        }
+    }
     error = std::move(e);
     return false;
 }

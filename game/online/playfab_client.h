@@ -7,8 +7,10 @@
 // JSON, a wrong shape) becomes a PlayFabError of the client's own codes ConnectionError or JsonParseError,
 // so callers see exactly two outcomes and never a half-read answer.
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +37,8 @@ struct PlayFabError {
     std::string Error;  // the error's name: "AccountAlreadyLinked"
     int ErrorCode = 0;  // its number: 1011
     std::string ErrorMessage;
+    // What is wrong with each named field of the request ("errorDetails"), for InvalidParams.
+    std::map<std::string, std::vector<std::string>> ErrorDetails;
 
     // One line for the log: name, number and message (never a ticket or token: the server's message is
     // the only text taken from the answer).

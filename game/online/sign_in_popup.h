@@ -1,8 +1,9 @@
 #pragma once
 // The desktop's social sign-in popup: it stands in for the Facebook (or Google) login dialog and asks for
-// a development account's name and password. Typing goes to the focused field (a click on a field, or
-// Tab, moves the focus), Return or "Sign in" answers, Escape or "Cancel" cancels. The password is shown
-// as dots and never logged; the popup forgets both once it has answered.
+// a development account's name and password. Typing goes to the field that types (the name at first; a
+// click, Tab or the focus ring moves it), Return in the name goes on to the password, Return in the
+// password or "Sign in" answers, Escape or "Cancel" cancels. The password is shown as dots and never
+// logged; the popup forgets both once it has answered.
 //
 // The popup is the object "SignInPopup" on the alert canvas. Main thread only.
 #include <functional>
@@ -15,7 +16,7 @@
 
 namespace wb {
 class Engine;
-class UiText;
+class UiTextField;
 }  // namespace wb
 
 namespace wb::online {
@@ -23,21 +24,16 @@ namespace wb::online {
 class DevSignInPopup : public Component {
 public:
     std::function<void(std::optional<DevCredentials>)> answer;
-    Ref<UiText> nameText, passwordText;
-    int focus = 0;  // 0 the name, 1 the password
+    Ref<UiTextField> nameField, passwordField;
 
-    void type(const std::string& text);  // as typed into the focused field
-    void erase();                        // one character before the end of the focused field
+    // Answers with both fields; with one empty, that field types instead.
     void submit();
     void cancel();
-    const std::string& name() const { return name_; }
 
     void update() override;
 
 private:
-    void refresh();
     void finish(std::optional<DevCredentials> creds);
-    std::string name_, password_;
     bool answered_ = false;
 };
 

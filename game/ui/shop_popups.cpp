@@ -94,7 +94,8 @@ Object& buildStartAfresh(Object& canvas) {
 Object& buildSettings(Object& canvas, bool startAfresh) {
     Object& popup = ui::popupRoot(canvas, "MenuSettings");
     auto& m = popup.addComponent<AnimationManager>();
-    const Vec2 size{840.f, startAfresh ? 1160.f : 840.f};
+    // On the map the lower part holds the account: the online layer adds it under the Facebook button.
+    const Vec2 size{840.f, startAfresh ? 1560.f : 840.f};
     Object& p = ui::panel(popup, size, "Settings");
     ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     const float top = ui::contentTop(size.y);

@@ -69,6 +69,38 @@ UiButton& iconButton(Object& parent, std::string name, std::string art, Vec2 pos
     return b;
 }
 
+UiTextField& textField(Object& parent, std::string name, std::string placeholder, Vec2 position, Vec2 size,
+                       bool password, float fontSize) {
+    Object& o = centred(parent, std::move(name), position, size);
+    o.addComponent<UiImage>().setColor(Color::rgb(255, 255, 255, 235));
+    auto& f = o.addComponent<UiTextField>();
+    f.placeholder = std::move(placeholder);
+    f.password = password;
+    f.textColor = kBody;
+    UiText& t = label(o, "Text", "", {0.f, 0.f}, {size.x - 48.f, size.y - 16.f}, fontSize, kBody, kCaptionOutline, 0.f);
+    t.setBold(false);
+    t.setAlign(TextAlign::left);
+    t.wrap = false;
+    f.text = &t;
+    return f;
+}
+
+UiToggle& checkBox(Object& parent, std::string name, std::string caption, Vec2 position, Vec2 size,
+                   float fontSize) {
+    Object& o = centred(parent, std::move(name), position, size);
+    // The whole row answers the pointer; the box sits at its left end.
+    o.addComponent<UiImage>().setColor(Color::rgb(255, 255, 255, 0));
+    auto& t = o.addComponent<UiToggle>();
+    const float box = size.y;
+    Object& frame = element(o, "Box", {0.f, 0.5f}, {0.f, 0.5f}, {0.f, 0.f}, {box, box});
+    frame.addComponent<UiImage>().setColor(Color::rgb(255, 255, 255, 235));
+    t.checkmark = &image(frame, "Check", "icon_check", {0.f, 0.f}, {box * 0.8f, box * 0.8f}).object();
+    UiText& text = label(o, "Text", std::move(caption), {box * 0.5f, 0.f}, {size.x - box - 24.f, size.y},
+                         fontSize, kBody, kCaptionOutline, 0.f);
+    text.setAlign(TextAlign::left);
+    return t;
+}
+
 Object& popupRoot(Object& canvas, std::string name, Color backdrop) {
     Object& o = canvas.engine().createObject(std::move(name), &canvas);
     // Closed from the start: its behaviours wake when it first opens, not while it is being built.

@@ -36,6 +36,14 @@ UiButton& button(Object& parent, std::string name, std::string art, std::string 
 UiButton& iconButton(Object& parent, std::string name, std::string art, Vec2 position, float size,
                      std::function<void()> onClick);
 
+// A one-line text entry: a white box with its text (child "Text") at the left, `placeholder` shown while
+// it is empty. `password` shows bullets.
+UiTextField& textField(Object& parent, std::string name, std::string placeholder, Vec2 position, Vec2 size,
+                       bool password = false, float fontSize = 48.f);
+// A check box (a toggle showing "icon_check" while on) with its caption to the right, `size` wide in all.
+UiToggle& checkBox(Object& parent, std::string name, std::string caption, Vec2 position, Vec2 size,
+                   float fontSize = 42.f);
+
 // A popup root under `canvas`: fills the screen with a dimmed, hit-testable backdrop (child "Backdrop"),
 // so a tap anywhere while it is open lands on the interface and never shoots. It is made inactive.
 Object& popupRoot(Object& canvas, std::string name, Color backdrop = kBackdrop);

@@ -34,6 +34,7 @@
 #include "game/rules/game_event.h"
 #include "game/rules/level_rules.h"
 #include "game/scenes/game_scene.h"
+#include "game/scenes/map_scene.h"
 #include "game/scenes/game_templates.h"
 #include "game/shooting/mainscript.h"
 #include "game/shooting/shot_hooks.h"
@@ -138,11 +139,13 @@ inline void clearGameStatics() {
     wb::online::PlayFabAuthService::resetInstance();
 }
 
-// One install of the game on `folder`, started on the level `level` and signed in to `serverUrl` (empty:
-// offline). The social login dialog answers with `account` (nothing: the player cancels).
+// One install of the game on `folder`, started on the level `level` (or in the scene `scene`) and signed in
+// to `serverUrl` (empty: offline). The social login dialog answers with `account` (nothing: the player
+// cancels).
 class Device {
 public:
-    Device(std::filesystem::path folder, std::string serverUrl, int level = 3) : folder_(std::move(folder)) {
+    Device(std::filesystem::path folder, std::string serverUrl, int level = 3, const std::string& scene = "game")
+        : folder_(std::move(folder)) {
         clearGameStatics();
         savedLevelServices_ = wb::LevelData::services;
         wb::Random::global().seed(11);
@@ -152,6 +155,7 @@ public:
         wb::registerGameTemplates(*engine_);
         EXPECT_TRUE(wb::wireLevelServices(*engine_).ok());
         wb::registerGameScenes(*engine_);
+        if (scene == "map") wb::registerMapScene(*engine_, 12);
         wb::online::OnlineConfig config;
         config.serverUrl = std::move(serverUrl);
         config.dataFolder = folder_;
@@ -163,7 +167,7 @@ public:
         online_ = wb::online::installOnline(*engine_, config);
         store_->setInt(wb::keys::OpenLevel, level);
         store_->save();
-        engine_->loadSceneNow("game");
+        engine_->loadSceneNow(scene);
     }
     ~Device() {
         online_.reset();

@@ -4,13 +4,9 @@
 // untouched.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "fake_server_support.h"
 #include "game_server_support.h"
-#include "server/database.h"
-#include "server/passwords.h"
-#include "support/postgres_cluster.h"
+#include "online_e2e_support.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -20,47 +16,7 @@ using wbtest::Device;
 using wbtest::ServerProcess;
 using wbtest::TempDir;
 
-// Every case runs on a server keeping its accounts in SQLite, and on one keeping them in PostgreSQL.
-class OnlineEndToEnd : public ::testing::TestWithParam<std::string> {
-protected:
-    std::string database() const { return database_; }
-    void SetUp() override {
-        if (GetParam() == "sqlite") {
-            database_ = (serverDir_.path() / "cloud.db").string();
-        } else {
-            std::string reason;
-            std::string base = wbtest::postgresAddress(&reason);
-            if (base.empty()) {
-                if (std::getenv("WB_SKIP_POSTGRES")) GTEST_SKIP() << "PostgreSQL skipped by WB_SKIP_POSTGRES: " << reason;
-                FAIL() << "PostgreSQL cannot run: " << reason << " (set WB_SKIP_POSTGRES=1 to skip it knowingly)";
-            }
-            // A schema of its own in the shared cluster.
-            wbserver::initialiseSecrets();
-            const std::string schema = "online_" + wbserver::randomHex(8);
-            std::string error;
-            auto admin = wbserver::openPostgres(base, 1, &error);
-            ASSERT_TRUE(admin) << error;
-            admin->transaction([&](wbserver::Sql& sql) { sql.execute("CREATE SCHEMA " + schema); });
-            database_ = base + "&options=-csearch_path%3D" + schema;
-        }
-        server_ = std::make_unique<ServerProcess>(database());
-        server_->addDevAccount("ana", "ana-secret");
-        server_->addDevAccount("bob", "bob-secret");
-        server_->start();
-    }
-    void TearDown() override { server_.reset(); }
-
-    // A device signed in silently to a fresh guest account.
-    std::unique_ptr<Device> freshDevice(const TempDir& dir) {
-        auto d = std::make_unique<Device>(dir.path(), server_->url());
-        EXPECT_TRUE(d->framesUntil([&] { return d->loggedIn() && !d->busy(); })) << "no silent sign-in";
-        return d;
-    }
-
-    TempDir serverDir_{"wb_online_server_"};
-    std::string database_;
-    std::unique_ptr<ServerProcess> server_;
-};
+class OnlineEndToEnd : public wbtest::OnlineServerTest {};
 
 TEST_P(OnlineEndToEnd, AFreshInstallSignsInSilentlyAndKeepsItsAccount) {
     TempDir dir;
@@ -135,8 +91,8 @@ TEST_P(OnlineEndToEnd, ProgressFollowsTheFacebookAccountToASecondInstall) {
     EXPECT_TRUE(log.contains("playfab OnLoginSuccess Facebook")) << "the log was captured";
 }
 
-// Signing out ends the session and its fronts but keeps the stored kind; the next scene has a hub again
-// and the next start signs in with the kept Facebook login.
+// Signing out ends the session and its fronts but keeps the stored kind; the next scene has a hub again,
+// which signs in again with the device, and the next start signs in with the kept Facebook login.
 TEST_P(OnlineEndToEnd, SigningOutKeepsTheStoredKind) {
     TempDir a;
     std::string owner;
@@ -149,12 +105,15 @@ TEST_P(OnlineEndToEnd, SigningOutKeepsTheStoredKind) {
         int logouts = 0;
         auto s = wb::online::NetworkManager::OnLogoutEvent.subscribe([&] { ++logouts; });
         wb::online::FacebookManager::THIS->CallFBLogout();
+        EXPECT_FALSE(d->loggedIn());
         d->frames(3);
         EXPECT_EQ(logouts, 1);
-        EXPECT_FALSE(d->loggedIn());
         EXPECT_TRUE(wb::online::NetworkManager::THIS) << "the reloaded scene has a hub";
         EXPECT_EQ(d->authType(), Authtypes::Facebook);
         EXPECT_FALSE(std::filesystem::exists(a.path() / "facebook-login.json")) << "the Facebook login is forgotten";
+        ASSERT_TRUE(d->framesUntil([&] { return d->loggedIn() && !d->busy(); })) << "signed in again, no restart";
+        EXPECT_EQ(d->userId(), owner) << "the device's account, which the identity was linked to";
+        EXPECT_EQ(d->authType(), Authtypes::Facebook) << "the stored kind is left for the next start";
     }
     // Without a Facebook login the stored Facebook kind turns Silent and the login is offered again.
     auto d = std::make_unique<Device>(a.path(), server_->url());

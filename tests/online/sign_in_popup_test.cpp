@@ -57,8 +57,8 @@ TEST(SignInPopup, TypingAndAnswers) {
             engine.frame(1.f / 60.f);
             engine.frame(1.f / 60.f);
             auto* p = popup ? popup->getComponent<wb::online::DevSignInPopup>() : nullptr;
-            if (p && t.type == T::text && p->focus == 1) {
-                auto* shown = p->passwordText.get();
+            if (p && t.type == T::text && p->passwordField->isTyping()) {
+                auto* shown = p->passwordField->text.get();
                 ASSERT_NE(shown, nullptr);
                 EXPECT_EQ(shown->text().find(t.text), std::string::npos) << "the password is never shown";
             }
