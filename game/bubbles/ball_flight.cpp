@@ -71,8 +71,8 @@ void Ball::update() {
     }
 
     // A freed bug boards the plain bubble waiting in the launcher.
-    if (!m->freedBugs.empty() && newBall && !launched && !setTarget && !colorBoost && powerUp_ == Powerups::NONE &&
-        !isBugShot() && m->boxCatapult && m->boxCatapult->Busy() == this &&
+    if (!m->freedBugs.empty() && newBall && !launched && !setTarget && !colorBoost &&
+        powerUp_ == Powerups::NONE && !isBugShot() && m->boxCatapult && m->boxCatapult->Busy() == this &&
         GameEvent::currentStatus() == GameState::Playing) {
         BecomeBug(m->freedBugs.front());
         m->freedBugs.erase(m->freedBugs.begin());

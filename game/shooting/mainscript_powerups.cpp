@@ -207,7 +207,8 @@ Routine mainscript::lineEffect(std::vector<Ref<Ball>> line, std::function<void()
     // Bubbles another batch of this shot has taken are that batch's: a line left with none ends at once.
     std::erase_if(line, [this](const Ref<Ball>& r) { return !r || findInArray(destroryColorList, r.get()); });
     std::vector<Ref<Object>> sparks;
-    for (const Ref<Ball>& r : line) sparks.emplace_back(&copyOf(e, "Prefabs/LightSpark", r->transform().position(), nullptr));
+    for (const Ref<Ball>& r : line)
+        sparks.emplace_back(&copyOf(e, "Prefabs/LightSpark", r->transform().position(), nullptr));
     if (!line.empty()) {
         bool done = false;
         destroyBallsArray(std::move(line), 0.f, false, [&done] { done = true; });

@@ -219,7 +219,8 @@ float specialsValue(const FieldModel& f, std::size_t landing) {
             const std::size_t row = j / static_cast<std::size_t>(creatorBall::columns);
             int n = 0;
             for (int col = 0; col < creatorBall::columns; ++col)
-                n += f.at[row * static_cast<std::size_t>(creatorBall::columns) + static_cast<std::size_t>(col)] != nullptr;
+                n += f.at[row * static_cast<std::size_t>(creatorBall::columns) +
+                          static_cast<std::size_t>(col)] != nullptr;
             v += 10.f + 3.f * static_cast<float>(n);
         }
     }
@@ -273,9 +274,11 @@ std::optional<Candidate> chooseShot(Random& rnd) {
             // The shot flies toward its predicted cell when the line ends on a bubble without a bounce.
             Vec2 to = aim;
             if (line.ball && !line.bounced) {
-                if (Square* l = DrawLine::landingCell(line.W2, line.ball.get(), O)) to = l->transform().position();
+                if (Square* l = DrawLine::landingCell(line.W2, line.ball.get(), O))
+                    to = l->transform().position();
             }
-            const float v = bugValue(field, O, (to - O).normalized(), color, topY, *m) + rnd.rangeFloat(0.f, 0.25f);
+            const float v =
+                bugValue(field, O, (to - O).normalized(), color, topY, *m) + rnd.rangeFloat(0.f, 0.25f);
             if (!best || v > best->value) best = Candidate{screen, v};
             continue;
         }
