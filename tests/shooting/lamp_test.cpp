@@ -74,7 +74,7 @@ TEST_F(LampTest, ALampIsFullAfterExactlyItsCount) {
 }
 
 // A press on a full lamp during play gives the launcher bubble the lamp's power-up and empties the lamp;
-// a press on a launcher bubble that already carries a power-up or the rainbow keeps the charge.
+// a press on a launcher bubble that already carries a power-up, the rainbow or a bug keeps the charge.
 TEST_F(LampTest, APressHandsThePowerupToTheLauncherBubbleOnce) {
     wb::GameEvent::changeStatus(wb::GameState::Playing);
     fire->OnClick();
@@ -102,6 +102,16 @@ TEST_F(LampTest, APressHandsThePowerupToTheLauncherBubbleOnce) {
     fire = lampFor("Lamp_FIRE");
     pops(wb::ItemColor::RED, 15);
     launchBall()->SetBoost(wb::BoostType::ColorBallBoost);
+    fire->OnClick();
+    EXPECT_EQ(launchBall()->PowerUp(), wb::Powerups::NONE);
+    EXPECT_TRUE(fire->full());
+
+    // And with a bug shot in the launcher.
+    ASSERT_TRUE(openLevel(level("1 2 3 1 2 3 1 2 3 1 2\n0 0 0 0 0 0 0 0 0 0 0\n")
+                              .replace(level("").find("POWERUPS 0/0/0/0"), 16, "POWERUPS 1/0/0/0")));
+    fire = lampFor("Lamp_FIRE");
+    pops(wb::ItemColor::RED, 15);
+    launchBall()->BecomeBug(wb::ItemColor::BLUE);
     fire->OnClick();
     EXPECT_EQ(launchBall()->PowerUp(), wb::Powerups::NONE);
     EXPECT_TRUE(fire->full());
