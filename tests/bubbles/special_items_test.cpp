@@ -171,5 +171,24 @@ TEST_F(SpecialItemsTest, ABugShotEatsItsColourOnTheWayUp) {
     expectSettled();
 }
 
+// A Round field has no top border to stop at: a bug shot flies through the wheel and off above the field,
+// and the shot ends as on any other field.
+TEST_F(SpecialItemsTest, OnARoundFieldABugShotFliesOffAboveTheWheel) {
+    const std::string rows =
+        "0 0 0 0 0 0 0 0 0 0 0\n"
+        "0 0 0 1 1 1 0 0 0 0 0\n"
+        "0 0 0 1 25 1 0 0 0 0 0\n"
+        "0 0 0 2 2 2 0 0 0 0 0\n"
+        "0 0 0 0 0 0 0 0 0 0 0\n";
+    ASSERT_TRUE(openLevel(level(rows, 20, 1)));
+    launchBall()->BecomeBug(wb::ItemColor::BLUE);
+    const float moves = wb::LevelData::LimitAmount();
+    shootAt(wb::DrawLine::waypoints[0] + wb::Vec2{0.f, 4.f});
+    ASSERT_TRUE(settle(1800)) << "the bug's shot never ended";
+    EXPECT_EQ(bugShots(), 0);
+    EXPECT_EQ(wb::LevelData::LimitAmount(), moves - 1.f);
+    expectSettled();
+}
+
 }  // namespace
 }  // namespace wbtest
