@@ -2,6 +2,7 @@
 // their cells.
 #include "game/field/creator_ball.h"
 
+#include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -54,6 +55,7 @@ void creatorBall::start() {
             setSpriteVisible(*top, false);
         }
         container->transform().translate({0.f, 3.f});
+        placeRoundField(*container);
         if (std::optional<std::string> covered = roundFieldCoversLauncher()) {
             loadError_ = *covered;
             logError(str("creatorBall: level not built: ", loadError_));
@@ -70,6 +72,27 @@ void creatorBall::start() {
     built_ = true;
     if (FieldHooks::connectNearBallsGlobal) FieldHooks::connectNearBallsGlobal();
     startRoutine(getBallsForMesh());
+}
+
+void creatorBall::placeRoundField(Object& container) {
+    // The layout's bubbles in the container's frame, whose origin is the wheel's pivot.
+    std::vector<Vec2> centres;
+    const Vec2 builder = transform().position();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (LevelData::map[static_cast<std::size_t>(r * columns + c)] != 0) {
+                centres.push_back(cellInFrame(builder, r + kRoundRowOffset, c));
+            }
+        }
+    }
+    const Vec2 p = container.transform().position();
+    float floor = p.y;  // without a launcher, nothing to keep clear below
+    const float reach = LockLevelRounded::reach(centres);
+    if (Object* launcher = object().engine().find("boxCatapult")) {
+        floor = launcher->transform().position().y + kShootingBandClearance + reach;
+    }
+    const float y = LockLevelRounded::wheelHeight(p.y, reach, LockLevelRounded::clearTop(Camera::main()), floor);
+    container.transform().setPosition({p.x, y});
 }
 
 std::optional<std::string> creatorBall::roundFieldCoversLauncher() {

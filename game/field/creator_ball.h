@@ -118,6 +118,11 @@ class creatorBall : public Component {
     Vec2 builderPos_{};  // builder's world position when the grid was built
     float builderRot_ = 0.f;
     std::string loadError_;
+    // Where cell (row, col) sits in the container's frame for a grid built from `builder`.
+    Vec2 cellInFrame(Vec2 builder, int row, int col) const;
+    // Lowers a Round level's container, if need be, so that its wheel turned any way stays under the score
+    // strip (LockLevelRounded::wheelHeight over the layout's bubbles).
+    void placeRoundField(Object& container);
     // A Round level whose bubbles reach the shooting band: why it cannot be played.
     std::optional<std::string> roundFieldCoversLauncher();
     bool built_ = false;

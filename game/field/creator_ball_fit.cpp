@@ -1,6 +1,8 @@
 // The field fit: after the level is built and after every shot, the whole field (the container "-Meshes")
 // moves so that its lowest bubble hangs at y = 0.2 above the launcher. The heights below are world y
-// values of the scene's framing (game/scenes/framing.h).
+// values of the scene's framing (game/scenes/framing.h). A Round wheel is never moved by the fit: its
+// height is LockLevelRounded's, which keeps the turning wheel under the score strip (lifted by the fit's
+// rules, a low-hanging wheel would turn behind the strip).
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "game/bubbles/ball.h"
 #include "game/field/creator_ball.h"
 #include "game/field/field_hooks.h"
+#include "game/level/level_data.h"
 
 namespace wb {
 
@@ -40,7 +43,8 @@ Routine creatorBall::MoveUpDownCor(bool /*inGameCheck*/, std::function<void()> /
 
     std::vector<float> recorded;
     bool lowSeen = false;
-    if (Object* balls = Meshes.get()) {
+    const bool wheel = LevelData::GetTarget() == TargetType::Round;
+    if (Object* balls = wheel ? nullptr : Meshes.get()) {
         for (Object* child : balls->children()) {
             if (child->isDestroyed()) continue;
             const Ball* b = child->getComponent<Ball>();

@@ -162,14 +162,18 @@ void creatorBall::OffGridColliders() {
     }
 }
 
+Vec2 creatorBall::cellInFrame(Vec2 builder, int row, int col) const {
+    return {(row % 2 == 1 ? offsetStep : 0.f) + builder.x + kCellScaleX * static_cast<float>(col),
+            builder.y - kCellScaleY * static_cast<float>(row)};
+}
+
 Vec2 creatorBall::cellPosition(int row, int col) const {
     std::size_t index = static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(col);
     if (row >= 0 && col >= 0 && col < columns && index < squares.size()) {
         if (Square* s = squares[index].get()) return s->transform().position();
     }
     // Below the built rows: where the cell would sit in the container's frame.
-    Vec2 local{(row % 2 == 1 ? offsetStep : 0.f) + builderPos_.x + kCellScaleX * static_cast<float>(col),
-               builderPos_.y - kCellScaleY * static_cast<float>(row)};
+    const Vec2 local = cellInFrame(builderPos_, row, col);
     Object* container = fieldContainer();
     return container ? container->transform().transformPoint(local) : local;
 }

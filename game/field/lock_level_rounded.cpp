@@ -1,10 +1,15 @@
 #include "game/field/lock_level_rounded.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "game/bubbles/ball.h"
 #include "game/field/field_hooks.h"
+#include "game/field/square.h"
+#include "game/scenes/framing.h"
 
 namespace wb {
 
@@ -36,6 +41,7 @@ bool LockLevelRounded::sameRotation(float a, float b) {
 void LockLevelRounded::start() {
     Instance = this;
     staticPos = transform().position();
+    restY = staticPos.y;
     newRot = 0.f;
 }
 
@@ -53,12 +59,62 @@ void LockLevelRounded::Rotate(Vec2 /*dir*/, Vec2 ballPos) {
     newRot = transform().rotation() - angle;
     addForce = true;
     if (FieldHooks::playSound) FieldHooks::playSound("kreakWheel");
+    startRoutine(measureAfterLanding());
 }
 
 void LockLevelRounded::update() {
+    const float dt = object().engine().time().deltaTime;
+    const Vec2 p = transform().position();
+    if (p.y > restY) transform().setPosition({p.x, std::max(restY, p.y - kSinkSpeed * dt)});
     float current = transform().rotation();
     if (sameRotation(current, newRot)) return;
-    transform().setRotation(nlerpDegrees(current, newRot, object().engine().time().deltaTime));
+    transform().setRotation(nlerpDegrees(current, newRot, dt));
+}
+
+// ---- keeping the turning wheel under the score strip ----------------------------------------------------
+
+float LockLevelRounded::reach(const std::vector<Vec2>& centres) {
+    float farthest = -1.f;
+    for (Vec2 c : centres) farthest = std::max(farthest, c.length());
+    return farthest < 0.f ? 0.f : farthest + framing::kBubbleDiameter * 0.5f;
+}
+
+float LockLevelRounded::clearTop(const Camera* camera) {
+    float top = framing::kCameraPosition.y + framing::kViewHeight * 0.5f;
+    float height = framing::kViewHeight;
+    if (camera) {
+        const Rect view = camera->worldBounds();
+        top = view.y + view.h;
+        height = view.h;
+    }
+    return top - height * (framing::kScoreStripHeight / framing::kViewHeight);
+}
+
+float LockLevelRounded::wheelHeight(float wanted, float wheelReach, float top, float floor) {
+    const float clear = top - wheelReach;
+    if (clear >= wanted) return wanted;
+    return std::max(clear, std::min(floor, wanted));
+}
+
+float LockLevelRounded::currentReach() const {
+    Object* balls = object().findChild("-Ball");
+    if (!balls) return 0.f;
+    const Vec2 pivot = transform().position();
+    std::vector<Vec2> centres;
+    for (Object* child : balls->children()) {
+        const Ball* b = child->getComponent<Ball>();
+        if (!b || b->destroyed || b->destroyStarted || b->falling || b->newBall) continue;
+        centres.push_back(child->transform().position() - pivot);
+        if (const Square* cell = b->square.get()) centres.push_back(cell->transform().position() - pivot);
+    }
+    return reach(centres);
+}
+
+Routine LockLevelRounded::measureAfterLanding() {
+    // By now a shot that matched has begun to pop and no longer counts; one that stuck does.
+    co_await seconds(kSettleTime);
+    const float wheelReach = currentReach();
+    restY = std::min(restY, wheelHeight(restY, wheelReach, clearTop(Camera::main()), kLowestSweep + wheelReach));
 }
 
 }  // namespace wb

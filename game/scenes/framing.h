@@ -17,6 +17,9 @@ namespace wb::framing {
 inline constexpr float kViewWidth = 8.1f;
 inline constexpr float kViewHeight = 14.4f;
 inline constexpr Vec2 kCameraPosition{0.165f, -0.3f};  // view x -3.885 .. 4.215, y -7.5 .. 6.9
+// The level's score strip covers this much of the view's top edge (world units at this camera; the strip
+// is interface, so it keeps its share of the view when the camera's size changes): y 6.32 .. 6.9.
+inline constexpr float kScoreStripHeight = 0.58f;
 
 // Grid geometry: column step, row step and the shift of odd rows.
 inline constexpr float kColumnStep = 0.67f;

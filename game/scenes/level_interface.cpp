@@ -77,7 +77,7 @@ void wireMenuHooks() {
 void buildLevelInterface(Engine& e, Object& canvas, Object& canvasScore) {
     wireMenuHooks();
     buildLevelPopups(e, canvas);
-    LevelHud& hud = buildLevelHud(e, canvasScore);
+    LevelHud& hud = buildLevelHud(e, canvasScore, framing::kScoreStripHeight);
     // The point freed creatures fly to: the goal counter's icon, placed in the world where the strip shows it.
     Object& flyTarget = e.createObject(kTargetIconName);
     if (hud.targetIcon) {

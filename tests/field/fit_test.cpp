@@ -143,6 +143,17 @@ TEST_F(FitTest, TellsTheControllerAndTheStateWhileAndAfterMoving) {
     EXPECT_EQ(ready, 1);
 }
 
+TEST_F(FitTest, ARoundWheelIsNeverMovedByTheFit) {
+    // Hanging low, as a wide wheel does: on another level this would lift the field by 2.2.
+    wb::LevelData::SetTarget(TargetType::Round);
+    arrange(2.24f, 5.97f, {-2.f, 1.f});
+    const int rowsBefore = creator->lastRow;
+    runFit();
+    EXPECT_NEAR(fieldY(), 2.24f, 1e-4f);
+    EXPECT_EQ(creator->lastRow, rowsBefore);
+    EXPECT_FALSE(creator->levelMoving);
+}
+
 TEST_F(FitTest, DestroyedBubblesAreNotMeasured) {
     arrange(0.27f, 4.f, {-3.f, 1.f});
     bubbles[0]->destroyed = true;

@@ -51,14 +51,16 @@ class GameFlowTest : public ::testing::Test {
         engine->setHeadless(true);
         engine->setSettings(store.get());
         wb::GraphicsOptions o;
-        o.width = 540;
-        o.height = 960;
+        o.width = static_cast<int>(surfaceSize().x);
+        o.height = static_cast<int>(surfaceSize().y);
         auto g = wb::makeHeadlessGraphics(*engine, o);
         ASSERT_TRUE(g.ok()) << g.error();
         graphics = *g;
         wb::registerGameScenes(*engine);
         wb::registerMapScene(*engine);
     }
+    // The offscreen window's size in pixels.
+    virtual wb::Vec2 surfaceSize() const { return {540.f, 960.f}; }
     void TearDown() override {
         engine.reset();
         clearGameStatics();

@@ -3,6 +3,10 @@
 what the game's bot measures on them.
 
     tools/levels/make_levels.py --game build/rel/app/wumbleton --first 17 --last 100
+    tools/levels/make_levels.py --game build/rel/app/wumbleton --keep-layout --only 25,28
+
+With --keep-layout the level files' layouts stay as they are and only steps 2 and 3 run again (for
+levels whose play changed under them); --only picks single levels.
 
 Each level is laid out from its own plan (goal, colours, rows and the items it teaches or combines),
 with a random generator seeded by its number, so the same plan always gives the same file. Then:
@@ -164,6 +168,26 @@ def text(level, grid, moves, stars):
     return "\n".join(out) + "\n"
 
 
+def read_level(level):
+    """The header lines and the layout of a shipped level file."""
+    with open(os.path.join(LEVELS, f"{level}.txt")) as f:
+        lines = [ln for ln in f.read().splitlines() if ln.strip()]
+    return lines[:6], [[int(v) for v in ln.split()] for ln in lines[6:]]
+
+
+def kept_text(header, grid, moves, stars):
+    """A level file with its own header and layout, and a new move limit and stars."""
+    out = []
+    for ln in header:
+        if ln.startswith("LIMIT"):
+            ln = f"LIMIT 0/{moves}"
+        elif ln.startswith("STARS"):
+            ln = "STARS {}/{}/{}".format(*stars)
+        out.append(ln)
+    out += [" ".join(str(v) for v in row) for row in grid]
+    return "\n".join(out) + "\n"
+
+
 def play(game, level, seed):
     p = subprocess.run([game, "--autoplay", "--level", str(level), "--seed", str(seed)],
                        capture_output=True, text=True, timeout=120)
@@ -205,8 +229,14 @@ def main():
     ap.add_argument("--last", type=int, default=100)
     ap.add_argument("--seeds", type=int, default=8)
     ap.add_argument("--jobs", type=int, default=6)
+    ap.add_argument("--only", help="comma-separated levels instead of --first .. --last")
+    ap.add_argument("--keep-layout", action="store_true",
+                    help="keep the files' layouts; set only their move limits and stars again")
     a = ap.parse_args()
-    levels = list(range(a.first, a.last + 1))
+    levels = [int(v) for v in a.only.split(",")] if a.only else list(range(a.first, a.last + 1))
+    if a.keep_layout:
+        recalibrate(a, levels)
+        return
     grids, variant = {}, {lv: 0 for lv in levels}
     pending = list(levels)
     for attempt in range(4):
@@ -234,21 +264,46 @@ def main():
         print(f"level {lv}: the bot cannot win its layouts; not written", file=sys.stderr)
         os.remove(os.path.join(LEVELS, f"{lv}.txt"))
     done = [lv for lv in levels if lv not in pending]
-    runs = play_all(a.game, done, a.seeds, a.jobs)
-    for lv in done:
-        grid, moves = grids[lv]
+    set_stars(a, {lv: grids[lv] for lv in done}, lambda lv, grid, moves, stars: text(lv, grid, moves, stars))
+
+
+def set_stars(a, levels, make_text):
+    """Step 3 for {level: (grid, moves)}: more moves until the bot wins, then the stars from its scores."""
+    runs = play_all(a.game, list(levels), a.seeds, a.jobs)
+    for lv, (grid, moves) in levels.items():
         won = [r["score"] for r in runs[lv] if r.get("result") == "won"]
         while not won:  # too tight after all: more room until the bot wins it
             moves = int(moves * 1.25) + 2
-            write(lv, text(lv, grid, moves, (10, 20, 30)))
+            write(lv, make_text(lv, grid, moves, (10, 20, 30)))
             won = [r["score"] for r in play_all(a.game, [lv], a.seeds, a.jobs)[lv] if r.get("result") == "won"]
         s3 = max(30, int(quantile(won, 0.5)) // 10 * 10)
         n = bubbles(grid) * 10
         s2 = max(20, min(int(n * 0.9) // 10 * 10, int(s3 * 0.7) // 10 * 10))
         s1 = max(10, min(int(n * 0.25) // 10 * 10, int(s2 * 0.4) // 10 * 10))
-        write(lv, text(lv, grid, moves, (s1, s2, s3)))
+        write(lv, make_text(lv, grid, moves, (s1, s2, s3)))
         goal = ["Top", "Round", "RescuePets"][plan(lv)[0]]
         print(f"| {lv} | {goal} | {moves} | {plan(lv)[1]} | {plan(lv)[4]} |")
+
+
+def recalibrate(a, levels):
+    """Steps 2 and 3 again over the shipped layouts of `levels`."""
+    headers, grids = {}, {}
+    for lv in levels:
+        headers[lv], grids[lv] = read_level(lv)
+
+    def make_text(lv, grid, moves, stars):
+        return kept_text(headers[lv], grid, moves, stars)
+
+    for lv in levels:
+        write(lv, make_text(lv, grids[lv], 80, (10, 20, 30)))
+    runs = play_all(a.game, levels, a.seeds, a.jobs)
+    calibrated = {}
+    for lv in levels:
+        won = [r["shots"] for r in runs[lv] if r.get("result") == "won"]
+        moves = max(8, int(math.ceil(quantile(won, 0.5) * slack(lv)))) if won else 80
+        write(lv, make_text(lv, grids[lv], moves, (10, 20, 30)))
+        calibrated[lv] = (grids[lv], moves)
+    set_stars(a, calibrated, make_text)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,88 @@
+// The turning wheel of every shipped Round level stays under the score strip whichever way it turns, in
+// windows of any size and shape: each level is opened and its field turned through a whole circle, and
+// every bubble's top edge is compared with the strip's lower edge on the screen.
+#include <cmath>
+#include <optional>
+#include <ostream>
+
+#include "engine/camera.h"
+#include "game/bubbles/ball.h"
+#include "game/progress/profile_keys.h"
+#include "game/scenes/framing.h"
+#include "scenes_support.h"
+
+namespace wbtest {
+namespace {
+
+struct Window {
+    int width, height;
+};
+void PrintTo(const Window& w, std::ostream* os) { *os << w.width << " x " << w.height; }
+
+class RoundFramingTest : public GameFlowTest, public ::testing::WithParamInterface<Window> {
+  protected:
+    wb::Vec2 surfaceSize() const override {
+        return {static_cast<float>(GetParam().width), static_cast<float>(GetParam().height)};
+    }
+
+    std::vector<int> shippedRoundLevels() {
+        std::vector<int> out;
+        for (int n = 1;; ++n) {
+            std::optional<std::string> text = engine->resources().loadText(wb::LevelData::levelPath(n));
+            if (!text) break;
+            if (text->rfind("MODE 1", 0) == 0) out.push_back(n);
+        }
+        return out;
+    }
+
+    // How far (screen pixels) the highest bubble edge of the field, turned by `degrees`, stays below the
+    // strip's lower edge; negative when a bubble reaches behind the strip.
+    float clearanceTurnedBy(wb::Object& field, float degrees) {
+        field.transform().setRotation(degrees);
+        const wb::Rect strip = at("CanvasScore/ScoreStrip")->getComponent<wb::RectTransform>()->screenRect();
+        const wb::Camera* camera = wb::Camera::main();
+        float clearance = 1e9f;
+        for (wb::Ball* b : engine->findObjectsOfType<wb::Ball>()) {
+            if (b->destroyed || !b->object().parent() || b->object().parent()->name() != "-Ball") continue;
+            const wb::Vec2 c = b->object().transform().position();
+            const float top = camera->worldToScreen({c.x, c.y + wb::framing::kBubbleDiameter * 0.5f}).y;
+            clearance = std::min(clearance, top - (strip.y + strip.h));
+        }
+        return clearance;
+    }
+};
+
+TEST_P(RoundFramingTest, EveryShippedWheelTurnsUnderTheScoreStrip) {
+    store->setInt(wb::keys::Lauched, 1);
+    store->setInt(wb::keys::Lifes, 5);
+    const std::vector<int> levels = shippedRoundLevels();
+    ASSERT_GE(levels.size(), 4u) << "the hand-made Round levels at least";
+    for (int level : levels) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        store->setInt(wb::keys::OpenLevel, level);
+        store->save();
+        engine->loadSceneNow("game");
+        frames(2);  // the builder has started and placed the wheel
+        wb::Object* field = engine->find("-Meshes");
+        ASSERT_NE(field, nullptr);
+        float worst = 1e9f, worstAngle = 0.f;
+        for (int step = 0; step < 72; ++step) {
+            const float degrees = 5.f * static_cast<float>(step);
+            const float clearance = clearanceTurnedBy(*field, degrees);
+            if (clearance < worst) worst = clearance, worstAngle = degrees;
+        }
+        EXPECT_GE(worst, -0.5f) << "a bubble reaches " << -worst << " px behind the strip turned by " << worstAngle
+                                << " degrees";
+    }
+}
+
+// Portrait at the game's own shape and twice that, a landscape window (bars at the sides) and a nearly
+// square one (bars at its sides too, narrower).
+INSTANTIATE_TEST_SUITE_P(WindowSizes, RoundFramingTest,
+                         ::testing::Values(Window{540, 960}, Window{1080, 1920}, Window{1280, 720}, Window{900, 1000}),
+                         [](const ::testing::TestParamInfo<Window>& size) {
+                             return std::to_string(size.param.width) + "x" + std::to_string(size.param.height);
+                         });
+
+}  // namespace
+}  // namespace wbtest
