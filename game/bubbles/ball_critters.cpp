@@ -20,7 +20,7 @@ constexpr float kSwallowSeconds = 0.45f;
 constexpr float kBugFlightSeconds = 0.6f;
 constexpr float kSwallowTurns = 540.f;  // degrees the swallowed shot turns on its way in
 
-// A picture of `art` where `from` is, holding the end of the shot until it has flown to `to`.
+// A copy of a picture template at `from`, moving to `to`; it holds the end of the shot until removed.
 Object& flyingPicture(Engine& e, const char* templatePath, Vec2 from, Vec2 to, float seconds) {
     Object* templ = e.resources().loadTemplate(templatePath);
     Object& o = templ ? e.instantiate(*templ, from, 0.f) : e.createObject(templatePath);
