@@ -198,6 +198,7 @@ private:
     Routine growEffect(Ref<Ball> thisBall, std::function<void()> callback);
     Routine waterEffect(Ref<Ball> centre, std::function<void()> callback);
     Routine lineEffect(std::vector<Ref<Ball>> line, std::function<void()> callback);
+    Routine destroyAndWait(std::vector<Ref<Ball>> batch);
     void addDestroying(Ball& b);
 
     bool alonePassWaiting_ = false;  // an alone-bubble pass is started and has not searched yet

@@ -62,6 +62,14 @@ void mainscript::SetPower(Powerups p) {
     if (Ball* b = slot ? slot->Busy() : nullptr) b->SetPower(p);
 }
 
+// Hands `batch` to a batch destroy and waits until it has reported back; an empty batch ends at once.
+Routine mainscript::destroyAndWait(std::vector<Ref<Ball>> batch) {
+    if (batch.empty()) co_return;
+    bool done = false;
+    destroyBallsArray(std::move(batch), 0.f, false, [&done] { done = true; });
+    co_await until([&done] { return done; });
+}
+
 // ---- the fire ring -------------------------------------------------------------------------------------
 
 void mainscript::DestroyAround(Ball& thisBall, int radius, std::function<void()> callback) {
@@ -118,11 +126,7 @@ Routine mainscript::fireRing(Ref<Ball> thisBall, int radius, std::function<void(
         if (auto* marker = r->object().getComponent<WaitForDestroyComponent>()) e.destroy(*marker);
         return true;
     });
-    if (!collected.empty()) {
-        bool done = false;
-        destroyBallsArray(std::move(collected), 0.f, false, [&done] { done = true; });
-        co_await until([&done] { return done; });
-    }
+    co_await destroyAndWait(std::move(collected));
     removeAll(e, copies);
     if (callback) callback();
     SeekAndDestroyAloneBall();
@@ -209,11 +213,7 @@ Routine mainscript::lineEffect(std::vector<Ref<Ball>> line, std::function<void()
     std::vector<Ref<Object>> sparks;
     for (const Ref<Ball>& r : line)
         sparks.emplace_back(&copyOf(e, "Prefabs/LightSpark", r->transform().position(), nullptr));
-    if (!line.empty()) {
-        bool done = false;
-        destroyBallsArray(std::move(line), 0.f, false, [&done] { done = true; });
-        co_await until([&done] { return done; });
-    }
+    co_await destroyAndWait(std::move(line));
     removeAll(e, sparks);
     if (callback) callback();
     SeekAndDestroyAloneBall();
