@@ -55,9 +55,10 @@ void Ball::SwallowIntoBlackHole(Object& hole) {
     setTarget = false;
     target = {};
     if (RigidBody* body = rb.get()) body->setVelocity({0.f, 0.f});
-    disableBasicExplosion = true;
     newBall = false;
-    m->DestroySingle(object());
+    // The shot is lost, not popped: no burst, no score, no lamp charge.
+    Destroyed(true);
+    e.destroy(object());
     // The shot is gone without a cell: its end runs here, as for a shot lost below the field.
     m->SeekAndDestroyAloneBall();
 }

@@ -95,14 +95,16 @@ TEST_F(SpecialItemsTest, ACloudChangesColourAndStillMatches) {
     expectSettled();
 }
 
-// A shot that touches a black hole is swallowed: it takes no cell, the move is spent, the field is as it
-// was and play goes on.
+// A shot that touches a black hole is swallowed: it takes no cell and scores nothing, the move is spent,
+// the field is as it was and play goes on.
 TEST_F(SpecialItemsTest, ABlackHoleSwallowsTheShot) {
     ASSERT_TRUE(openLevel(level("1 1 1 1 1 1 1 1 1 1 1\n0 0 0 0 30 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0\n")));
     const CellSet before = occupied();
     const float moves = wb::LevelData::LimitAmount();
+    const int score = wb::mainscript::score;
     shootInto(2, 4, wb::ItemColor::BLUE);
     EXPECT_EQ(occupied(), before);
+    EXPECT_EQ(wb::mainscript::score, score);
     EXPECT_EQ(wb::LevelData::LimitAmount(), moves - 1.f);
     EXPECT_TRUE(launchBall() && !launchBall()->isBugShot());
     expectSettled();
