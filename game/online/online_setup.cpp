@@ -22,6 +22,7 @@ OnlineSession::~OnlineSession() {
     FacebookManager::facebook = nullptr;
     FacebookManager::google = nullptr;
     FacebookManager::CurrProfileAvatarUrl.clear();
+    FacebookManager::shareImageUrl.clear();
     NetworkManager::resetStatics();
     PlayFabAuthService::resetInstance();
     InitScript::services.cloudIncBalance = nullptr;
@@ -29,6 +30,7 @@ OnlineSession::~OnlineSession() {
     levelRulesHooks().sendResultToCloud = nullptr;
     MenuManager::Hooks.facebookLogin = nullptr;
     MenuManager::Hooks.facebookLogout = nullptr;
+    MenuManager::Hooks.shareScore = nullptr;
     onlineHooks() = {};
 }
 
@@ -43,6 +45,18 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
     } else {
         logInfo("online: no server; playing offline");
     }
+    if (!engine.module<AvatarService>()) {
+        AvatarConfig avatars;
+        avatars.serverUrl = config.serverUrl;
+        avatars.cacheFolder = config.cacheFolder;
+        avatars.bucket = config.storageBucket;
+        avatars.limits = config.avatarLimits;
+        engine.addModule<AvatarService>(std::move(avatars));
+    }
+    // A guest without an avatar gets one of the default avatars of the picture storage.
+    onlineHooks().randomDefaultAvatar = [bucket = config.storageBucket] {
+        return randomDefaultAvatarReference(bucket);
+    };
     session->deviceId = desktopDeviceId(config.dataFolder);
     session->facebook =
         std::make_unique<DevIdentityClient>("facebook", config.dataFolder / "facebook-login.json", session->http);
@@ -79,6 +93,14 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
     MenuManager::Hooks.facebookLogout = [] {
         if (FacebookManager::THIS) FacebookManager::THIS->CallFBLogout();
     };
+    // Sharing needs the server's feed: offline the win menu has no share button.
+    FacebookManager::shareImageUrl = config.shareImageUrl;
+    MenuManager::Hooks.shareScore = nullptr;
+    if (session->http) {
+        MenuManager::Hooks.shareScore = [] {
+            if (FacebookManager::THIS) FacebookManager::THIS->Share();
+        };
+    }
 
     CanvasNetworkLoader::build(engine);
     NetworkManager::build(engine);
@@ -94,6 +116,7 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
 
 void settleRequests(Engine& engine) {
     if (auto* http = engine.module<HttpClient>()) http->settle();
+    if (auto* avatars = engine.module<AvatarService>()) avatars->settle();
 }
 
 }  // namespace wb::online
