@@ -21,6 +21,26 @@ inline int gridSteps(std::pair<int, int> a, std::pair<int, int> b) {
     return std::max({std::abs(x[0] - y[0]), std::abs(x[1] - y[1]), std::abs(x[2] - y[2])});
 }
 
+// Level rows of 11 columns: `n` rows all of one code, empty rows, and a copy with one cell changed.
+inline std::string fullRows(int n, const char* code = "1") {
+    std::string out;
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < 11; ++c) out += std::string(code) + (c < 10 ? " " : "\n");
+    }
+    return out;
+}
+inline std::string emptyRows(int n) {
+    return fullRows(n, "0");
+}
+// `rows` with the code at (row, col) replaced.
+inline std::string with(std::string rows, int row, int col, const char* code) {
+    std::size_t at = 0;
+    for (int r = 0; r < row; ++r) at = rows.find('\n', at) + 1;
+    for (int c = 0; c < col; ++c) at = rows.find(' ', at) + 1;
+    const std::size_t end = rows.find_first_of(" \n", at);
+    return rows.replace(at, end - at, code);
+}
+
 class PowerupTest : public ShotTest {
 protected:
     void SetUp() override {

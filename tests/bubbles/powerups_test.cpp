@@ -5,25 +5,6 @@
 namespace wbtest {
 namespace {
 
-std::string fullRows(int n, const char* code = "1") {
-    std::string out;
-    for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < 11; ++c) out += std::string(code) + (c < 10 ? " " : "\n");
-    }
-    return out;
-}
-std::string emptyRows(int n) {
-    return fullRows(n, "0");
-}
-// `rows` with the code at (row, col) replaced.
-std::string with(std::string rows, int row, int col, const char* code) {
-    std::size_t at = 0;
-    for (int r = 0; r < row; ++r) at = rows.find('\n', at) + 1;
-    for (int c = 0; c < col; ++c) at = rows.find(' ', at) + 1;
-    const std::size_t end = rows.find_first_of(" \n", at);
-    return rows.replace(at, end - at, code);
-}
-
 // A plain shot landing against a FIRE or TRIPLE bubble burns the cells within two or one steps of it
 // (the shot included), and nothing else.
 TEST_F(PowerupTest, ARingBurnsExactlyTheCellsWithinItsReach) {
