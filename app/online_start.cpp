@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "game/online/avatar_cache.h"
 #include "game/online/online_hooks.h"
 #include "game/online/online_setup.h"
 #include "game/online/sign_in_popup.h"
@@ -24,6 +25,9 @@ std::unique_ptr<OnlineRun> startOnline(const Options& opts, Engine& engine, Sett
     auto run = std::make_unique<OnlineRun>();
     online::OnlineConfig config;
     config.dataFolder = dataFolder;
+    // Downloaded pictures: the player's cache folder, or beside the store given with --data-dir (a run on a
+    // folder of its own, such as a test's, shares nothing with the player's).
+    config.cacheFolder = opts.dataDir ? dataFolder / "cache" : online::defaultCacheFolder();
     config.prompt = online::desktopCredentialsPrompt(engine);
     if (opts.offline) {
         // No server: the sign-in finds no network.

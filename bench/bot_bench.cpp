@@ -112,7 +112,7 @@ wb::bot::BotResult play(benchmark::State& state, int level, uint64_t seed, int m
         o.seed = seed;
         o.maxFrames = 60 * 60 * minutes;
         o.frameTimes = true;
-        o.levelText = text;
+        if (!text.empty()) o.levelText = text;  // none: the shipped level
         r = wb::bot::runGame(o);
     }
     return r;

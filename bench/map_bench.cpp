@@ -1,7 +1,10 @@
 // The level map at 1080 x 1920 pixels in a real window (run under Xvfb: xvfb-run -a -s "-screen 0
 // 1280x2048x24" build/rel/bench/map_bench):
 //   BM_MapScrollFrame  one frame of the map with 100 markers while it scrolls (the wheel turns every
-//                      frame, so every frame is really drawn), the strip's countdown running
+//                      frame, so every frame is really drawn), the strip's countdown running; argument 1
+//                      moves the scrolled map's pixels and draws what the move uncovers (the default),
+//                      0 draws every scrolled frame whole. WB_MAP_BENCH_SIZE=540x960 sets another size,
+//                      WB_MAP_BENCH_RENDERER=gl the accelerated renderer (which draws scrolled frames whole).
 //   BM_MapStart        from an empty engine to the first drawn frame of the map (scene built, art and texts
 //                      rasterised), CPU time of the whole process
 // Without a display they fall back to the headless offscreen renderer and say so in the label.
@@ -9,7 +12,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "engine/engine.h"
 #include "engine/graphics.h"
@@ -35,6 +41,7 @@ struct MapRun {
     wb::Engine engine;
     wb::Graphics* graphics = nullptr;
     bool windowed = false;
+    std::string sizeName;
 
     explicit MapRun(benchmark::State& state) {
         std::filesystem::remove_all(dir);
@@ -48,6 +55,11 @@ struct MapRun {
         wb::GraphicsOptions o;
         o.width = 1080;
         o.height = 1920;
+        if (const char* r = std::getenv("WB_MAP_BENCH_RENDERER"); r && std::string(r) == "gl")
+            o.renderer = wb::GraphicsOptions::Renderer::accelerated;
+        if (const char* size = std::getenv("WB_MAP_BENCH_SIZE"))
+            std::sscanf(size, "%dx%d", &o.width, &o.height);
+        sizeName = std::to_string(o.width) + "x" + std::to_string(o.height);
         o.vsync = false;
         auto g = wb::makeWindowGraphics(engine, o);
         windowed = g.ok();
@@ -65,12 +77,13 @@ struct MapRun {
         wb::InitScript::services = {};
         std::filesystem::remove_all(dir);
     }
-    std::string label() const { return windowed ? "window 1080x1920" : "headless 1080x1920"; }
+    std::string label() const { return (windowed ? "window " : "headless ") + sizeName; }
 };
 
 void BM_MapScrollFrame(benchmark::State& state) {
     MapRun run(state);
     if (!run.graphics) return;
+    run.graphics->setScrollMoves(state.range(0) != 0);
     wb::registerGameScenes(run.engine);
     wb::registerMapScene(run.engine, 100);
     run.engine.loadSceneNow("map");
@@ -78,18 +91,27 @@ void BM_MapScrollFrame(benchmark::State& state) {
     float direction = 1.f;
     int turns = 0;
     const double cpuBefore = processCpuMs();
+    int moved = 0;
     for (auto _ : state) {
         // A notch of the wheel every frame, back and forth along a stretch of the map.
         if (++turns % 40 == 0) direction = -direction;
         run.engine.input().queue({wb::InputEvent::Type::wheel, {0.f, direction}});
         run.engine.frame(1.f / 60.f);
         benchmark::DoNotOptimize(run.graphics->drewLastFrame());
+        moved += run.graphics->movedLastFrame() ? 1 : 0;
     }
+    // The share of frames that moved the scrolled map instead of drawing it all.
+    state.counters["moved_share"] = static_cast<double>(moved) / static_cast<double>(state.iterations());
     state.counters["all_threads_cpu_ms"] =
         benchmark::Counter((processCpuMs() - cpuBefore) / static_cast<double>(state.iterations()));
     state.SetLabel(run.label() + ", 100 markers");
 }
-BENCHMARK(BM_MapScrollFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MapScrollFrame)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_MapStart(benchmark::State& state) {
     for (auto _ : state) {

@@ -107,6 +107,12 @@ public:
     // frame is drawn whole. The pixels are the same.
     void setPartialRedraw(bool on);
     bool partialRedraw() const;
+    // A scrolled part of the screen (a scroll view's content moved by whole pixels) is moved as it is drawn
+    // and only what it uncovers drawn (on by default, where the picture's pixels can be moved: SDL's
+    // software renderer); the pixels are the same.
+    void setScrollMoves(bool on);
+    // Whether the last drawn frame moved a scrolled part.
+    bool movedLastFrame() const;
     // The parts of the screen the last drawn frame drew (1 for a whole frame), and their pixels.
     int areasLastFrame() const;
     double areaPixelsLastFrame() const;

@@ -1,6 +1,8 @@
 #include "server/png_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace wbserver {
@@ -36,19 +38,30 @@ void chunk(std::string& out, const char* type, const std::string& data) {
 }  // namespace
 
 std::string avatarPng(int size, uint32_t background, uint32_t foreground) {
-    std::vector<unsigned char> raw;
-    raw.reserve(static_cast<size_t>(size) * (size * 3 + 1));
+    std::vector<unsigned char> rgb;
+    rgb.reserve(static_cast<size_t>(size) * size * 3);
     float centre = (size - 1) / 2.0f;
     float radius = size * 0.36f;
     for (int y = 0; y < size; ++y) {
-        raw.push_back(0);  // no filter
         for (int x = 0; x < size; ++x) {
             float dx = x - centre, dy = y - centre;
             uint32_t colour = dx * dx + dy * dy <= radius * radius ? foreground : background;
-            raw.push_back((colour >> 16) & 0xFF);
-            raw.push_back((colour >> 8) & 0xFF);
-            raw.push_back(colour & 0xFF);
+            rgb.push_back((colour >> 16) & 0xFF);
+            rgb.push_back((colour >> 8) & 0xFF);
+            rgb.push_back(colour & 0xFF);
         }
+    }
+    return encodePng(size, size, rgb, false);
+}
+
+std::string encodePng(int width, int height, const std::vector<unsigned char>& pixels, bool alpha) {
+    const size_t stride = static_cast<size_t>(width) * (alpha ? 4 : 3);
+    std::vector<unsigned char> raw;
+    raw.reserve(static_cast<size_t>(height) * (stride + 1));
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);  // no filter
+        raw.insert(raw.end(), pixels.begin() + static_cast<std::ptrdiff_t>(y * stride),
+                   pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride));
     }
     // zlib stream of stored blocks.
     std::string z = "\x78\x01";
@@ -73,9 +86,9 @@ std::string avatarPng(int size, uint32_t background, uint32_t foreground) {
 
     std::string png = "\x89PNG\r\n\x1a\n";
     std::string header;
-    put32(header, static_cast<uint32_t>(size));
-    put32(header, static_cast<uint32_t>(size));
-    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+    put32(header, static_cast<uint32_t>(width));
+    put32(header, static_cast<uint32_t>(height));
+    header += std::string(alpha ? "\x08\x06\x00\x00\x00" : "\x08\x02\x00\x00\x00", 5);  // 8-bit RGB(A)
     chunk(png, "IHDR", header);
     chunk(png, "IDAT", z);
     chunk(png, "IEND", "");

@@ -9,6 +9,7 @@
 #include "server/api_error.h"
 #include "server/client_api.h"
 #include "server/database.h"
+#include "server/default_avatars.h"
 #include "server/dev_identity.h"
 #include "server/store.h"
 #include "server/telemetry.h"
@@ -117,6 +118,7 @@ struct Server::Impl {
                   [this](const httplib::Request& req, httplib::Response& res) { serveCall(req, res); });
         identities->installRoutes(http, [this] { return baseUrl(); });
         telemetry->installRoutes(http);
+        installStorageRoutes(http, config.storageBucket);
         // Refusals made before a handler ran (unknown address, body too large, broken request) get the
         // envelope too.
         http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,

@@ -31,6 +31,8 @@ struct ServerConfig {
     std::function<void(const std::string&)> log;
     // Base address put in picture links the Graph subset hands out; empty: http://host:port.
     std::string publicBaseUrl;
+    // The picture storage's bucket, holding the default avatars "avatars/avatar_1.png" to "avatar_9.png".
+    std::string storageBucket = "wumbleton-avatars";
 };
 
 // A named account of the development identity provider, standing in for both social sign-ins.

@@ -4,76 +4,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "tools/clip_kit.h"
+
 namespace wb::synth {
 
 namespace {
 
 constexpr int R = kEffectRate;
-
-// A struck or plucked tone: a short attack, then an exponential decay with time constant `tau` seconds.
-Buffer pluck(Wave wave, double startHz, double endHz, double seconds, double attack, double tau,
-             int rate = R) {
-    Tone tone;
-    tone.wave = wave;
-    tone.startHz = startHz;
-    tone.endHz = endHz;
-    tone.seconds = seconds;
-    tone.envelope = Envelope{attack, 0.0, 1.0, std::min(0.03, seconds / 4)};
-    Buffer b = render(tone, rate);
-    for (std::size_t i = 0; i < b.size(); ++i) {
-        b[i] *= static_cast<float>(std::exp(-static_cast<double>(i) / rate / tau));
-    }
-    return b;
-}
-
-// A bell: a fundamental with two slightly inharmonic overtones that die away faster.
-Buffer bell(double hz, double seconds, double tau, int rate = R) {
-    Buffer b = pluck(Wave::Sine, hz, hz, seconds, 0.002, tau, rate);
-    mixInto(b, pluck(Wave::Sine, hz * 2.01, hz * 2.01, seconds, 0.002, tau * 0.5, rate), 0.0, 0.45f, rate);
-    mixInto(b, pluck(Wave::Sine, hz * 3.02, hz * 3.02, seconds, 0.002, tau * 0.3, rate), 0.0, 0.2f, rate);
-    return b;
-}
-
-// A sustained tone with an ADSR envelope.
-Buffer note(Wave wave, double startHz, double endHz, double seconds, Envelope envelope,
-            double vibratoHz = 0.0, double vibratoDepth = 0.0, int rate = R) {
-    Tone tone;
-    tone.wave = wave;
-    tone.startHz = startHz;
-    tone.endHz = endHz;
-    tone.seconds = seconds;
-    tone.envelope = envelope;
-    tone.vibratoHz = vibratoHz;
-    tone.vibratoDepth = vibratoDepth;
-    return render(tone, rate);
-}
-
-// Noise shaped by a band-pass whose centre follows `centre(t)`, then by an envelope.
-Buffer airy(double seconds, std::uint32_t seed, const std::function<double(double)>& centre, double q,
-            Envelope envelope, int rate = R) {
-    Buffer b = noise(seconds, seed, rate);
-    bandPass(b, centre, q, rate);
-    applyEnvelope(b, envelope, rate);
-    return b;
-}
-
-// A tiny deterministic random generator for placing grains (claps, crackles, bubbles).
-struct Dice {
-    std::uint32_t state;
-    double next() {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) / 16777216.0;
-    }
-    double between(double lo, double hi) { return lo + (hi - lo) * next(); }
-};
-
-// Ends every effect the same way: a few milliseconds of fade at both ends, then the peak set below full
-// scale.
-Buffer finish(Buffer b, float peak) {
-    fadeEdges(b, 0.004, R);
-    normalize(b, peak);
-    return b;
-}
 
 Buffer pop(double hz, std::uint32_t seed) {
     // The skin snapping: a sine whose pitch jumps up while it dies away, plus a breath of bright noise.
@@ -433,6 +370,7 @@ std::vector<Clip> allClips() {
         lowPass(b, 2200.0, R);
         return finish(std::move(b), 0.7f);
     });
+    for (Clip& c : powerClips()) clips.push_back(std::move(c));
     clips.push_back(Clip{"music_loop", kMusicRate, true, music});
     clips.push_back(Clip{"music_level", kMusicRate, true, levelMusic});
     return clips;

@@ -3,6 +3,7 @@
 // and renders to a mono buffer at its own sample rate.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/synth.h"
@@ -16,7 +17,15 @@ struct Clip {
     std::function<Buffer()> make;
 };
 
+// A sound effect (effect rate, no loop) made by `make`.
+inline Clip effect(std::string name, std::function<Buffer()> make) {
+    return Clip{std::move(name), kEffectRate, false, std::move(make)};
+}
+
 // Every clip of the game, in a fixed order.
 std::vector<Clip> allClips();
+
+// The clips of the power-ups, blocks, lamps and boosts (part of allClips).
+std::vector<Clip> powerClips();
 
 }  // namespace wb::synth

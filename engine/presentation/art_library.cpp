@@ -245,6 +245,42 @@ SDL_Surface* rasterizeBuiltinRows(std::string_view name, int width, int height, 
     return s;
 }
 
+SDL_Surface* scaledCopy(SDL_Surface* rgba, int width, int height) {
+    if (!rgba || width < 1 || height < 1) return nullptr;
+    SDL_Surface* src = rgba;
+    SDL_Surface* owned = nullptr;  // an intermediate halved copy
+    while (src->w >= 2 * width && src->h >= 2 * height) {
+        SDL_Surface* half = SDL_CreateRGBSurfaceWithFormat(0, src->w / 2, src->h / 2, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!half) break;
+        for (int y = 0; y < half->h; ++y) {
+            const uint8_t* a = static_cast<const uint8_t*>(src->pixels) + 2 * y * src->pitch;
+            const uint8_t* b = a + src->pitch;
+            uint8_t* out = static_cast<uint8_t*>(half->pixels) + y * half->pitch;
+            for (int x = 0; x < half->w; ++x) {
+                for (int c = 0; c < 4; ++c) {
+                    const int i = 8 * x + c;
+                    out[4 * x + c] = static_cast<uint8_t>((a[i] + a[i + 4] + b[i] + b[i + 4] + 2) / 4);
+                }
+            }
+        }
+        if (owned) SDL_FreeSurface(owned);
+        owned = half;
+        src = half;
+    }
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (out && (src->w != width || src->h != height)) {
+        if (SDL_SoftStretchLinear(src, nullptr, out, nullptr) != 0) {
+            SDL_FreeSurface(out);
+            out = nullptr;
+        }
+    } else if (out) {
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(src, nullptr, out, nullptr);
+    }
+    if (owned) SDL_FreeSurface(owned);
+    return out;
+}
+
 ArtLibrary& ArtLibrary::instance() {
     static ArtLibrary lib;
     return lib;
@@ -266,6 +302,27 @@ void ArtLibrary::reset() {
     }
     entries_.clear();
 }
+
+ArtLibrary::~ArtLibrary() {
+    reset();
+    for (auto& [name, s] : images_) SDL_FreeSurface(s);
+}
+
+void ArtLibrary::addImage(const std::string& name, SDL_Surface* rgba) {
+    if (!rgba) return;
+    if (auto it = entries_.find(name); it != entries_.end()) {
+        // What was known under the name before (a missing file, an older picture) gives way.
+        if (it->second.sample) SDL_FreeSurface(it->second.sample);
+        entries_.erase(it);
+    }
+    auto [it, added] = images_.emplace(name, rgba);
+    if (!added) {
+        SDL_FreeSurface(it->second);
+        it->second = rgba;
+    }
+}
+
+bool ArtLibrary::hasImage(std::string_view name) const { return images_.find(name) != images_.end(); }
 
 std::vector<std::filesystem::path> ArtLibrary::dirs() {
     std::filesystem::path content =
@@ -289,6 +346,12 @@ ArtLibrary::Entry& ArtLibrary::entry(std::string_view name) {
     Entry& e = entries_[std::string(name)];
     if (isBuiltinArt(name)) {
         e.ok = true;
+        return e;
+    }
+    if (auto image = images_.find(name); image != images_.end()) {
+        e.ok = true;
+        e.width = static_cast<float>(image->second->w);
+        e.height = static_cast<float>(image->second->h);
         return e;
     }
     bool safe = safeName(name);
@@ -322,7 +385,7 @@ ArtLibrary::Entry& ArtLibrary::entry(std::string_view name) {
 }
 
 bool ArtLibrary::has(std::string_view name) {
-    if (isBuiltinArt(name)) return true;
+    if (isBuiltinArt(name) || hasImage(name)) return true;
     if (auto it = entries_.find(name); it != entries_.end()) return it->second.ok;
     if (!safeName(name)) return false;
     for (const auto& d : dirs()) {
@@ -340,6 +403,7 @@ float ArtLibrary::aspect(std::string_view name) {
 SDL_Surface* ArtLibrary::rasterize(std::string_view name, int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
     if (isBuiltinArt(name)) return rasterizeBuiltin(name, width, height);
+    if (auto image = images_.find(name); image != images_.end()) return scaledCopy(image->second, width, height);
     Entry& e = entry(name);
     if (!e.ok) return rasterizeBuiltin("@circle", width, height);
     std::string sized = resizeSvg(e.text, width, height);
@@ -359,7 +423,9 @@ SDL_Surface* ArtLibrary::rasterizeRows(std::string_view name, int width, int hei
     if (isBuiltinArt(name)) return rasterizeBuiltinRows(name, width, height, firstRow, rows);
     Entry& e = entry(name);
     if (!e.ok) return rasterizeBuiltinRows("@circle", width, height, firstRow, rows);
-    std::string strip = svgRows(resizeSvg(e.text, width, height), width, height, firstRow, rows);
+    // A registered picture has no text to cut: it goes the whole-picture way below.
+    std::string strip =
+        hasImage(name) ? std::string() : svgRows(resizeSvg(e.text, width, height), width, height, firstRow, rows);
     if (strip.empty()) {
         // Art that places itself in its own way: draw the whole picture and keep the rows asked for.
         SDL_Surface* whole = rasterize(name, width, height);

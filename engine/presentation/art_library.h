@@ -1,6 +1,7 @@
 #pragma once
 // The art library: SVG files found by name, rasterised by SDL2_image (nanosvg) at the pixel size asked for,
-// plus the built-in shapes. Rasterised surfaces are handed to the caller; the library keeps the file texts and
+// plus the built-in shapes and the pictures registered from bytes (engine/image.h), scaled to the size asked
+// for. Rasterised surfaces are handed to the caller; the library keeps the file texts and
 // one small rasterised copy per sprite for colour sampling. A missing or broken file is reported once and
 // stands in as "@circle".
 #include <filesystem>
@@ -30,7 +31,7 @@ public:
     ArtLibrary() = default;
     ArtLibrary(const ArtLibrary&) = delete;
     ArtLibrary& operator=(const ArtLibrary&) = delete;
-    ~ArtLibrary() { reset(); }  // the sampling copies are plain surfaces, freed with the library
+    ~ArtLibrary();  // the sampling copies and pictures are plain surfaces, freed with the library
 
     void addDirectory(const std::filesystem::path& dir);
     void clearDirectories();
@@ -45,8 +46,13 @@ public:
     // holding the whole picture in memory at once. nullptr if the sizes or rows are out of range.
     SDL_Surface* rasterizeRows(std::string_view name, int width, int height, int firstRow, int rows);
     Color sample(std::string_view name, Vec2 uv);
-    // Forgets the files read so far (tests that rewrite fixture files).
+    // Forgets the files read so far (tests that rewrite fixture files); registered pictures stay.
     void reset();
+
+    // Registers a decoded picture (an RGBA32 surface, owned by the library from now on) as `name`,
+    // replacing one registered before.
+    void addImage(const std::string& name, SDL_Surface* rgba);
+    bool hasImage(std::string_view name) const;
 
 private:
     struct Entry {
@@ -60,7 +66,12 @@ private:
 
     std::vector<std::filesystem::path> extraDirs_;
     std::map<std::string, Entry, std::less<>> entries_;
+    std::map<std::string, SDL_Surface*, std::less<>> images_;
 };
+
+// A new RGBA32 copy of `rgba` (an RGBA32 surface) at width x height pixels, filtered: halved by 2 x 2
+// averages while at least twice the size asked for, then stretched bilinearly. nullptr for sizes below 1.
+SDL_Surface* scaledCopy(SDL_Surface* rgba, int width, int height);
 
 bool isBuiltinArt(std::string_view name);
 SDL_Surface* rasterizeBuiltin(std::string_view name, int width, int height);

@@ -76,49 +76,154 @@ void joinAreas(std::vector<Rect>& areas, float joinCost, std::size_t maxAreas) {
     }
 }
 
-void DamageTracker::begin(const Rect& screen, bool everything) {
+namespace {
+
+bool sameRect(const Rect& a, const Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+Rect shifted(const Rect& r, float dx, float dy) {
+    return {r.x + dx, r.y + dy, r.w, r.h};
+}
+
+bool wholeNumber(float v) {
+    return v == std::floor(v) && std::fabs(v) < 1e7f;
+}
+
+}  // namespace
+
+DamageTracker::Move DamageTracker::findMove() const {
+    // Each element that moved unchanged by whole pixels votes for its clip rectangle's move, with its
+    // pixels; a move is made when it carries at least half of that rectangle.
+    struct Vote {
+        Rect clip;
+        int dx, dy;
+        float pixels;
+    };
+    std::vector<Vote> votes;
+    for (const Entry& e : entries_) {
+        if (!e.movable) continue;
+        auto it = seen_.find(e.key);
+        if (it == seen_.end()) continue;
+        const Seen& s = it->second;
+        if (s.frame != frame_ - 1 || !s.movable || s.look != e.look || !sameRect(s.clip, e.clip)) continue;
+        const float dx = e.at.x - s.at.x, dy = e.at.y - s.at.y;
+        if ((dx == 0.f && dy == 0.f) || !wholeNumber(dx) || !wholeNumber(dy)) continue;
+        const int ix = static_cast<int>(dx), iy = static_cast<int>(dy);
+        auto v = std::find_if(votes.begin(), votes.end(), [&](const Vote& o) {
+            return o.dx == ix && o.dy == iy && sameRect(o.clip, e.clip);
+        });
+        if (v == votes.end()) {
+            votes.push_back({e.clip, ix, iy, 0.f});
+            v = votes.end() - 1;
+        }
+        v->pixels += area(e.bounds);
+    }
+    Move best;
+    float bestPixels = 0.f;
+    for (const Vote& v : votes) {
+        const Rect r = intersect(v.clip, screen_);
+        if (std::abs(v.dx) >= r.w || std::abs(v.dy) >= r.h || v.pixels < 0.5f * area(r)) continue;
+        if (v.pixels > bestPixels) {
+            bestPixels = v.pixels;
+            best = {r, v.dx, v.dy};
+        }
+    }
+    return best;
+}
+
+std::vector<Rect> DamageTracker::compare(const Rect& screen, bool everything, bool moves) {
     ++frame_;
     screen_ = screen;
     everything_ = everything || !known_;
     changed_.clear();
-}
-
-void DamageTracker::add(const Rect& r) {
-    if (!everything_ && r.w > 0.f && r.h > 0.f) changed_.push_back(wholePixels(r, screen_));
-}
-
-void DamageTracker::see(uint64_t key, const Rect& bounds, uint64_t signature) {
-    auto [it, fresh] = seen_.try_emplace(key);
-    Seen& s = it->second;
-    if (fresh) {
-        add(bounds);
-    } else if (s.signature != signature || s.frame + 1 != frame_) {
-        add(bounds);
-        if (s.frame + 1 == frame_) add(s.bounds);
-    }
-    s.bounds = bounds;
-    s.signature = signature;
-    s.frame = frame_;
-}
-
-std::vector<Rect> DamageTracker::finish() {
+    move_ = {};
+    if (!everything_ && moves) move_ = findMove();
+    for (const Entry& e : entries_) see(e);
     for (auto it = seen_.begin(); it != seen_.end();) {
         if (it->second.frame != frame_) {
-            add(it->second.bounds);  // gone since the last frame
+            addOld(it->second, true);  // gone since the last frame
             it = seen_.erase(it);
         } else {
             ++it;
         }
     }
     known_ = true;
-    if (everything_) return {screen_};
+    if (everything_) {
+        move_ = {};
+        return {screen_};
+    }
+    if (move_.any()) {
+        // The band the move uncovers.
+        const Rect& r = move_.area;
+        const float dx = static_cast<float>(move_.dx), dy = static_cast<float>(move_.dy);
+        if (move_.dy > 0) add({r.x, r.y, r.w, dy});
+        if (move_.dy < 0) add({r.x, r.y + r.h + dy, r.w, -dy});
+        if (move_.dx > 0) add({r.x, r.y, dx, r.h});
+        if (move_.dx < 0) add({r.x + r.w + dx, r.y, -dx, r.h});
+    }
     std::vector<Rect> changed = std::move(changed_);
     changed_.clear();
     joinAreas(changed, joinCost_, kMaxAreas);
     float total = 0.f;
     for (const Rect& r : changed) total += area(r);
-    if (total > wholeShare_ * area(screen_)) return {screen_};
+    if (total > wholeShare_ * area(screen_)) {
+        move_ = {};
+        return {screen_};
+    }
     return changed;
+}
+
+void DamageTracker::add(const Rect& r) {
+    if (!everything_ && r.w > 0.f && r.h > 0.f) changed_.push_back(wholePixels(r, screen_));
+}
+
+void DamageTracker::addOld(const Seen& s, bool stayed) {
+    if (!move_.any()) {
+        if (stayed) add(s.bounds);
+        return;
+    }
+    const Rect& r = move_.area;
+    // Inside the moved part its pixels went with the move; outside it they stayed.
+    if (stayed && !sameRect(s.clip, r)) add(s.bounds);
+    add(intersect(shifted(intersect(s.bounds, r), static_cast<float>(move_.dx), static_cast<float>(move_.dy)),
+                  r));
+}
+
+void DamageTracker::see(const Entry& e) {
+    auto [it, fresh] = seen_.try_emplace(e.key);
+    Seen& s = it->second;
+    const bool before = !fresh && s.frame + 1 == frame_;
+    if (!move_.any()) {
+        if (!before || s.signature != e.signature) {
+            add(e.bounds);
+            if (before) add(s.bounds);
+        }
+    } else {
+        const Rect& r = move_.area;
+        const bool movedWith = before && e.movable && s.movable && sameRect(e.clip, r) &&
+                               sameRect(s.clip, r) && s.look == e.look &&
+                               e.at.x == s.at.x + static_cast<float>(move_.dx) &&
+                               e.at.y == s.at.y + static_cast<float>(move_.dy);
+        if (!movedWith) {
+            const bool changed = !before || s.signature != e.signature;
+            if (!sameRect(e.clip, r)) {
+                // Over or beside the moved part: where it lies in that part, the move carried other pixels.
+                add(intersect(e.bounds, r));
+                if (changed) add(e.bounds);
+            } else {
+                add(e.bounds);
+            }
+            if (before) addOld(s, changed);
+        }
+    }
+    s.bounds = e.bounds;
+    s.signature = e.signature;
+    s.frame = frame_;
+    s.look = e.look;
+    s.at = e.at;
+    s.clip = e.clip;
+    s.movable = e.movable;
 }
 
 }  // namespace wb::detail

@@ -1,6 +1,10 @@
 #pragma once
 // Which parts of the screen a frame must draw again: the old and the new bounds of every element that
 // moved, changed, appeared or disappeared since the last frame, gathered into a few rectangles.
+//
+// A scrolled part of the screen (the elements of one clip rectangle all moved by the same whole pixels)
+// can instead be moved as it is drawn: the tracker then names that move, and the parts to draw again are
+// the band the move uncovers, what did not move with the rest, and what lies over the moved part.
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -23,12 +27,35 @@ public:
     // The parts of `screen` (whole pixels) whose pixels may differ from the last frame given: empty when
     // nothing changed, `screen` alone when `everything` or when most of it changed. `frame` lists the
     // elements drawn (each with a `key`, its `bounds` and its `signature`).
+    //
+    // `moves`: the picture can be moved (movePicture below); elements that say how they move (a `look`,
+    // an `at` and a `clip`, and `movable`) may then make a move of their clip rectangle, named by
+    // lastMove(), which the caller makes before drawing the parts returned.
     template <class Element>
-    std::vector<Rect> update(const std::vector<Element>& frame, const Rect& screen, bool everything) {
-        begin(screen, everything);
-        for (const Element& e : frame) see(e.key, e.bounds, e.signature);
-        return finish();
+    std::vector<Rect> update(const std::vector<Element>& frame, const Rect& screen, bool everything,
+                             bool moves = false) {
+        entries_.clear();
+        entries_.reserve(frame.size());
+        for (const Element& e : frame) {
+            Entry n{e.key, e.bounds, e.signature};
+            if constexpr (requires { e.look; }) {
+                n.look = e.look;
+                n.at = e.at;
+                n.clip = e.clip;
+                n.movable = e.movable;
+            }
+            entries_.push_back(n);
+        }
+        return compare(screen, everything, moves);
     }
+
+    // The move of the last update: the pixels of `area` go `dx`, `dy` whole pixels (none when both are 0).
+    struct Move {
+        Rect area;
+        int dx = 0, dy = 0;
+        bool any() const { return dx != 0 || dy != 0; }
+    };
+    const Move& lastMove() const { return move_; }
     // The next update draws everything (the picture was lost).
     void forget() {
         seen_.clear();
@@ -39,16 +66,32 @@ public:
     static constexpr std::size_t kMaxAreas = 12;
 
 private:
-    void begin(const Rect& screen, bool everything);
-    void see(uint64_t key, const Rect& bounds, uint64_t signature);
-    std::vector<Rect> finish();
-    void add(const Rect& r);
-
+    struct Entry {
+        uint64_t key = 0;
+        Rect bounds;
+        uint64_t signature = 0;
+        uint64_t look = 0;
+        Vec2 at{};
+        Rect clip;
+        bool movable = false;
+    };
     struct Seen {
         Rect bounds;
         uint64_t signature = 0;
         uint64_t frame = 0;
+        uint64_t look = 0;
+        Vec2 at{};
+        Rect clip;
+        bool movable = false;
     };
+    std::vector<Rect> compare(const Rect& screen, bool everything, bool moves);
+    // The move most of a clip rectangle's elements made since the last frame, if it is worth making.
+    Move findMove() const;
+    void see(const Entry& e);
+    // The pixels an element of the last frame left where the picture now has them: those the move
+    // carried, and (`stayed`) those outside the moved part.
+    void addOld(const Seen& s, bool stayed);
+    void add(const Rect& r);
     float joinCost_, wholeShare_;
     std::unordered_map<uint64_t, Seen> seen_;
     uint64_t frame_ = 0;
@@ -57,6 +100,8 @@ private:
     Rect screen_;
     bool everything_ = false;
     std::vector<Rect> changed_;
+    std::vector<Entry> entries_;
+    Move move_;
 };
 
 }  // namespace wb::detail

@@ -34,6 +34,12 @@ struct DrawCommand {
     Rect bounds;             // every pixel it can touch (whole pixels, with a margin), inside `clip`
     uint64_t key = 0;        // the same element in every frame
     uint64_t signature = 0;  // differs whenever its pixels, its place or its order among the others may
+    // For a scrolled part of the screen (damage.h): the signature without the place, the place (the
+    // top-left corner on copies and fills, the first corner on quads), and whether its drawn pixels, moved
+    // by whole pixels, are what drawing it moved would give, where its clip cuts it too.
+    uint64_t look = 0;
+    Vec2 at{};
+    bool movable = false;
 };
 
 // A 64-bit mix of values, the same on every run.

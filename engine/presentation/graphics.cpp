@@ -25,7 +25,10 @@ Color Image::pixel(int x, int y) const {
 Graphics::Graphics(std::unique_ptr<detail::GraphicsBackend> backend, bool drawHeadlessFrames)
     : backend_(std::move(backend)),
       renderer_(std::make_unique<detail::SceneRenderer>(backend_->renderer(), backend_->pixelFormat())),
-      drawHeadlessFrames_(drawHeadlessFrames) {}
+      drawHeadlessFrames_(drawHeadlessFrames) {
+    renderer_->setPixelMover(
+        [b = backend_.get()](const SDL_Rect& area, int dx, int dy) { return b->movePixels(area, dx, dy); });
+}
 
 Graphics::~Graphics() {
     renderer_.reset();  // textures before the renderer that owns them
@@ -189,6 +192,14 @@ void Graphics::setPartialRedraw(bool on) {
 
 bool Graphics::partialRedraw() const {
     return renderer_->partialRedraw();
+}
+
+void Graphics::setScrollMoves(bool on) {
+    renderer_->setMoves(on);
+}
+
+bool Graphics::movedLastFrame() const {
+    return drewLastFrame_ && renderer_->stats().moved;
 }
 
 int Graphics::areasLastFrame() const {

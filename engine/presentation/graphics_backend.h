@@ -6,6 +6,8 @@
 #include "engine/math.h"
 
 struct SDL_Renderer;
+struct SDL_Rect;
+struct SDL_Surface;
 
 namespace wb {
 class Engine;
@@ -28,6 +30,9 @@ public:
     // Shows only `areas` (screen pixels) of what was drawn, where the backend can (the window's own
     // pixels of the software renderer); the whole picture elsewhere.
     virtual void presentAreas(const std::vector<Rect>& /*areas*/) { present(); }
+    // Moves the drawn pixels of `area` (screen pixels) by `dx`, `dy` whole pixels, what is queued drawn
+    // first; false where the backend does not hold the picture's pixels (an accelerated renderer).
+    virtual bool movePixels(const SDL_Rect& /*area*/, int /*dx*/, int /*dy*/) { return false; }
     // Moves pending window events into `input`; returns true when the window needs a redraw
     // (resized, exposed, full screen switched).
     virtual bool pumpEvents(Engine& /*engine*/, Input& /*input*/) { return false; }
@@ -37,5 +42,9 @@ public:
     // Windowed backends: the size in window points outside full screen.
     virtual bool windowedSize(int& /*width*/, int& /*height*/) const { return false; }
 };
+
+// Moves the pixels of `area` of `surface` by `dx`, `dy` (what the move uncovers keeps its old pixels);
+// false when the area is not inside the surface or the pixels cannot be reached.
+bool moveSurfacePixels(SDL_Surface* surface, const SDL_Rect& area, int dx, int dy);
 
 }  // namespace wb::detail

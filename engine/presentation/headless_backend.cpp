@@ -20,6 +20,10 @@ public:
     SDL_Renderer* renderer() override { return renderer_; }
     uint32_t pixelFormat() const override { return surface_->format->format; }
     Vec2 drawableSize() const override { return {static_cast<float>(surface_->w), static_cast<float>(surface_->h)}; }
+    bool movePixels(const SDL_Rect& area, int dx, int dy) override {
+        SDL_RenderFlush(renderer_);
+        return detail::moveSurfacePixels(surface_, area, dx, dy);
+    }
 
 private:
     SDL_Surface* surface_;

@@ -130,7 +130,7 @@ bool SceneRenderer::placeInAtlas(Tex& t, const std::string& name) {
     return true;
 }
 
-const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixels) {
+const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixels, int drawnW, int drawnH) {
     int bucket = sizeBucket(pixels);
     // Screen-sized art (backgrounds, walls) in steps of kLargeStep pixels instead of 25 %: a 1920-pixel
     // background is not made 2017 pixels tall.
@@ -138,9 +138,21 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
         bucket = std::max(kLargeArt, kLargeStep * static_cast<int>(std::ceil(pixels / kLargeStep)));
     // The software renderer draws screen-sized art at its own size: a copy that is not scaled is cut
     // exactly at a changed part's edges, where a scaled one is stretched whole first (the full screen for
-    // every part the background reaches).
-    if (!batching_ && pixels > static_cast<float>(kLargeArt)) bucket = static_cast<int>(std::lround(pixels));
+    // every part the background reaches). Its size is cut to whole pixels as the renderer cuts the size
+    // it is drawn at: a scroll moves it then exactly where its clip cuts it (DrawCommand::movable).
+    const bool ownSize = !batching_ && pixels > static_cast<float>(kLargeArt);
+    if (ownSize) bucket = static_cast<int>(pixels);
+    const bool stretched = ownSize && drawnW > 0 && drawnH > 0 && std::max(drawnW, drawnH) == bucket;
     auto& sizes = textures_[name];
+    if (auto it = sizes.find(bucket); it != sizes.end() && ownSize && it->second.texture) {
+        // Drawn at this size with another shape (stretched, or no longer): made again.
+        const bool fits = stretched ? it->second.width == drawnW && it->second.height == drawnH
+                                    : it->second.stretched == false;
+        if (!fits) {
+            releaseTex(it->second);
+            sizes.erase(it);
+        }
+    }
     auto large = [](const Tex& t) { return static_cast<long>(t.width) * t.height > kStripRows * kStripRows; };
     // Large art sizes it had before and no longer uses (a resized window, a popup of another size) go at
     // once, not after kKeepTextureFrames, so that screen-sized textures never stack up.
@@ -177,6 +189,10 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     float a = lib.aspect(name);
     int w = a >= 1.f ? bucket : std::max(1, static_cast<int>(std::lround(bucket * a)));
     int h = a >= 1.f ? std::max(1, static_cast<int>(std::lround(bucket / a))) : bucket;
+    if (stretched) {
+        w = drawnW;
+        h = drawnH;
+    }
     if (batching_ && static_cast<long>(w) * h > kHalfResolutionArea) {
         // Screen-filling art (the backgrounds: soft gradients and clouds) is rasterised at half the linear
         // size and stretched with linear filtering: a quarter of the memory, with no visible loss (not on
@@ -187,6 +203,7 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     Tex t;
     t.width = w;
     t.height = h;
+    t.stretched = stretched;
     t.lastUsed = frame_;
     if (batching_ && bucket <= kAtlasMaxBucket && placeInAtlas(t, name)) {
         ++stats_.texturesMade;
@@ -242,10 +259,21 @@ bool SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
     everything = everything || !partial_ || !keeps || !(setup == setup_);
     setup_ = setup;
     const SDL_Rect vp = toSdl(viewport);
-    const std::vector<Rect> areas = damage_.update(commands_, fromSdl(vp), everything);
+    // Only the software renderer moves parts of its picture (in its surface).
+    const bool moves = moves_ && mover_ && !batching_;
+    std::vector<Rect> areas = damage_.update(commands_, fromSdl(vp), everything, moves);
     if (areas.empty()) {
         releasePending();
         return false;
+    }
+    const DamageTracker::Move& move = damage_.lastMove();
+    stats_.moved = false;
+    if (move.any()) {
+        if (mover_(toSdl(move.area), move.dx, move.dy)) {
+            stats_.moved = true;
+        } else {
+            areas.assign(1, fromSdl(vp));  // drawn whole after all
+        }
     }
     if (kept) SDL_SetRenderTarget(renderer_, kept);
     const bool whole = areas.size() == 1 && areas.front().w >= vp.w && areas.front().h >= vp.h;
@@ -295,6 +323,7 @@ bool SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
     if (kept) SDL_SetRenderTarget(renderer_, nullptr);
     stats_.areas = static_cast<int>(areas.size());
     shownAreas_ = whole ? std::vector<Rect>{{0.f, 0.f, screenSize.x, screenSize.y}} : areas;
+    if (stats_.moved) shownAreas_.push_back(move.area);
     for (const Rect& a : areas) stats_.areaPixels += static_cast<double>(a.w) * a.h;
     releasePending();
     if (frame_ % 120 == 0) evict();
@@ -684,8 +713,13 @@ void SceneRenderer::listUi(const Rect& viewport) {
         const float fromSteady = own / steady;
         if (auto* img = dynamic_cast<UiImage*>(v.graphic)) {
             ++stats_.uiElements;
-            const Tex* tex =
-                img->sprite().empty() ? nullptr : art(img->sprite(), std::max(r.w, r.h) / fromSteady);
+            // A large picture stretched over its rectangle is made at the whole pixels it is drawn at when
+            // steady (while it grows into view, that picture is scaled).
+            const bool stretch = !img->preserveAspect;
+            const Tex* tex = img->sprite().empty() ? nullptr
+                                                   : art(img->sprite(), std::max(r.w, r.h) / fromSteady,
+                                                         stretch ? static_cast<int>(r.w / fromSteady) : 0,
+                                                         stretch ? static_cast<int>(r.h / fromSteady) : 0);
             if (tex && img->preserveAspect) {
                 float a = static_cast<float>(tex->width) / static_cast<float>(tex->height);
                 float w = std::min(r.w, r.h * a), h = w / a;
@@ -722,11 +756,14 @@ void SceneRenderer::listUi(const Rect& viewport) {
             }
             const Rect d{dst.x, dst.y, dst.w, dst.h};
             if (tex) {
-                put(partCommand(tex->texture, tex->texW, tex->texH,
-                                {static_cast<float>(src.x), static_cast<float>(src.y),
-                                 static_cast<float>(src.w), static_cast<float>(src.h)},
-                                d, color),
-                    0, artName);
+                DrawCommand cmd = partCommand(tex->texture, tex->texW, tex->texH,
+                                              {static_cast<float>(src.x), static_cast<float>(src.y),
+                                               static_cast<float>(src.w), static_cast<float>(src.h)},
+                                              d, color);
+                // Opaque art at full alpha replaces what is under it, tinted or not (the software renderer
+                // copies it without blending: the same pixels, the map's tinted scenery at less cost).
+                cmd.replaces = cmd.op == DrawCommand::Op::copy && tex->opaque && color.a >= 1.f;
+                put(cmd, 0, artName);
             } else {
                 put(fillCommand(d, color), 0, 0);
             }

@@ -9,7 +9,12 @@
 // draw each changed part with the scissor set to it; the software renderer keeps the picture in its
 // surface and draws each changed part into a scratch surface of that part's size, copied over at the end
 // (its scaled copies are cut exactly at a surface's edges, not at a clip rectangle's).
+//
+// A scrolled part (a clip rectangle whose elements all moved by the same whole pixels) is moved as it is
+// where the picture's owner can move pixels (setPixelMover), and only the band it uncovers and what did
+// not move with it are drawn: the same pixels as drawing it all.
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,12 +28,14 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Vertex;
+struct SDL_Rect;
 
 namespace wb::detail {
 
 struct DrawStats {
     int sprites = 0, particles = 0, uiElements = 0, texturesMade = 0, batches = 0;
     int areas = 0;           // parts of the screen drawn (1 for a whole frame)
+    bool moved = false;      // a scrolled part was moved rather than drawn
     double areaPixels = 0.;  // pixels in them
 };
 
@@ -49,6 +56,12 @@ public:
     void show();
     // Off: every frame that changed is drawn whole (the same pixels, for comparison).
     void setPartialRedraw(bool on) { partial_ = on; }
+    // Moves the pixels of `area` of the screen's picture by whole pixels; false when it cannot. Set by
+    // the backend that owns those pixels (the software renderer's surface).
+    using PixelMover = std::function<bool(const SDL_Rect& area, int dx, int dy)>;
+    void setPixelMover(PixelMover mover) { mover_ = std::move(mover); }
+    // Off: scrolled parts are drawn again instead of moved.
+    void setMoves(bool on) { moves_ = on; }
     bool partialRedraw() const { return partial_; }
     const DrawStats& stats() const { return stats_; }
     // The parts of the screen the last drawn frame drew again (the whole screen when drawn whole).
@@ -68,9 +81,12 @@ private:
         AtlasSlot slot;                  // its place in a shared page (no texture: a texture of its own)
         uint64_t lastUsed = 0;
         bool opaque = false;  // every pixel fully opaque
+        bool stretched = false;  // made at a drawn size of another shape than the art's
     };
     // The art at a size bucket for `pixels` on its longer side.
-    const Tex* art(const std::string& name, float pixels);
+    // `drawnW` x `drawnH` (both or neither): the whole pixels a stretched picture is drawn at. Large art
+    // is then made at that size on the software renderer, so that it is copied unscaled.
+    const Tex* art(const std::string& name, float pixels, int drawnW = 0, int drawnH = 0);
     // Small art shares the pages of the texts (with a border copied from its edge), so that a field of
     // sprites of any sizes and the interface over it are drawn with a few geometry batches.
     bool placeInAtlas(Tex& t, const std::string& name);
@@ -124,6 +140,8 @@ private:
     SDL_Renderer* renderer_;
     bool batching_ = false;  // accelerated renderers: sprites go out as batched geometry from atlas pages
     bool partial_ = true;
+    bool moves_ = true;
+    PixelMover mover_;
     uint32_t pixelFormat_;
     std::vector<DrawCommand> commands_;
     uint64_t lastUiKey_ = 0;  // the interface element listed before (its order among the others)

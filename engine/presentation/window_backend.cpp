@@ -157,6 +157,14 @@ public:
         if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0) present();
     }
 
+    bool movePixels(const SDL_Rect& area, int dx, int dy) override {
+        // Only the software renderer draws into the window's own pixels.
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return false;
+        SDL_RenderFlush(renderer_);
+        return detail::moveSurfacePixels(SDL_GetWindowSurface(window_), area, dx, dy);
+    }
+
     // Window points -> drawable pixels, so that pointer positions match what is drawn.
     Vec2 toPixels(float x, float y) const {
         int ww = 1, wh = 1;

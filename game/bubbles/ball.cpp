@@ -8,6 +8,7 @@
 #include "game/level/level_data.h"
 #include "game/scenes/art_names.h"
 #include "game/scenes/visuals.h"
+#include "game/ui/sound_base.h"
 
 namespace wb {
 
@@ -24,6 +25,9 @@ CircleCollider* Ball::circleCollider() const {
 
 void Ball::itemKind(const ItemKind& k) {
     Object& o = object();
+    // A block moving on along its chain: the replaced layer breaks, or the last one opens the block.
+    if (ItemKind_.itemType == ItemTypes::Breakable && !(k == ItemKind_))
+        playLimitSound(k.itemType == ItemTypes::Breakable ? &SoundBase::block_crack : &SoundBase::block_open);
     SetOnDestroyEffectPrefab();
     setSpriteArt(o, bubbleArt(k));
     if (!spriteVisible(o) && k.prefab.empty()) setSpriteVisible(o, true);

@@ -9,6 +9,7 @@
 #include "engine/random.h"
 #include "game/bubbles/ball.h"
 #include "game/bubbles/bouncer.h"
+#include "game/bubbles/flame_trail.h"
 #include "game/field/creator_ball.h"
 #include "game/field/lock_level_rounded.h"
 #include "game/field/square.h"
@@ -136,6 +137,7 @@ void Ball::StartBall(Vec2 worldPos_, Ball* targetBall_, bool touchTheBorder_, bo
     if (targetBall && !touchTheBorder && !isZero(m->finalTargetPosition)) point = m->finalTargetPosition;
 
     launched = true;
+    if (fireBall) attachFlameTrail(*this);
     playSoundElement(&SoundBase::swish, 0);
     const Vec2 pos = transform().position();
     mTouchOffsetX = point.x - pos.x;

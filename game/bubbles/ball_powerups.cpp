@@ -3,12 +3,14 @@
 // (game/shooting/mainscript_powerups.cpp).
 #include "engine/engine.h"
 #include "game/bubbles/ball.h"
+#include "game/bubbles/flame_trail.h"
 #include "game/bubbles/object_pool.h"
 #include "game/field/creator_ball.h"
 #include "game/field/square.h"
 #include "game/level/item_catalogue.h"
 #include "game/scenes/visuals.h"
 #include "game/shooting/mainscript.h"
+#include "game/ui/sound_base.h"
 
 namespace wb {
 
@@ -47,6 +49,8 @@ void Ball::PowerUp(Powerups p) {
         }
     }
     AddPrefab();
+    // A fire bubble in the launcher streams its flame once it is given the power.
+    if (p == Powerups::FIRE) attachFlameTrail(*this);
 }
 
 void Ball::HideBallAndPrefabs() {
@@ -78,9 +82,11 @@ void Ball::ExecutePowerup(std::function<void()> callback) {
     switch (powerUp_) {
         case Powerups::FIRE:
             DestroyPrefabs();
+            playLimitSound(&SoundBase::fire_ring);
             m->DestroyAround(*this, 2, std::move(callback));
             break;
         case Powerups::TRIPLE:
+            playLimitSound(&SoundBase::triple_ring);
             m->DestroyAround(*this, 1, std::move(callback));
             break;
         case Powerups::GROW:

@@ -1,6 +1,10 @@
 #include "game/online/friend_avatars.h"
 
+#include <algorithm>
+#include <map>
+
 #include "engine/engine.h"
+#include "game/online/avatar_references.h"
 #include "game/online/network_friends_manager.h"
 #include "game/online/network_manager.h"
 #include "game/ui/level_map.h"
@@ -11,14 +15,14 @@ namespace wb::online {
 namespace {
 
 constexpr float kAvatarSize = 96.f;
-// The picture shown until the friend's own arrives.
-constexpr const char* kDefaultAvatarArt = "cub_blue";
 
 FriendAvatar& buildAvatar(Object& parent, const std::string& userID) {
     Object& o = ui::element(parent, "FriendAvatar " + userID, {0.f, 0.f}, {0.5f, 0.5f}, {0.f, 0.f},
                             {kAvatarSize, kAvatarSize});
     auto& avatar = o.addComponent<FriendAvatar>();
-    avatar.image = &ui::image(o, "Picture", kDefaultAvatarArt, {0.f, 0.f}, {kAvatarSize, kAvatarSize});
+    // A white frame around the picture keeps faces apart from the map under them.
+    ui::image(o, "Frame", "@rect", {0.f, 0.f}, {kAvatarSize + 10.f, kAvatarSize + 10.f}).raycastTarget = false;
+    avatar.image = &ui::image(o, "Picture", defaultAvatarArt("", userID), {0.f, 0.f}, {kAvatarSize, kAvatarSize});
     avatar.image->raycastTarget = false;  // the marker under it stays pressable
     avatar.label = &ui::label(o, "Name", "", {0.f, -kAvatarSize * 0.62f}, {180.f, 36.f}, 26.f);
     avatar.userID = userID;
@@ -28,29 +32,44 @@ FriendAvatar& buildAvatar(Object& parent, const std::string& userID) {
 
 }  // namespace
 
-void FriendAvatar::setFriendData(const FriendData& f) {
+void FriendAvatar::setFriendData(const FriendData& f, int sharing) {
     if (label) label->setText(f.name);
-    if (image && !f.profilePicData.picturePath.empty()) image->setSprite(f.profilePicData.picturePath);
+    showPicture();
     LevelMap* map = LevelMap::Instance.get();
     if (!map || f.level < 1 || f.level > map->levelCount()) return;  // no marker: stays where it was
     level = f.level;
     if (auto* rect = object().getComponent<RectTransform>()) {
         const Vec2 p = LevelMap::markerPosition(f.level);
-        rect->setPosition({p.x + kAvatarOffset, p.y + kAvatarOffset});
+        const float fan = static_cast<float>(std::min(sharing, kAvatarFanMax));
+        rect->setPosition({p.x + kAvatarOffset - fan * kAvatarFanStep.x, p.y + kAvatarOffset + fan * kAvatarFanStep.y});
     }
     object().setActive(true);
 }
 
+void FriendAvatar::showPicture() {
+    // The shared picture record, not the friend entry's copy: the picture arrives there.
+    const ProfilePicData* p = NetworkFriendsManager::findPicture(userID);
+    if (!image) return;
+    image->setSprite(p && !p->picture.empty() ? p->picture : defaultAvatarArt(p ? p->imageUrl : "", userID));
+}
+
 void AvatarManager::onEnable() {
     loaded_ = NetworkManager::OnFriendsOnMapLoaded.subscribe([this] { placeFriends(); });
+    picture_ = NetworkManager::OnPictureLoaded.subscribe([this](const std::string& userID) {
+        for (const Ref<FriendAvatar>& a : avatars) {
+            if (a && a->userID == userID) a->showPicture();
+        }
+    });
     placeFriends();
 }
 
 void AvatarManager::onDisable() {
     loaded_ = {};
+    picture_ = {};
 }
 
 void AvatarManager::placeFriends() {
+    std::map<int, int> atLevel;  // friends placed at each level so far
     for (const FriendData& f : NetworkFriendsManager::Friends) {
         if (f.FacebookID.empty() || NetworkManager::IsYou(f.profilePicData.userID)) continue;
         FriendAvatar* avatar = nullptr;
@@ -61,7 +80,7 @@ void AvatarManager::placeFriends() {
             avatar = &buildAvatar(object(), f.profilePicData.userID);
             avatars.emplace_back(avatar);
         }
-        avatar->setFriendData(f);
+        avatar->setFriendData(f, f.level > 0 ? atLevel[f.level]++ : 0);
     }
 }
 

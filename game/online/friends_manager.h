@@ -18,6 +18,7 @@ struct LeadboardPlayerData {
     std::string imageUrl;  // avatar reference
     int position = 0;      // place: 0-based from the backend, 1-based once shown
     int score = 0;
+    std::string picture;     // the picture's art name once shown
     std::string facebookID;  // not filled
     std::string googleID;    // not filled
 };

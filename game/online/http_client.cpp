@@ -32,7 +32,7 @@ const char* outcomeName(HttpAnswer::Outcome o) {
 }
 
 struct HttpClient::Connection {
-    explicit Connection(const std::string& base, const HttpLimits& l) : client(base) {
+    explicit Connection(const std::string& base, const HttpLimits& l, bool keepAlive = true) : client(base) {
         time_t s = 0, us = 0;
         splitSeconds(l.connectSeconds, s, us);
         client.set_connection_timeout(s, us);
@@ -40,7 +40,7 @@ struct HttpClient::Connection {
         client.set_read_timeout(s, us);
         splitSeconds(l.writeSeconds, s, us);
         client.set_write_timeout(s, us);
-        client.set_keep_alive(true);
+        client.set_keep_alive(keepAlive);
         client.set_follow_location(false);
     }
     httplib::Client client;
@@ -58,7 +58,10 @@ HttpClient::~HttpClient() {
         jobs_.clear();
     }
     wake_.notify_all();
-    connection_->client.stop();  // cuts a transfer in progress short
+    {
+        std::lock_guard lock(mutex_);
+        if (current_) current_->client.stop();  // cuts a transfer in progress short
+    }
     worker_.join();
 }
 
@@ -182,12 +185,25 @@ HttpAnswer HttpClient::perform(const HttpRequest& r) {
     httplib::Response res;
     httplib::Error err = httplib::Error::Success;
     const auto started = Clock::now();
-    bool ok = connection_->client.send(req, res, err);
+    std::unique_ptr<Connection> other;
+    if (!r.origin.empty() && r.origin != baseUrl_) other = std::make_unique<Connection>(r.origin, limits_, false);
+    Connection* sending = other ? other.get() : connection_.get();
+    {
+        std::lock_guard lock(mutex_);
+        if (stop_) return answer;
+        current_ = sending;
+    }
+    bool ok = sending->client.send(req, res, err);
+    {
+        std::lock_guard lock(mutex_);
+        current_ = nullptr;
+    }
     if (ok && cut == Cut::none) {
         answer.outcome = HttpAnswer::Outcome::answered;
         answer.status = res.status;
         answer.body = std::move(body);
         answer.contentType = res.get_header_value("Content-Type");
+        answer.location = res.get_header_value("Location");
     } else if (cut == Cut::tooLarge) {
         answer.outcome = HttpAnswer::Outcome::tooLarge;
     } else if (cut == Cut::tooSlow || err == httplib::Error::ConnectionTimeout) {

@@ -35,6 +35,9 @@ struct HttpLimits {
 };
 
 struct HttpRequest {
+    // "http://host:port" or "https://host" of another server for this request alone (a picture's
+    // address); empty: the client's own server. Such a request gets a connection of its own.
+    std::string origin;
     std::string path;  // "/Client/LoginWithCustomID"; may carry a query
     std::string method = "POST";  // "POST" or "GET"
     std::string body;
@@ -48,7 +51,8 @@ struct HttpAnswer {
     int status = 0;     // HTTP status when answered
     std::string body;   // empty unless answered
     std::string contentType;
-    std::string detail;  // why it failed, in the library's words (never a header or body)
+    std::string location;  // the Location header of an answer (a redirect is never followed here)
+    std::string detail;    // why it failed, in the library's words (never a header or body)
 };
 
 const char* outcomeName(HttpAnswer::Outcome o);
@@ -111,6 +115,7 @@ private:
     bool stop_ = false;
     struct Connection;
     std::unique_ptr<Connection> connection_;  // worker thread only
+    Connection* current_ = nullptr;            // the one sending now, under mutex_ (the destructor stops it)
     std::thread worker_;
 };
 

@@ -5,6 +5,8 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "game/online/avatar_references.h"
+#include "game/online/network_friends_manager.h"
 #include "game/online/network_manager.h"
 #include "game/progress/profile_keys.h"
 #include "game/ui/ui_kit.h"
@@ -18,8 +20,6 @@ constexpr float kStripHeight = 250.f;
 constexpr float kEntryWidth = 160.f;
 constexpr float kEntryHeight = 230.f;
 constexpr Color kYou = Color::rgb(255, 214, 40);
-// The picture an entry shows until (or unless) the player's own arrives.
-constexpr const char* kDefaultAvatarArt = "cub_violet";
 
 bool signedIn() {
     return NetworkManager::THIS && NetworkManager::THIS->isLoggedIn;
@@ -30,7 +30,7 @@ LeadboardObject& buildEntry(Object& content, std::size_t index) {
                             {static_cast<float>(index) * kEntryWidth, 0.f}, {kEntryWidth, kEntryHeight});
     auto& entry = e.addComponent<LeadboardObject>();
     entry.place = &ui::label(e, "Place", "", {0.f, 92.f}, {150.f, 44.f}, 34.f);
-    entry.icon = &ui::image(e, "Icon", kDefaultAvatarArt, {0.f, 22.f}, {92.f, 92.f});
+    entry.icon = &ui::image(e, "Icon", "", {0.f, 22.f}, {92.f, 92.f});
     entry.playerName = &ui::label(e, "Name", "", {0.f, -48.f}, {156.f, 40.f}, 28.f);
     entry.score = &ui::label(e, "Score", "", {0.f, -90.f}, {156.f, 40.f}, 30.f);
     return entry;
@@ -47,6 +47,29 @@ void LeadboardObject::setPlayerData(const LeadboardPlayerData& row) {
 
 void LeadboardObject::SetupUI() {
     SetUpPlayerData();
+    WaitForPicture();
+}
+
+void LeadboardObject::WaitForPicture() {
+    // The row's default avatar until its picture is known; a picture that never comes leaves it there.
+    const ProfilePicData* record = NetworkFriendsManager::findPicture(playerData.userID);
+    if (record && !record->picture.empty()) {
+        showPicture(record->picture);
+        return;
+    }
+    showPicture(defaultAvatarArt(playerData.imageUrl, playerData.userID));
+    pictureLoaded_ = NetworkManager::OnPictureLoaded.subscribe([this](const std::string& userID) {
+        if (userID != playerData.userID) return;
+        const ProfilePicData* r = NetworkFriendsManager::findPicture(userID);
+        if (!r || r->picture.empty()) return;
+        showPicture(r->picture);
+        pictureLoaded_ = {};
+    });
+}
+
+void LeadboardObject::showPicture(const std::string& art) {
+    playerData.picture = art;
+    if (icon) icon->setSprite(art);
 }
 
 void LeadboardObject::SetUpPlayerData() {

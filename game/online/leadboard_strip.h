@@ -5,7 +5,8 @@
 // the local best score of the level instead.
 //
 //   LeadboardManager   the strip: on OnLevelLeadboardLoaded it lays out NetworkManager::leadboardList
-//   LeadboardObject    one entry
+//   LeadboardObject    one entry; its picture is the player's (NetworkFriendsManager's picture records),
+//                      the player's default avatar until that is known
 //   Offlineleadboard   the label "Slot"/"Score" shown while signed out
 //
 // Main thread only.
@@ -33,6 +34,12 @@ public:
     void setPlayerData(const LeadboardPlayerData& row);
     void SetupUI();
     void SetUpPlayerData();
+    // Shows the row's picture once its record has one (the row's default avatar until then).
+    void WaitForPicture();
+
+private:
+    void showPicture(const std::string& art);
+    Subscription pictureLoaded_;
 };
 
 class LeadboardManager : public Component {

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "game/online/avatar_service.h"
 #include "game/online/facebook_manager.h"
 #include "game/online/network_manager.h"
 #include "game/progress/profile_keys.h"
@@ -15,6 +16,7 @@ namespace wb::online {
 
 std::vector<FriendData> NetworkFriendsManager::Friends;
 std::vector<ProfilePicData> NetworkFriendsManager::profilePicsList;
+std::string NetworkFriendsManager::profilePic;
 
 NetworkFriendsManager::NetworkFriendsManager(std::unique_ptr<IFriendsManager> store)
     : friendsManager(store ? std::move(store) : std::make_unique<PlayFabFriendsManager>()) {
@@ -22,6 +24,7 @@ NetworkFriendsManager::NetworkFriendsManager(std::unique_ptr<IFriendsManager> st
     onMap_ = GameEvent::OnMapState.subscribe([this] { PlaceFriendsPositionsOnMap(); });
     onMenu_ = MenuManager::OnMenuLeadboard.subscribe([this] { GetLeadboardOnLevel(); });
     onLogout_ = NetworkManager::OnLogoutEvent.subscribe([this] { Logout(); });
+    onBoard_ = NetworkManager::OnLevelLeadboardLoaded.subscribe([] { DownLoadProfilePictures(); });
 }
 
 NetworkFriendsManager::~NetworkFriendsManager() = default;
@@ -59,6 +62,11 @@ void NetworkFriendsManager::GetFriends() {
         FriendData own;
         own.profilePicData = {NetworkManager::UserID(), FacebookManager::CurrProfileAvatarUrl, {}};
         AddFriend(own);
+        if (ProfilePicData* mine = findPicture(own.profilePicData.userID);
+            mine && !own.profilePicData.imageUrl.empty() && mine->imageUrl != own.profilePicData.imageUrl) {
+            // The player's avatar changed since the record was made: its picture is fetched again.
+            *mine = own.profilePicData;
+        }
         for (const FriendEntry& e : friends) {
             FriendData f;
             f.FacebookID = e.facebookId;
@@ -67,6 +75,7 @@ void NetworkFriendsManager::GetFriends() {
             logInfo(str("found friend ", e.playFabId));
             AddFriend(f);
         }
+        DownLoadProfilePictures();
         PlaceFriendsPositionsOnMap();
     });
 }
@@ -110,7 +119,12 @@ void NetworkFriendsManager::OnLeadboardLoaded(const std::vector<LeadboardPlayerD
     auto& list = NetworkManager::leadboardList;
     for (const LeadboardPlayerData& row : rows) {
         ProfilePicData& pic = AddProfilePicData({row.userID, row.imageUrl, {}});
-        pic.imageUrl = row.imageUrl;
+        if (pic.imageUrl != row.imageUrl) {
+            // A new avatar: its picture is fetched again.
+            pic.imageUrl = row.imageUrl;
+            pic.picture.clear();
+            pic.requested = false;
+        }
         const bool known = std::any_of(list.begin(), list.end(),
                                        [&](const LeadboardPlayerData& r) { return r.userID == row.userID; });
         if (!known) list.push_back(row);
@@ -119,12 +133,56 @@ void NetworkFriendsManager::OnLeadboardLoaded(const std::vector<LeadboardPlayerD
     if (!list.empty() && NetworkManager::THIS) NetworkManager::THIS->LevelLeadboardLoaded();
 }
 
+namespace {
+
+void pictureKnown(const std::string& userID, const std::string& art) {
+    NetworkManager::OnPictureLoaded.raise(userID);
+    if (NetworkManager::IsYou(userID)) {
+        NetworkFriendsManager::profilePic = art;
+        if (NetworkManager::THIS) NetworkManager::THIS->PlayerPictureLoaded();
+    }
+}
+
+}  // namespace
+
+void NetworkFriendsManager::DownLoadProfilePictures() {
+    AvatarService* avatars = AvatarService::current();
+    std::vector<std::pair<std::string, std::string>> known;  // announced once the list is walked
+    // Signed in again after a logout: the player's own picture is known already.
+    if (const ProfilePicData* own = findPicture(NetworkManager::UserID());
+        own && !own->userID.empty() && !own->picture.empty() && profilePic.empty()) {
+        known.emplace_back(own->userID, own->picture);
+    }
+    for (ProfilePicData& record : profilePicsList) {
+        if (!record.picture.empty() || record.requested) continue;
+        // A player without a picture of their own shows the default avatar at once.
+        if (record.imageUrl.empty() || !avatars) {
+            record.picture = defaultAvatarArt(record.imageUrl, record.userID);
+            known.emplace_back(record.userID, record.picture);
+            continue;
+        }
+        record.requested = true;
+        const std::string userID = record.userID, reference = record.imageUrl;
+        avatars->request(reference, userID, [userID, reference](const std::string& art, bool) {
+            ProfilePicData* r = findPicture(userID);
+            // The record may have gone (another account) or changed its avatar meanwhile.
+            if (!r || r->imageUrl != reference) return;
+            r->requested = false;
+            r->picture = art;
+            pictureKnown(userID, art);
+        });
+    }
+    for (const auto& [userID, art] : known) pictureKnown(userID, art);
+}
+
 void NetworkFriendsManager::Logout() {
     onLogin_ = {};
     onMap_ = {};
     onMenu_ = {};
     onLogout_ = {};
+    onBoard_ = {};
     Friends.clear();
+    profilePic.clear();  // the next account's picture comes with its login
     friendsManager->Logout();
 }
 

@@ -12,6 +12,7 @@
 #include "game/online/network_friends_manager.h"
 #include "game/online/online_hooks.h"
 #include "game/online/playfab_auth_service.h"
+#include "game/online/player_avatar.h"
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
 
@@ -28,6 +29,7 @@ Event<> NetworkManager::OnLogoutEvent;
 Event<> NetworkManager::OnFriendsOnMapLoaded;
 Event<> NetworkManager::OnPlayerPictureLoaded;
 Event<> NetworkManager::OnLevelLeadboardLoaded;
+Event<const std::string&> NetworkManager::OnPictureLoaded;
 
 OnlineHooks& onlineHooks() {
     static OnlineHooks hooks;
@@ -43,11 +45,13 @@ void NetworkManager::resetStatics() {
     leadboardList.clear();
     NetworkFriendsManager::Friends.clear();
     NetworkFriendsManager::profilePicsList.clear();
+    NetworkFriendsManager::profilePic.clear();
     OnLoginEvent.clear();
     OnLogoutEvent.clear();
     OnFriendsOnMapLoaded.clear();
     OnPlayerPictureLoaded.clear();
     OnLevelLeadboardLoaded.clear();
+    OnPictureLoaded.clear();
     NetworkDataManager::Reset();
     NetworkCurrencyManager::currentBalance = 0;
 }
@@ -68,6 +72,7 @@ void NetworkManager::awake() {
             if (scene == "map") {
                 attachLeadboardStrip(object().engine());
                 attachFriendAvatars(object().engine());
+                attachPlayerAvatar(object().engine());
             }
             startRoutine(afterSceneLoad(scene));
         });

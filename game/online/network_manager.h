@@ -47,6 +47,8 @@ public:
     static Event<> OnFriendsOnMapLoaded;
     static Event<> OnPlayerPictureLoaded;
     static Event<> OnLevelLeadboardLoaded;
+    // A player's picture is known (the backend id): a downloaded one or the default avatar.
+    static Event<const std::string&> OnPictureLoaded;
 
     // Drops the class-wide state and every listener (tests, a new engine).
     static void resetStatics();

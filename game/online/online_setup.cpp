@@ -43,6 +43,18 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
     } else {
         logInfo("online: no server; playing offline");
     }
+    if (!engine.module<AvatarService>()) {
+        AvatarConfig avatars;
+        avatars.serverUrl = config.serverUrl;
+        avatars.cacheFolder = config.cacheFolder;
+        avatars.bucket = config.storageBucket;
+        avatars.limits = config.avatarLimits;
+        engine.addModule<AvatarService>(std::move(avatars));
+    }
+    // A guest without an avatar gets one of the default avatars of the picture storage.
+    onlineHooks().randomDefaultAvatar = [bucket = config.storageBucket] {
+        return randomDefaultAvatarReference(bucket);
+    };
     session->deviceId = desktopDeviceId(config.dataFolder);
     session->facebook =
         std::make_unique<DevIdentityClient>("facebook", config.dataFolder / "facebook-login.json", session->http);
@@ -94,6 +106,7 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
 
 void settleRequests(Engine& engine) {
     if (auto* http = engine.module<HttpClient>()) http->settle();
+    if (auto* avatars = engine.module<AvatarService>()) avatars->settle();
 }
 
 }  // namespace wb::online

@@ -1,6 +1,7 @@
 #pragma once
 // Setting up the online layer for a run of the game: the HTTP client module toward the configured server,
-// the backend client, the device id, the two development identity clients, the kept objects
+// the avatar service module (its own downloads and the picture cache), the backend client, the device id,
+// the two development identity clients, the kept objects
 // NetworkManager, FacebookManager and CanvasNetworkLoader, and the slots of the hook structs through which
 // the rest of the game reaches the cloud (gem mirroring, the won level's result).
 //
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "engine/event.h"
+#include "game/online/avatar_service.h"
 #include "game/online/dev_identity_client.h"
 #include "game/online/http_client.h"
 
@@ -25,8 +27,11 @@ class PlayFabClient;
 struct OnlineConfig {
     std::string serverUrl;  // "http://127.0.0.1:20800"; empty: offline
     std::string titleId = "WUMB";
-    std::filesystem::path dataFolder;  // the device id and kept social logins live here
+    std::filesystem::path dataFolder;   // the device id and kept social logins live here
+    std::filesystem::path cacheFolder;  // downloaded pictures are kept here; empty: not kept
+    std::string storageBucket = kDefaultStorageBucket;  // the picture storage of the default avatars
     HttpLimits limits;
+    HttpLimits avatarLimits = AvatarConfig{}.limits;  // the picture downloads' own timeouts
     CredentialsPrompt prompt;  // asks for a development account on a social login; empty: logins cancel
 };
 
@@ -46,8 +51,8 @@ public:
 // Builds the online objects in `engine` (before or after its first scene; they are kept across loads).
 std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig& config);
 
-// Headless runs: waits until every request sent so far has its answer ready, so the next frame hands it
-// out. Nothing offline.
+// Headless runs: waits until every request sent so far (the backend's and the pictures') has its answer
+// ready, so the next frame hands it out. Nothing offline.
 void settleRequests(Engine& engine);
 
 }  // namespace wb::online

@@ -65,20 +65,29 @@ void Boost::BuyBoost(BoostType /*type*/, int /*count*/, int price) {
 void Boost::SpendBoost(BoostType type) {
     if (InitScript* profile = InitScript::Instance) profile->BoostActivated = true;
     mainscript* m = mainscript::Instance();
+    // The boost's own sound where it shows at once in the level, else the chime of a boost bought.
+    AudioClip SoundBase::*clip = &SoundBase::boost_bought;
     switch (type) {
         case BoostType::ExtraSwitchBallsBoost:
             BoostVariables::ExtraSwitchBallsBoost = true;
             break;
         case BoostType::ColorBallBoost:
             if (Square* slot = m ? m->boxCatapult.get() : nullptr) {
-                if (Ball* b = slot->Busy()) b->SetBoost(BoostType::ColorBallBoost);
+                if (Ball* b = slot->Busy()) {
+                    b->SetBoost(BoostType::ColorBallBoost);
+                    clip = &SoundBase::rainbow;
+                }
             }
             break;
         case BoostType::AimBoost:
             BoostVariables::AimBoost = true;
-            if (Square* slot = m ? m->boxCatapult.get() : nullptr) CheckAimBoost(*slot);
+            if (Square* slot = m ? m->boxCatapult.get() : nullptr) {
+                CheckAimBoost(*slot);
+                clip = &SoundBase::aim_boost;
+            }
             break;
     }
+    playLimitSound(clip);
     if (Object* c = check.get()) c->setActive(true);
     if (type == BoostType::ColorBallBoost && !threw_) {
         Ref<Boost> self = this;

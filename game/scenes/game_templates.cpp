@@ -1,8 +1,12 @@
 #include "game/scenes/game_templates.h"
 
+#include "engine/animation.h"
+#include "engine/particles.h"
 #include "engine/physics.h"
 #include "game/bubbles/ball.h"
 #include "game/bubbles/bouncer.h"
+#include "game/bubbles/cub_in_bubble.h"
+#include "game/bubbles/flame_trail.h"
 #include "game/bubbles/powerup_effects.h"
 #include "game/field/square.h"
 #include "game/scenes/framing.h"
@@ -37,6 +41,29 @@ void buildCell(Object& t) {
     t.addComponent<BoxCollider>(Vec2{1.f, 1.f});
 }
 
+// The flame trail of a fire shot: a holder whose child is the flame, drawn just behind the bubble, with
+// embers left where they were shed.
+void buildFlameTrail(Object& t) {
+    t.setName("FlameTrail");
+    Object& flame = t.engine().createTemplate("Flame");
+    flame.setParent(&t, false);
+    attachSprite(flame, "flame_trail", {framing::kBubbleDiameter * 0.8f, framing::kBubbleDiameter * 1.2f},
+                 kBallOrder - 1, SortingLayers::kField);
+    flame.addComponent<fire>();
+    auto& embers = flame.addComponent<ParticleSystem>(ParticlePreset::trail);
+    embers.count = 120;
+    embers.lifetime = 0.28f;
+    embers.speed = 0.35f;
+    embers.speedJitter = 0.25f;
+    embers.startSize = 0.14f;
+    embers.endSize = 0.02f;
+    embers.startColor = {1.f, 0.78f, 0.22f, 0.9f};
+    embers.endColor = {0.9f, 0.15f, 0.05f, 0.f};
+    embers.gravity = {0.f, 0.8f};
+    embers.sortingLayer = SortingLayers::kField;
+    embers.orderInLayer = kBallOrder - 2;
+}
+
 void buildDecoration(Object& t, const char* name, const char* art) {
     t.setName(name);
     attachSprite(t, art, {framing::kBubbleDiameter, framing::kBubbleDiameter}, kBallOrder + 20,
@@ -56,7 +83,16 @@ void registerGameTemplates(Engine& engine) {
         attachSprite(t, "target_star", {framing::kBubbleDiameter, framing::kBubbleDiameter}, kBallOrder,
                      SortingLayers::kField);
     });
-    add("Prefabs/CubInBubble", [](Object& t) { buildDecoration(t, "CubInBubble", "cub_blue"); });
+    add("Prefabs/CubInBubble", [](Object& t) {
+        buildDecoration(t, "CubInBubble", "cub_blue");
+        // At rest, or fidgeting once on the trigger "idle" and back to rest.
+        auto& anim = t.addComponent<Animator>();
+        anim.addState(AnimationClip("rest"));
+        anim.addState(cub_in_bubble::idleClip());
+        anim.addTransition({"", cub_in_bubble::kIdle, {AnimatorCondition::trigger(cub_in_bubble::kIdle)}});
+        anim.addTransition({cub_in_bubble::kIdle, "rest", {}, true});
+        t.addComponent<cub_in_bubble>();
+    });
     add("Prefabs/Chains", [](Object& t) { buildDecoration(t, "Chains", "block_chain"); });
     // Power-up effects: the flame of a fire ring, the leaf of a GROW column, the drop of a water wave,
     // the sparkles around a rainbow bubble.
@@ -76,6 +112,7 @@ void registerGameTemplates(Engine& engine) {
         attachSprite(t, "water_wave", cellSize, kBallOrder + 20, SortingLayers::kField);
         t.addComponent<EffectPulse>().period = 0.3f;
     });
+    add("Prefabs/FlameTrail", buildFlameTrail);
     add("Particles/Rainbow", [](Object& t) {
         t.setName("Rainbow");
         attachSprite(t, "rainbow_sparkles", {framing::kBubbleDiameter * 1.4f, framing::kBubbleDiameter * 1.4f},

@@ -7,6 +7,7 @@
 //   "Prefabs/TargetStar"   the goal star shown in an empty top-row cell of a Top level
 //   "Prefabs/CubInBubble"  the creature drawn over a creature bubble (its picture follows the colour)
 //   "Prefabs/Chains"       the chains drawn over a breakable block
+//   "Prefabs/FlameTrail"   the flame streaming behind a fire shot (game/bubbles/flame_trail.h)
 #include "engine/engine.h"
 
 namespace wb {

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/particles.h"
 #include "engine/ui.h"
 #include "game/progress/boost.h"
 #include "game/scenes/visuals.h"
 #include "game/shooting/lamp.h"
+#include "game/shooting/lamp_lightning.h"
 #include "game/ui/ui_kit.h"
 
 namespace wb {
@@ -16,6 +18,7 @@ namespace wb {
 namespace {
 constexpr float kLampSize = 132.f;  // reference pixels
 constexpr float kBoostSize = 118.f;
+constexpr float kBoltWidth = 0.5f;  // world units
 constexpr Vec2 kPanelSize{1080.f, 1920.f};
 // World points between the aiming band (y above -2.5) and the pots (y below -6): the lamps in two rows
 // left of the launcher, the boost buttons in a column at the right wall.
@@ -75,6 +78,31 @@ UiImage& picture(Object& parent, const char* name, const std::string& art, Vec2 
     return img;
 }
 
+// The lamp's lightning: a world object (drawn among the effects, under the interface) that strikes from
+// the lamp to the launcher; hidden until the lamp is used.
+Object& buildLightning(Engine& e, Object& lamp, const LampLook& look) {
+    Object& o = e.createObject(std::string("Lightning_") + powerupName(look.power));
+    Object& bolt = e.createObject("Bolt", &o);
+    attachSprite(bolt, "lamp_lightning", {1.f, kBoltWidth}, 0, "Effects");
+    Object& sparks = e.createObject("Sparks", &o);
+    auto& ps = sparks.addComponent<ParticleSystem>(ParticlePreset::sparkle);
+    ps.count = 20;
+    ps.lifetime = 0.45f;
+    ps.speed = 1.6f;
+    ps.startSize = 0.26f;
+    ps.startColor = {0.45f, 0.7f, 1.f, 1.f};
+    ps.endColor = {0.55f, 0.35f, 1.f, 0.f};
+    ps.sortingLayer = "Effects";
+    ps.orderInLayer = 1;
+    ps.playOnEnable = false;
+    auto& strike = o.addComponent<LightContainerLamp>();
+    strike.lamp = &lamp;
+    strike.bolt = &bolt;
+    strike.ps = &ps;
+    o.setActive(false);
+    return o;
+}
+
 Object& buildLamp(Object& panel, const LampLook& look) {
     Object& o = ui::element(panel, std::string("Lamp_") + powerupName(look.power), {0.f, 0.f}, {0.5f, 0.5f},
                             {0.f, 0.f}, {kLampSize, kLampSize});
@@ -86,8 +114,7 @@ Object& buildLamp(Object& panel, const LampLook& look) {
     UiImage& fill = picture(o, "Fill", look.art, {kLampSize * 0.62f, kLampSize * 0.62f}, Color::white());
     fill.setFillMethod(FillMethod::vertical);
     fill.setFillAmount(0.f);
-    Object& lightning =
-        picture(o, "Lightning", "sparkle", {kLampSize * 1.3f, kLampSize * 1.3f}, Color::white()).object();
+    Object& lightning = buildLightning(o.engine(), o, look);
     auto& lamp = o.addComponent<Lamp>();
     lamp.powerup = look.power;
     lamp.colorLamp = look.color;

@@ -18,7 +18,6 @@ namespace wb {
 
 namespace {
 constexpr float kStep = 1.f / static_cast<float>(Lamp::kBubblesToFill);
-constexpr float kLightningSeconds = 0.6f;
 constexpr float kPlaySwell = 1.15f;
 constexpr float kPlaySeconds = 0.15f;
 }  // namespace
@@ -93,16 +92,10 @@ void Lamp::OnClick() {
     if (Object* l = light.get()) l->setActive(false);
     playSoundRandom(&SoundBase::powerup_click);
     if (Object* fx = lightningEffect.get()) {
+        // Shown again from its start; it hides itself when it is over (LightContainerLamp).
+        fx->setActive(false);
         fx->setActive(true);
-        Ref<Object> ref = fx;
-        object()
-            .engine()
-            .tweens()
-            .value(
-                0.f, 1.f, kLightningSeconds, [](float) {}, fx)
-            .onComplete([ref] {
-                if (ref) ref->setActive(false);
-            });
+        playLimitSound(&SoundBase::lightning);
     }
     ApplyPower();
 }

@@ -3,8 +3,9 @@
 // play charge it; 15 of them fill it. A press on a full lamp gives the bubble waiting in the launcher the
 // lamp's power-up, unless that bubble already carries one or is a rainbow bubble.
 //
-// Its pieces are interface objects: `fillRect` (the charge, a vertical fill), `light` (shown while full),
-// `lightningEffect` (shown for a moment when the lamp is used). "Play" is a short bounce of the lamp.
+// Its pieces: `fillRect` (the charge, a vertical fill) and `light` (shown while full) are interface objects;
+// `lightningEffect` is a world object shown when the lamp is used, a bolt from the lamp to the launcher that
+// hides itself (LightContainerLamp, lamp_lightning.h). "Play" is a short bounce of the lamp.
 #include "engine/component.h"
 #include "engine/event.h"
 #include "engine/ref.h"

@@ -197,6 +197,17 @@ void LevelMap::update() {
     const float dt = object().engine().time().deltaTime;
     if (in.keyHeld(Key::up)) dy += kArrowSpeed * dt;
     if (in.keyHeld(Key::down)) dy -= kArrowSpeed * dt;
+    if (!in.keyHeld(Key::up) && !in.keyHeld(Key::down)) carry_ = 0.f;
+    if (dy == 0.f) return;
+    // By whole screen pixels (the rest is carried to the next frame): the map drawn so far then moves
+    // as it is, and only the band it uncovers is drawn.
+    const Canvas* canvas = object().getComponentInParent<Canvas>();
+    const float s = canvas ? canvas->scale() : 0.f;
+    if (s > 0.f) {
+        carry_ += dy;
+        dy = std::round(carry_ * s) / s;
+        carry_ -= dy;
+    }
     if (dy != 0.f) scrollBy(dy);
 }
 

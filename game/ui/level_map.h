@@ -85,6 +85,9 @@ class LevelMap : public Component {
     void start() override;
     void update() override;
     void onDestroy() override;
+
+private:
+    float carry_ = 0.f;  // reference pixels of the arrow keys' scroll not yet a whole screen pixel
 };
 
 // Builds the map under `canvas` (which gets a Canvas): the scroll view "Levels" over the whole screen below

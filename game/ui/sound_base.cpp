@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/random.h"
+#include "game/progress/init_script.h"
 
 namespace wb {
 
@@ -26,8 +28,16 @@ void SoundBase::loadClips() {
     one(bubble_cannon, "bubble_cannon");
     one(leaf, "leaf");
     one(wave, "wave");
+    one(lightning, "lightning");  // a lamp's lightning striking the launcher
+    one(fire_ring, "fire_ring");
+    one(triple_ring, "triple_ring");
+    one(block_crack, "block_crack");
+    one(block_open, "block_open");
+    one(boost_bought, "boost_bought");
+    one(rainbow, "rainbow");
+    one(aim_boost, "aim_boost");
     // Sounds of rules the game does not ship yet keep an empty clip: bug, bugDissapier, boiling,
-    // scoringStar, scoring, Boom, lightning.
+    // scoringStar, scoring, Boom.
     auto list = [&a](std::vector<AudioClip>& v, std::initializer_list<const char*> names) {
         v.clear();
         for (const char* n : names) v.push_back(a.clip(n));
@@ -51,9 +61,19 @@ void SoundBase::awake() {
     if (!s) s = &object().addComponent<AudioSource>();
     source_ = s;
     loadClips();
+    // The profile's sounds (the gems spent, the refill button) reach the player through its hook.
+    if (!InitScript::services.playSound) {
+        InitScript::services.playSound = [](std::string_view clip) {
+            if (clip == "coins") return playSound(&SoundBase::coins);
+            if (clip == "click") return playSound(&SoundBase::click);
+            logWarning(str("SoundBase: no clip \"", clip, "\" for the profile"));
+        };
+        wiredHook_ = true;
+    }
 }
 
 void SoundBase::onDestroy() {
+    if (wiredHook_) InitScript::services.playSound = {};
     if (Instance.get() == this) Instance.reset();
 }
 

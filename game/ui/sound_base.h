@@ -24,6 +24,9 @@ public:
         gameOver, scoringStar, scoring, alert, aplauds, OutOfMoves, Boom, black_hole, coins, lightning,
         bubble_cannon, leaf, wave;
     std::vector<AudioClip> powerup_click, combo, swish, baby, character;
+    // The game's own clips beyond the board above: the fire and triple rings, a block losing a layer and a
+    // block opening for good, a boost bought, the rainbow bubble, the aim boost.
+    AudioClip fire_ring, triple_ring, block_crack, block_open, boost_bought, rainbow, aim_boost;
 
     // The player's source (added when it wakes if the object has none).
     AudioSource* audioSource() const { return source_.get(); }
@@ -46,6 +49,7 @@ public:
 private:
     Routine releaseLimited(std::string name);
     Ref<AudioSource> source_;
+    bool wiredHook_ = false;                 // this player filled the profile's sound hook
     std::vector<std::string> clipsPlaying_;  // clips started by PlayLimitSound, released after 0.01 s
 };
 

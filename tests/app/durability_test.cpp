@@ -15,7 +15,7 @@ namespace {
 
 TEST(Durability, AKilledGameNeverLosesAStoredWin) {
     TempFolder data("durability");
-    const std::vector<std::string> args = {"--autoplay", "--level", "1", "--seed", "4",
+    const std::vector<std::string> args = {"--autoplay", "--level",         "1", "--seed", "4",
                                            "--data-dir", data.path.string()};
     // One whole run first: how long a won level takes here, and that it is won.
     const auto start = std::chrono::steady_clock::now();
@@ -27,11 +27,13 @@ TEST(Durability, AKilledGameNeverLosesAStoredWin) {
 
     // Kill moments spread over the whole run, from start-up to the stored win and the exit. The moments
     // are random, never the check: whatever moment the kill hits, the same must hold.
+    // The range reaches a little past the measured run, and widens whenever ten runs in a row were cut
+    // short: on a machine that has become busier since the first run, some runs must still reach the end.
     std::mt19937 rng(20261224);
-    std::uniform_real_distribution<double> moment(0.0, seconds);
-    int storedBest = 0, winsSeenStored = 0, killedBeforeTheEnd = 0;
-    // Until 50 kills have landed before the game ended by itself (a few later ones check the end too).
-    for (int i = 0; i < 150 && killedBeforeTheEnd < 50; ++i) {
+    double range = seconds * 1.25;
+    int storedBest = 0, winsSeenStored = 0, killedBeforeTheEnd = 0, cutShortInARow = 0;
+    // Until 50 kills have landed before the game ended by itself and some run reached a stored win.
+    for (int i = 0; i < 200 && (killedBeforeTheEnd < 50 || winsSeenStored == 0); ++i) {
         SCOPED_TRACE(i);
         // Every fifth run starts from a fresh folder, so the first creation of the store is hit too.
         if (i % 5 == 0) {
@@ -39,10 +41,17 @@ TEST(Durability, AKilledGameNeverLosesAStoredWin) {
             storedBest = 0;
         }
         GameProcess game(args);
-        std::this_thread::sleep_for(std::chrono::duration<double>(moment(rng)));
+        std::this_thread::sleep_for(
+            std::chrono::duration<double>(std::uniform_real_distribution<double>(0.0, range)(rng)));
         game.kill();
         const GameRun& run = game.finish();
-        killedBeforeTheEnd += run.signal == SIGKILL;
+        const bool cutShort = run.signal == SIGKILL;
+        killedBeforeTheEnd += cutShort;
+        cutShortInARow = cutShort ? cutShortInARow + 1 : 0;
+        if (cutShortInARow == 10) {
+            range *= 1.5;
+            cutShortInARow = 0;
+        }
 
         auto store = SettingsStore::open(data.path);
         EXPECT_FALSE(store->openWarning()) << *store->openWarning();

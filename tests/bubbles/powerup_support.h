@@ -2,6 +2,7 @@
 // Scenario helpers for power-ups and special bubbles: fields from level text, the occupied cells before
 // and after a shot, grid distances, and the checks that a shot has ended with the field settled.
 #include <set>
+#include <string>
 #include <utility>
 
 #include "game/bubbles/object_pool.h"
@@ -21,7 +22,7 @@ inline int gridSteps(std::pair<int, int> a, std::pair<int, int> b) {
     return std::max({std::abs(x[0] - y[0]), std::abs(x[1] - y[1]), std::abs(x[2] - y[2])});
 }
 
-// Level rows of 11 columns: `n` rows all of one code, empty rows, and a copy with one cell changed.
+// Layout rows of a level text: `n` full rows of one code, `n` empty rows, and rows with one cell changed.
 inline std::string fullRows(int n, const char* code = "1") {
     std::string out;
     for (int r = 0; r < n; ++r) {

@@ -174,4 +174,38 @@ TEST(HttpClient, AnEndedClientDropsWhatIsStillOnTheWay) {
     EXPECT_EQ(called, 0);
 }
 
+// A request may name another server for itself alone; redirects come back with their Location, unfollowed.
+TEST(HttpClient, ARequestToAnotherServerGoesThereAndRedirectsAreNotFollowed) {
+    wbtest::FakeHttp own, other;
+    own.server.Get("/where", [](const httplib::Request&, httplib::Response& res) { res.set_content("own", "text/plain"); });
+    other.server.Get("/where", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("other", "text/plain");
+    });
+    other.server.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/where"); });
+    own.start();
+    other.start();
+    HttpClient http(own.url(), quickLimits());
+    std::vector<HttpAnswer> got;
+    for (const std::string& origin : {std::string(), other.url(), own.url()}) {
+        HttpRequest r;
+        r.origin = origin;
+        r.method = "GET";
+        r.path = "/where";
+        http.send(r, [&](const HttpAnswer& a) { got.push_back(a); });
+    }
+    HttpRequest moved;
+    moved.origin = other.url();
+    moved.method = "GET";
+    moved.path = "/moved";
+    http.send(moved, [&](const HttpAnswer& a) { got.push_back(a); });
+    http.settle();
+    http.deliver();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].body, "own");
+    EXPECT_EQ(got[1].body, "other");
+    EXPECT_EQ(got[2].body, "own");
+    EXPECT_EQ(got[3].status, 302);
+    EXPECT_EQ(got[3].location, "/where");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "game/online/avatar_references.h"
 #include "game/online/data_manager.h"
 #include "game/online/leadboard_strip.h"
 #include "game/online/network_data_manager.h"
@@ -115,6 +116,37 @@ TEST(LeadboardStrip, SignedOutShowsTheLocalBestScore) {
     EXPECT_EQ(label->text(), "");
 }
 
+// The picture column: a row whose player's picture is known shows it; the others show their default
+// avatar until the picture arrives, then the picture.
+TEST(LeadboardStrip, EntriesShowThePlayersPictures) {
+    NetworkManager::resetStatics();
+    NetworkManager::userID = "ME";
+    using wb::online::NetworkFriendsManager;
+    NetworkFriendsManager::AddProfilePicData({"ME", "gs://b/avatars/avatar_2.png", "picture/mine"});
+    NetworkFriendsManager::AddProfilePicData({"A", "fb://1", ""});
+    wb::Engine engine;
+    wb::Object& canvas = engine.createObject("Canvas");
+    canvas.addComponent<wb::Canvas>();
+    wb::Object& popup = wb::ui::popupRoot(canvas, "MenuPlay");
+    auto* manager = wb::online::buildLeadboardStrip(popup).getComponent<LeadboardManager>();
+    popup.setActive(true);
+    NetworkManager::leadboardList = {{"me", "ME", "gs://b/avatars/avatar_2.png", 1, 50, "", "", ""},
+                                     {"ana", "A", "fb://1", 0, 90, "", "", ""},
+                                     {"bob", "B", "", 2, 10, "", "", ""}};
+    NetworkManager::OnLevelLeadboardLoaded.raise();
+    ASSERT_EQ(manager->playerIconsList.size(), 3u);
+    auto icon = [&](std::size_t i) { return manager->playerIconsList[i]->icon->sprite(); };
+    EXPECT_EQ(icon(0), wb::online::defaultAvatarArt("fb://1", "A")) << "not known yet";
+    EXPECT_EQ(icon(1), "picture/mine");
+    EXPECT_EQ(icon(2), wb::online::defaultAvatarArt("", "B"));
+    NetworkFriendsManager::findPicture("A")->picture = "picture/ana";
+    NetworkManager::OnPictureLoaded.raise("A");
+    EXPECT_EQ(icon(0), "picture/ana");
+    EXPECT_EQ(manager->playerIconsList[0]->playerData.picture, "picture/ana");
+    EXPECT_EQ(icon(2), wb::online::defaultAvatarArt("", "B")) << "another player's picture changes nothing here";
+    NetworkManager::resetStatics();
+}
+
 class NoStore : public wb::online::IFriendsManager {
 public:
     void GetFriends(std::function<void(const std::vector<wb::online::FriendEntry>&)>) override {}
@@ -218,6 +250,30 @@ TEST(LeadboardEndToEnd, TheBoardAroundTheSignedInPlayer) {
     EXPECT_EQ(own, 4) << "the window keeps the player in its middle";
     EXPECT_EQ(tied, 2);
     for (const auto& r : rows) EXPECT_NE(r.Name, "noscore") << "a player without a score is not on the board";
+
+    // Every row gets a picture: the player, a guest, has a stored default avatar given at the first
+    // sign-in; the others have no avatar and show their default avatar.
+    ASSERT_TRUE(d.framesUntil([&] {
+        for (const auto& r : rows) {
+            const auto* p = wb::online::NetworkFriendsManager::findPicture(r.userID);
+            if (!p || p->picture.empty()) return false;
+        }
+        return true;
+    }));
+    const auto& mine = rows[static_cast<std::size_t>(own)];
+    ASSERT_TRUE(mine.imageUrl.starts_with("gs://wumbleton-avatars/avatars/avatar_")) << mine.imageUrl;
+    httplib::Client direct(server.url());
+    auto stored = direct.Get(wb::online::storageMediaPath("wumbleton-avatars", mine.imageUrl.substr(23)));
+    ASSERT_TRUE(stored && stored->status == 200);
+    EXPECT_EQ(wb::online::NetworkFriendsManager::findPicture(mine.userID)->picture,
+              "picture/" + wb::online::hex64(wb::online::fnv1a64(stored->body)));
+    EXPECT_EQ(wb::online::NetworkFriendsManager::profilePic,
+              wb::online::NetworkFriendsManager::findPicture(mine.userID)->picture);
+    for (const auto& r : rows) {
+        if (NetworkManager::IsYou(r.userID)) continue;
+        EXPECT_EQ(wb::online::NetworkFriendsManager::findPicture(r.userID)->picture,
+                  wb::online::defaultAvatarArt("", r.userID));
+    }
 }
 
 }  // namespace

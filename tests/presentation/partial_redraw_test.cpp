@@ -197,21 +197,8 @@ void expectSameFrames(const Frames& whole, const Frames& partial) {
         ASSERT_FALSE(a.empty());
         ASSERT_EQ(a.width, b.width);
         ASSERT_EQ(a.height, b.height);
-        long differ = 0;
         int firstX = -1, firstY = -1;
-        for (int y = 0; y < a.height; ++y) {
-            for (int x = 0; x < a.width; ++x) {
-                const std::size_t at = (static_cast<std::size_t>(y) * a.width + x) * 4;
-                // Alpha is what the surface keeps, not what is seen: the colour channels must match.
-                if (a.rgba[at] != b.rgba[at] || a.rgba[at + 1] != b.rgba[at + 1] ||
-                    a.rgba[at + 2] != b.rgba[at + 2]) {
-                    if (differ++ == 0) {
-                        firstX = x;
-                        firstY = y;
-                    }
-                }
-            }
-        }
+        const long differ = wbtest::differingPixels(a, b, firstX, firstY);
         EXPECT_EQ(differ, 0) << "frame " << i << ": first differing pixel at " << firstX << ", " << firstY
                              << ": " << wbtest::describe(a.pixel(firstX, firstY)) << " drawn whole, "
                              << wbtest::describe(b.pixel(firstX, firstY)) << " in parts";
@@ -221,14 +208,7 @@ void expectSameFrames(const Frames& whole, const Frames& partial) {
     EXPECT_EQ(whole.partialFrames, 0);
 }
 
-class PartialRedrawTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        clearArtDirectories();
-        addArtDirectory(wbtest::kFixtures);
-    }
-    void TearDown() override { clearArtDirectories(); }
-};
+using PartialRedrawTest = wbtest::FixtureArtTest;
 
 TEST_F(PartialRedrawTest, FramesDrawnInPartsMatchFramesDrawnWhole) {
     struct Case {

@@ -52,6 +52,36 @@ protected:
     wb::Graphics* graphics = nullptr;
 };
 
+// Tests that draw with the fixture art alone (no engine of their own).
+class FixtureArtTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wb::clearArtDirectories();
+        wb::addArtDirectory(kFixtures);
+    }
+    void TearDown() override { wb::clearArtDirectories(); }
+};
+
+// The pixels whose colour channels differ between two frames of one size (alpha is what the surface
+// keeps, not what is seen), and the first of them (top row first).
+inline long differingPixels(const wb::Image& a, const wb::Image& b, int& firstX, int& firstY) {
+    long differ = 0;
+    firstX = firstY = -1;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * a.width + x) * 4;
+            if (a.rgba[at] != b.rgba[at] || a.rgba[at + 1] != b.rgba[at + 1] ||
+                a.rgba[at + 2] != b.rgba[at + 2]) {
+                if (differ++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        }
+    }
+    return differ;
+}
+
 inline bool near(wb::Color a, wb::Color b, float tol = 0.06f) {
     return std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol &&
            std::fabs(a.a - b.a) <= tol;

@@ -1,6 +1,8 @@
 // Offscreen drawing: sorting of overlapping sprites, what is not drawn, the letterbox, texts and images.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/log.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
@@ -173,6 +175,37 @@ TEST_F(ScreenshotTest, ImageAndTextAreDrawnInTheInterface) {
     img = graphics->capture();
     EXPECT_TRUE(
         near(img.pixel(static_cast<int>(tr.x + tr.w / 2), static_cast<int>(tr.y + tr.h / 2)), kBlack));
+}
+
+// Opaque art in the interface is its own colour times the tint, whatever lies under it; with a tint that
+// is not fully opaque it lets what is under it show through.
+TEST_F(ScreenshotTest, TintedOpaqueImagesShowTheTintedArtAndFadedOnesBlend) {
+    addCamera();
+    Object& canvas = engine.createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    auto image = [&](const char* art, Color tint, Vec2 at) -> RectTransform& {
+        Object& o = engine.createObject(art, &canvas);
+        auto& rt = o.addComponent<RectTransform>();
+        rt.setPosition(at);
+        rt.setSize({300.f, 300.f});
+        auto& img = art[0] ? o.addComponent<UiImage>(art) : o.addComponent<UiImage>();
+        img.setColor(tint);
+        return rt;
+    };
+    image("", kBlue, {-200.f, 0.f}).setSize({900.f, 400.f});  // a blue panel under both
+    RectTransform& tinted = image("solid_red", Color::rgb(200, 120, 40), {-300.f, 0.f});
+    RectTransform& faded = image("solid_red", {1.f, 1.f, 1.f, 0.5f}, {100.f, 0.f});
+    frames();
+    Image img = graphics->capture();
+    auto centre = [&](const RectTransform& rt) {
+        const Rect r = rt.screenRect();
+        return img.pixel(static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h / 2));
+    };
+    const Color t = centre(tinted);
+    EXPECT_EQ(std::lround(t.r * 255.f), 200) << describe(t);
+    EXPECT_EQ(std::lround(t.g * 255.f), 0) << describe(t);
+    EXPECT_EQ(std::lround(t.b * 255.f), 0) << describe(t);
+    EXPECT_TRUE(near(centre(faded), {0.5f, 0.f, 0.5f, 1.f}, 0.03f)) << describe(centre(faded));
 }
 
 // A popup growing into view (and bouncing past its size) is drawn from the pixels of its full size, scaled,

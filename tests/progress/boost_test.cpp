@@ -129,6 +129,36 @@ TEST_F(BoostTest, TheEndOfALevelDisarmsTheLauncherBoosts) {
     }
 }
 
+
+// Each purchase sounds once beside the gems' own sound: the rainbow and the aim boost their own clips as
+// they show on the launcher, the third slot the chime of a boost bought.
+TEST_F(BoostTest, EachBoostBoughtSoundsItsOwnClip) {
+    struct Case {
+        wb::BoostType type;
+        const char* clip;
+    } cases[] = {{wb::BoostType::ExtraSwitchBallsBoost, "boost_bought"},
+                 {wb::BoostType::ColorBallBoost, "rainbow"},
+                 {wb::BoostType::AimBoost, "aim_boost"}};
+    const char* own[] = {"boost_bought", "rainbow", "aim_boost"};
+    std::vector<std::string> started;
+    auto listening = wb::Audio::of(engine).soundStarted.subscribe(
+        [&](const wb::SoundStarted& s) { started.push_back(s.clip); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        wb::InitScript::Instance->SetGems(price(c.type));
+        button(c.type).OnClickBoost();
+        started.clear();
+        buy();
+        for (const char* clip : own) {
+            EXPECT_EQ(std::count(started.begin(), started.end(), clip), std::string(clip) == c.clip ? 1 : 0)
+                << clip;
+        }
+        EXPECT_NE(std::find(started.begin(), started.end(), "coins"), started.end()) << "the gems spent";
+        purchased().setActive(false);
+        frames(1);
+    }
+}
+
 }  // namespace
 }  // namespace wbtest
 

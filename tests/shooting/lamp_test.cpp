@@ -2,7 +2,10 @@
 // press ignores.
 #include "game/shooting/lamp.h"
 
+#include <cmath>
+
 #include "engine/ui.h"
+#include "game/shooting/lamp_lightning.h"
 #include "shooting/shot_support.h"
 
 namespace wbtest {
@@ -105,6 +108,65 @@ TEST_F(LampTest, APressHandsThePowerupToTheLauncherBubbleOnce) {
     fire->OnClick();
     EXPECT_EQ(launchBall()->PowerUp(), wb::Powerups::NONE);
     EXPECT_TRUE(fire->full());
+}
+
+
+// Each lamp strikes its lightning from where it stands on screen to the launcher slot, follows the slot
+// while it shows, and hides by itself once it is over; the press sounds the lightning.
+TEST_F(LampTest, TheLightningStrikesFromEachLampToTheLauncher) {
+    std::string text = level("1 2 3 1 2 3 1 2 3 1 2\n0 0 0 0 0 0 0 0 0 0 0\n");
+    text.replace(text.find("POWERUPS 0/0/0/0"), 16, "POWERUPS 1/1/1/1");
+    ASSERT_TRUE(openLevel(text));
+    frames(2);
+    std::vector<std::string> started;
+    auto listening = wb::Audio::of(engine).soundStarted.subscribe(
+        [&](const wb::SoundStarted& s) { started.push_back(s.clip); });
+    wb::Object* slot = engine.find("boxCatapult");
+    ASSERT_NE(slot, nullptr);
+    // The bolt leaves from the lamp and its far end is on the slot.
+    auto expectStrike = [&](wb::Object& lightning, wb::Vec2 lampAt) {
+        const wb::Vec2 from = lightning.transform().position();
+        EXPECT_LT(wb::Vec2::distance(from, lampAt), 0.05f) << "it leaves from the lamp";
+        const wb::Vec2 along = wb::Vec2{1.f, 0.f}.rotated(lightning.transform().rotation());
+        const wb::Vec2 toSlot = slot->transform().position() - from;
+        EXPECT_GT(wb::Vec2::dot(along, toSlot.normalized()), 0.9999f) << "it turns toward the launcher";
+        wb::Object* bolt = lightning.findChild("Bolt");
+        ASSERT_NE(bolt, nullptr);
+        const wb::Vec2 end = from + along * bolt->transform().localScale().x;
+        EXPECT_LT(wb::Vec2::distance(end, slot->transform().position()), 0.02f) << "it reaches the launcher";
+    };
+    std::vector<wb::Vec2> places;
+    for (const char* name : {"Lamp_FIRE", "Lamp_GROW", "Lamp_WATER", "Lamp_TRIPLE"}) {
+        SCOPED_TRACE(name);
+        wb::Lamp* lamp = lampFor(name);
+        ASSERT_NE(lamp, nullptr);
+        pops(lamp->colorLamp, wb::Lamp::kBubblesToFill);
+        launchBall()->PowerUp(wb::Powerups::NONE);
+        started.clear();
+        lamp->OnClick();
+        EXPECT_NE(std::find(started.begin(), started.end(), "lightning"), started.end());
+        wb::Object* lightning = lamp->lightningEffect.get();
+        ASSERT_NE(lightning, nullptr);
+        frames(1);
+        ASSERT_TRUE(lightning->activeSelf());
+        const wb::Rect r = lamp->object().getComponent<wb::RectTransform>()->screenRect();
+        const wb::Vec2 lampAt = wb::screenToWorld({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+        for (const wb::Vec2& p : places) EXPECT_GT(wb::Vec2::distance(p, lampAt), 0.5f) << "a place of its own";
+        places.push_back(lampAt);
+        expectStrike(*lightning, lampAt);
+        const wb::Vec2 rest = slot->transform().position();
+        slot->transform().setPosition(rest + wb::Vec2{0.8f, 0.3f});
+        frames(1);
+        expectStrike(*lightning, lampAt);
+        slot->transform().setPosition(rest);
+        int shown = 0;
+        while (lightning->activeSelf() && shown < 120) {
+            frames(1);
+            ++shown;
+        }
+        EXPECT_FALSE(lightning->activeSelf()) << "it hides once its sparks are over";
+        EXPECT_GT(shown, 10) << "shown for a moment";
+    }
 }
 
 }  // namespace

@@ -216,5 +216,27 @@ TEST(Clips, NamesAreUniqueAndCoverTheSoundBoard) {
     }
 }
 
+
+// The power-ups, blocks, lamps and boosts each have a clip of their own: shipped, and no recipe a copy of
+// another clip's.
+TEST(Clips, EveryPowerSoundHasAClipOfItsOwn) {
+    const auto clips = allClips();
+    std::vector<Buffer> rendered;
+    for (const Clip& c : clips) rendered.push_back(c.make());
+    for (const char* wanted : {"fire_ring", "triple_ring", "leaf", "wave", "block_crack", "block_open",
+                               "powerup_fill", "powerup_click", "lightning", "boost_bought", "rainbow",
+                               "aim_boost"}) {
+        SCOPED_TRACE(wanted);
+        const auto it = std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.name == wanted; });
+        ASSERT_NE(it, clips.end());
+        const Buffer& own = rendered[static_cast<std::size_t>(it - clips.begin())];
+        for (std::size_t i = 0; i < clips.size(); ++i) {
+            if (clips[i].name != wanted) {
+                EXPECT_NE(rendered[i], own) << "the same as " << clips[i].name;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wb::synth

@@ -1,0 +1,132 @@
+#include "server/default_avatars.h"
+
+#include <httplib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "server/png_writer.h"
+
+namespace wbserver {
+
+namespace {
+
+struct Palette {
+    uint32_t badge, body;
+};
+
+// The same colours as the game's art avatar_1.svg to avatar_9.svg.
+constexpr Palette kPalettes[kDefaultAvatarCount] = {
+    {0x7fd3ff, 0x2f7fd6}, {0xffd27f, 0xe07a1f}, {0xb6f08a, 0x3f9e3a},
+    {0xffb3c7, 0xd2406a}, {0xd9c2ff, 0x7a4fd0}, {0xfff1a1, 0xd6b01e},
+    {0xa8f0e6, 0x1f9e8e}, {0xffc2a8, 0xc8502a}, {0xcfd8e3, 0x56657a},
+};
+constexpr uint32_t kInk = 0x2a1a40;
+constexpr double kPi = 3.14159265358979323846;
+
+bool inCircle(double x, double y, double cx, double cy, double r) {
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+}
+
+// The face in a 100 x 100 box (y down), as the SVG art draws it: a round badge, a body, two eyes and a
+// smile along a circle of radius 15 around (50, 58) from 35 to 145 degrees, with round ends.
+// Returns the colour at a point and whether anything covers it.
+bool faceAt(const Palette& p, double x, double y, uint32_t& colour) {
+    if (!inCircle(x, y, 50, 50, 50)) return false;
+    colour = p.badge;
+    if (inCircle(x, y, 50, 58, 34)) colour = p.body;
+    if (inCircle(x, y, 38, 50, 9) || inCircle(x, y, 62, 50, 9)) colour = 0xffffff;
+    if (inCircle(x, y, 39.5, 52, 4.5) || inCircle(x, y, 63.5, 52, 4.5)) colour = kInk;
+    const double d = std::hypot(x - 50, y - 58);
+    const double a = std::atan2(y - 58, x - 50) * 180.0 / kPi;
+    const double e1x = 50 + 15 * std::cos(35 * kPi / 180), e1y = 58 + 15 * std::sin(35 * kPi / 180);
+    const double e2x = 50 + 15 * std::cos(145 * kPi / 180), e2y = 58 + 15 * std::sin(145 * kPi / 180);
+    if ((std::abs(d - 15) <= 2 && a >= 35 && a <= 145) || inCircle(x, y, e1x, e1y, 2) ||
+        inCircle(x, y, e2x, e2y, 2)) {
+        colour = kInk;
+    }
+    return true;
+}
+
+std::string notFound(httplib::Response& res) {
+    res.status = 404;
+    res.set_content(nlohmann::json{{"error", {{"code", 404}, {"message", "Not Found."}}}}.dump(),
+                    "application/json");
+    return {};
+}
+
+}  // namespace
+
+std::string defaultAvatarPng(int number, int size) {
+    if (number < 1 || number > kDefaultAvatarCount || size < 1 || size > 1024) return {};
+    const Palette& p = kPalettes[number - 1];
+    constexpr int kSamples = 4;  // 4 x 4 samples a pixel smooth the edges
+    std::vector<unsigned char> rgba;
+    rgba.reserve(static_cast<size_t>(size) * size * 4);
+    for (int py = 0; py < size; ++py) {
+        for (int px = 0; px < size; ++px) {
+            double r = 0, g = 0, b = 0, covered = 0;
+            for (int sy = 0; sy < kSamples; ++sy) {
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    const double x = (px + (sx + 0.5) / kSamples) * 100.0 / size;
+                    const double y = (py + (sy + 0.5) / kSamples) * 100.0 / size;
+                    uint32_t c = 0;
+                    if (!faceAt(p, x, y, c)) continue;
+                    r += (c >> 16) & 0xff;
+                    g += (c >> 8) & 0xff;
+                    b += c & 0xff;
+                    covered += 1;
+                }
+            }
+            const double n = kSamples * kSamples;
+            // Colour averaged over the covered samples (straight alpha), coverage as alpha.
+            const double k = covered > 0 ? 1.0 / covered : 0.0;
+            rgba.push_back(static_cast<unsigned char>(std::lround(r * k)));
+            rgba.push_back(static_cast<unsigned char>(std::lround(g * k)));
+            rgba.push_back(static_cast<unsigned char>(std::lround(b * k)));
+            rgba.push_back(static_cast<unsigned char>(std::lround(255.0 * covered / n)));
+        }
+    }
+    return encodePng(size, size, rgba, true);
+}
+
+void installStorageRoutes(httplib::Server& http, const std::string& bucket) {
+    // The pictures are made once, on first use, and served from memory afterwards.
+    auto pictures = std::make_shared<std::vector<std::string>>();
+    auto made = std::make_shared<std::once_flag>();
+    http.Get(R"(/v0/b/([A-Za-z0-9._-]{1,222})/o/([A-Za-z0-9._%/-]{1,256}))",
+             [bucket, pictures, made](const httplib::Request& req, httplib::Response& res) {
+                 // The library has decoded the path already; an object name sent encoded twice is not found.
+                 const std::string object = req.matches[2];
+                 int number = 0;
+                 if (req.matches[1] != bucket || !object.starts_with("avatars/avatar_") ||
+                     !object.ends_with(".png") ||
+                     object.size() != std::string("avatars/avatar_1.png").size()) {
+                     return (void)notFound(res);
+                 }
+                 const char digit = object[15];
+                 if (digit < '1' || digit > '0' + kDefaultAvatarCount) return (void)notFound(res);
+                 number = digit - '0';
+                 std::call_once(*made, [&] {
+                     for (int n = 1; n <= kDefaultAvatarCount; ++n) pictures->push_back(defaultAvatarPng(n));
+                 });
+                 const std::string& png = (*pictures)[static_cast<size_t>(number - 1)];
+                 if (req.has_param("alt") && req.get_param_value("alt") == "media") {
+                     res.set_header("Cache-Control", "public, max-age=86400");
+                     res.set_content(png, "image/png");
+                     return;
+                 }
+                 res.set_content(nlohmann::json{{"name", object},
+                                                {"bucket", bucket},
+                                                {"contentType", "image/png"},
+                                                {"size", std::to_string(png.size())}}
+                                     .dump(),
+                                 "application/json");
+             });
+}
+
+}  // namespace wbserver

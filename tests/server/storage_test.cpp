@@ -1,0 +1,72 @@
+// The picture storage: the nine default avatars by metadata and by download, in the configured bucket only;
+// every other object is a 404 with the storage service's error body. (No table is touched: one store is
+// enough.)
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/image.h"
+#include "server/default_avatars.h"
+#include "server/server.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(PictureStorage, ServesTheDefaultAvatarsAndNothingElse) {
+    wbtest::TempDir dir("wb_storage_");
+    wbserver::ServerConfig config;
+    config.database = (dir.path() / "cloud.db").string();
+    config.storageBucket = "test-bucket";
+    std::string error;
+    auto server = wbserver::Server::start(config, &error);
+    ASSERT_TRUE(server) << error;
+    httplib::Client http("127.0.0.1", server->port());
+
+    std::string first;
+    for (int n = 1; n <= wbserver::kDefaultAvatarCount; ++n) {
+        SCOPED_TRACE(n);
+        const std::string object = "avatars%2Favatar_" + std::to_string(n) + ".png";
+        auto meta = http.Get("/v0/b/test-bucket/o/" + object);
+        ASSERT_TRUE(meta);
+        ASSERT_EQ(meta->status, 200);
+        auto body = nlohmann::json::parse(meta->body);
+        EXPECT_EQ(body["name"], "avatars/avatar_" + std::to_string(n) + ".png");
+        EXPECT_EQ(body["bucket"], "test-bucket");
+        EXPECT_EQ(body["contentType"], "image/png");
+        auto media = http.Get("/v0/b/test-bucket/o/" + object + "?alt=media");
+        ASSERT_TRUE(media);
+        ASSERT_EQ(media->status, 200);
+        EXPECT_EQ(media->get_header_value("Content-Type"), "image/png");
+        EXPECT_EQ(body["size"], std::to_string(media->body.size()));
+        auto header = wb::readImageHeader(media->body);
+        ASSERT_TRUE(header.ok()) << header.error();
+        EXPECT_EQ(header->width, wbserver::kDefaultAvatarPixels);
+        EXPECT_EQ(header->height, wbserver::kDefaultAvatarPixels);
+        // Each one decodes, and no two faces are the same.
+        EXPECT_TRUE(wb::registerImage("storage_test_avatar_" + std::to_string(n), media->body).ok());
+        if (n == 1) {
+            first = media->body;
+        } else {
+            EXPECT_NE(media->body, first);
+        }
+    }
+    for (const char* path :
+         {"/v0/b/test-bucket/o/avatars%2Favatar_0.png", "/v0/b/test-bucket/o/avatars%2Favatar_10.png",
+          "/v0/b/wumbleton-avatars/o/avatars%2Favatar_1.png", "/v0/b/test-bucket/o/secret.txt",
+          "/v0/b/test-bucket/o/avatars%2F..%2F..%2Fcloud.db",
+          "/v0/b/test-bucket/o/avatars%252Favatar_1.png"}) {
+        SCOPED_TRACE(path);
+        auto missing = http.Get(path);
+        ASSERT_TRUE(missing);
+        EXPECT_EQ(missing->status, 404);
+        auto body = nlohmann::json::parse(missing->body, nullptr, false);
+        ASSERT_TRUE(body.is_object());
+        EXPECT_EQ(body["error"]["code"], 404);
+    }
+    EXPECT_TRUE(wbserver::defaultAvatarPng(0).empty());
+    EXPECT_TRUE(wbserver::defaultAvatarPng(10).empty());
+    server->stop();
+}
+
+}  // namespace
