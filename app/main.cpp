@@ -150,7 +150,9 @@ int run(const wb::app::Options& opts) {
             last = start;
             engine.frame(dt);
             ++done;
-            if (g.animating()) {
+            // A run of a counted number of frames keeps the frame pace even on a still screen; sleeping
+            // until input would stretch `--frames N` to minutes.
+            if (g.animating() || frames >= 0) {
                 double spent = std::chrono::duration<double>(Clock::now() - start).count();
                 if (spent < kMinFrameSeconds) {
                     std::this_thread::sleep_for(std::chrono::duration<double>(kMinFrameSeconds - spent));

@@ -21,8 +21,11 @@
 #include <vector>
 
 #include "server/database.h"
+#include "server_processes.h"
 
 namespace fs = std::filesystem;
+using wbbench::PostgresCluster;
+using wbbench::ServerProcess;
 
 namespace {
 
@@ -30,65 +33,6 @@ constexpr int players = 1000;
 constexpr int concurrentPlayers = 64;
 constexpr int levelsPerPlayer = 3;
 constexpr int64_t requestDeadlineSeconds = 10;
-
-// A wumbleton-server process this benchmark started; stopped by its id.
-struct ServerProcess {
-    pid_t pid = -1;
-    int port = 0;
-
-    static ServerProcess start(const std::string& database) {
-        ServerProcess process;
-        int out[2];
-        if (pipe(out) != 0) return process;
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            execl(WB_SERVER_EXE, WB_SERVER_EXE, "--listen", "127.0.0.1:0", "--db", database.c_str(),
-                  "--threads", "16", "--quiet", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        process.pid = pid;
-        FILE* stream = fdopen(out[0], "r");
-        char line[512];
-        if (stream && std::fgets(line, sizeof line, stream)) {
-            const char* at = std::strstr(line, " port ");
-            if (at) process.port = std::atoi(at + 6);
-        }
-        if (stream) std::fclose(stream);
-        return process;
-    }
-
-    void stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-};
-
-struct PostgresCluster {
-    std::string status;
-    std::string url;
-    std::string reason;
-
-    PostgresCluster() {
-        status =
-            (fs::temp_directory_path() / ("wb-bench-pg-" + std::to_string(getpid()) + ".status")).string();
-        std::system(("'" WB_SOURCE_DIR "/tools/postgres_cluster.sh' start '" + status + "'").c_str());
-        std::ifstream in(status);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.starts_with("url ")) url = line.substr(4);
-            if (line.starts_with("unavailable ")) reason = line.substr(12);
-        }
-    }
-    ~PostgresCluster() {
-        std::system(("'" WB_SOURCE_DIR "/tools/postgres_cluster.sh' stop '" + status + "'").c_str());
-    }
-};
 
 struct Results {
     std::vector<double> latenciesMs;

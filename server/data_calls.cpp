@@ -4,6 +4,7 @@
 #include <set>
 
 #include "server/api_error.h"
+#include "server/board_bands.h"
 #include "server/client_api.h"
 #include "server/store.h"
 
@@ -45,16 +46,8 @@ nlohmann::json updateStatistics(Call& call) {
         updates.emplace_back(name, value);
     }
     call.inTransaction([&](Sql& sql) {
-        for (const auto& [name, value] : updates) {
-            // A player whose value does not change keeps its place among equal scores.
-            sql.execute(
-                "INSERT INTO statistics (player_id, name, value, version, updated) VALUES ($1, $2, $3, 0, "
-                "$4) "
-                "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
-                "updated = CASE WHEN statistics.value = excluded.value THEN statistics.updated ELSE "
-                "excluded.updated END",
-                {call.playerId, name, value, call.now});
-        }
+        for (const auto& [name, value] : updates)
+            storeStatistic(sql, call.db.dialect(), call.playerId, name, value, call.now);
     });
     return nlohmann::json::object();
 }

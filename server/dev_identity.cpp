@@ -165,23 +165,23 @@ std::vector<DevAccountRecord> DevIdentity::friendsOf(Sql& sql, const std::string
     return out;
 }
 
-namespace {
-
 void graphError(httplib::Response& res, int code, const std::string& message) {
     nlohmann::json body = {{"error",
                             {{"message", message},
-                             {"type", code == 190 ? "OAuthException" : "GraphMethodException"},
+                             {"type", code == 190 || code == 17 ? "OAuthException" : "GraphMethodException"},
                              {"code", code},
                              {"fbtrace_id", randomHex(6)}}}};
     res.status = 400;
     res.set_content(body.dump(), "application/json");
 }
 
-std::string tokenOf(const httplib::Request& req) {
+std::string graphToken(const httplib::Request& req) {
     auto header = req.get_header_value("Authorization");
     if (header.starts_with("Bearer ")) return header.substr(7);
     return req.has_param("access_token") ? req.get_param_value("access_token") : std::string();
 }
+
+namespace {
 
 std::vector<std::string> fieldsOf(const httplib::Request& req, const char* fallback) {
     std::string list = req.has_param("fields") ? req.get_param_value("fields") : fallback;
@@ -250,7 +250,7 @@ void DevIdentity::installRoutes(httplib::Server& http, std::function<std::string
     http.Get("/dev/me", [this, baseUrl](const httplib::Request& req, httplib::Response& res) {
         std::string provider = req.has_param("provider") ? req.get_param_value("provider") : "facebook";
         std::optional<DevAccountRecord> account;
-        db_.transaction([&](Sql& sql) { account = accountOfToken(sql, provider, tokenOf(req)); });
+        db_.transaction([&](Sql& sql) { account = accountOfToken(sql, provider, graphToken(req)); });
         if (!account) return graphError(res, 190, "Invalid OAuth access token.");
         std::string id = provider == "google" ? account->googleId : account->facebookId;
         res.set_content(nlohmann::json{{"id", id},
@@ -264,7 +264,7 @@ void DevIdentity::installRoutes(httplib::Server& http, std::function<std::string
     const std::string version = R"(/graph(?:/v\d{1,2}\.\d{1,2})?)";
     http.Get(version + "/me", [this](const httplib::Request& req, httplib::Response& res) {
         std::optional<DevAccountRecord> account;
-        db_.transaction([&](Sql& sql) { account = accountOfToken(sql, "facebook", tokenOf(req)); });
+        db_.transaction([&](Sql& sql) { account = accountOfToken(sql, "facebook", graphToken(req)); });
         if (!account) return graphError(res, 190, "Error validating access token: the session is invalid.");
         nlohmann::json body = {{"id", account->facebookId}};
         for (const auto& field : fieldsOf(req, "id,name")) {
@@ -285,7 +285,7 @@ void DevIdentity::installRoutes(httplib::Server& http, std::function<std::string
         nlohmann::json data = nlohmann::json::array();
         size_t total = 0;
         db_.transaction([&](Sql& sql) {
-            account = accountOfToken(sql, "facebook", tokenOf(req));
+            account = accountOfToken(sql, "facebook", graphToken(req));
             if (!account) return;
             auto friends = friendsOf(sql, account->name);
             total = friends.size();

@@ -13,6 +13,8 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 namespace wbserver {
@@ -47,5 +49,11 @@ private:
 };
 
 int64_t serverNow(const ServerConfig& config);
+
+// The Graph error envelope with HTTP 400: code 190 a bad token, 100 a bad field or id, 17 too many
+// requests.
+void graphError(httplib::Response& res, int code, const std::string& message);
+// The access token of a Graph request: "Authorization: Bearer", else the access_token parameter.
+std::string graphToken(const httplib::Request& req);
 
 }  // namespace wbserver

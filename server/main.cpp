@@ -8,6 +8,7 @@
 //   wumbleton-server --db DB remote-set KEY VALUE | remote-unset KEY | remote-list
 //   wumbleton-server --db DB message-add TEXT
 //   wumbleton-server --db DB events                 (analytics events per day and name)
+//   wumbleton-server --db DB posts                  (what players shared to the development feed)
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "server/server.h"
+#include "server/store.h"
 #include "server/telemetry.h"
 
 namespace {
@@ -29,6 +31,7 @@ int usage() {
                  "       wumbleton-server --db DB remote-set KEY VALUE | remote-unset KEY | remote-list\n"
                  "       wumbleton-server --db DB message-add TEXT\n"
                  "       wumbleton-server --db DB events\n"
+                 "       wumbleton-server --db DB posts\n"
                  "The dev-account and dev-token commands read the password from the first line of standard "
                  "input.\n";
     return 2;
@@ -49,6 +52,32 @@ bool splitListen(const std::string& address, wbserver::ServerConfig& config) {
         return false;
     }
     return true;
+}
+
+// A stored text on one line of the listing: control characters (a newline in a message) become spaces.
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    }
+    return text;
+}
+
+// The feed's posts, one a line: number, time (UTC), account, tags, caption, link, message.
+int listPosts(const wbserver::ServerConfig& config) {
+    std::string error;
+    auto posts = wbserver::devPosts(config, &error);
+    if (!posts) {
+        std::cerr << "wumbleton-server: " << error << "\n";
+        return 1;
+    }
+    for (const auto& p : *posts) {
+        std::cout << p.id << "  " << wbserver::isoTime(p.created) << "  " << p.account << "  "
+                  << (p.ref.empty() ? "-" : p.ref) << "  \"" << oneLine(p.caption) << "\"  "
+                  << (p.link.empty() ? "-" : oneLine(p.link));
+        if (!p.message.empty()) std::cout << "  \"" << oneLine(p.message) << "\"";
+        std::cout << "\n";
+    }
+    return 0;
 }
 
 std::string readPassword() {
@@ -166,6 +195,7 @@ int main(int argc, char** argv) {
             std::cout << token.accessToken << "\n";
             return 0;
         }
+        if (command[0] == "posts" && command.size() == 1) return listPosts(config);
         if (int done = telemetryCommand(config, command); done >= 0) return done;
         return usage();
     }

@@ -10,6 +10,7 @@
 #include "server/client_api.h"
 #include "server/database.h"
 #include "server/default_avatars.h"
+#include "server/dev_feed.h"
 #include "server/dev_identity.h"
 #include "server/store.h"
 #include "server/telemetry.h"
@@ -20,6 +21,7 @@ struct Server::Impl {
     ServerConfig config;
     std::unique_ptr<Database> db;
     std::unique_ptr<DevIdentity> identities;
+    std::unique_ptr<DevFeed> feed;
     std::unique_ptr<Telemetry> telemetry;
     CallTable calls;
     httplib::Server http;
@@ -105,6 +107,9 @@ struct Server::Impl {
             return new httplib::ThreadPool(threads);
         };
         http.set_payload_max_length(config.maxBodyBytes);
+        // An answer's headers and body go out as two writes: without this the body of an answer on a kept
+        // connection waits for the client's delayed acknowledgement of the headers (40 ms on Linux).
+        http.set_tcp_nodelay(true);
         http.set_read_timeout(5, 0);
         http.set_write_timeout(5, 0);
         // The library's own listen queue holds 5 connections; players arriving together would be dropped and
@@ -117,6 +122,7 @@ struct Server::Impl {
         http.Post(R"(/Client/([A-Za-z0-9_]{1,64}))",
                   [this](const httplib::Request& req, httplib::Response& res) { serveCall(req, res); });
         identities->installRoutes(http, [this] { return baseUrl(); });
+        feed->installRoutes(http);
         telemetry->installRoutes(http);
         installStorageRoutes(http, config.storageBucket);
         // Refusals made before a handler ran (unknown address, body too large, broken request) get the
@@ -160,6 +166,7 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string* e
         return fail(std::string("cannot create the tables: ") + e.what());
     }
     impl->identities = std::make_unique<DevIdentity>(*impl->db, impl->config);
+    impl->feed = std::make_unique<DevFeed>(*impl->db, impl->config, *impl->identities);
     impl->telemetry = std::make_unique<Telemetry>(*impl->db, impl->config);
     impl->calls = clientCalls();
     impl->installRoutes();
@@ -221,20 +228,34 @@ bool withIdentities(const ServerConfig& config, std::string* error, Work&& work)
         return false;
     }
     DevIdentity identities(*db, config);
-    return work(identities);
+    try {
+        return work(identities, *db);
+    } catch (const DatabaseError& e) {
+        if (error) *error = e.what();
+        return false;
+    }
 }
 }  // namespace
 
 bool addDevAccount(const ServerConfig& config, const DevAccount& account, std::string* error) {
     return withIdentities(config, error,
-                          [&](DevIdentity& identities) { return identities.addAccount(account, error); });
+                          [&](DevIdentity& identities, Database&) { return identities.addAccount(account, error); });
 }
 
 bool addDevFriends(const ServerConfig& config, const std::string& name, const std::string& friendName,
                    std::string* error) {
-    return withIdentities(config, error, [&](DevIdentity& identities) {
+    return withIdentities(config, error, [&](DevIdentity& identities, Database&) {
         return identities.addFriends(name, friendName, error);
     });
+}
+
+std::optional<std::vector<DevPost>> devPosts(const ServerConfig& config, std::string* error) {
+    std::optional<std::vector<DevPost>> posts;
+    withIdentities(config, error, [&](DevIdentity&, Database& db) {
+        posts = devPosts(db);
+        return true;
+    });
+    return posts;
 }
 
 }  // namespace wbserver

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct ServerConfig {
     std::string publicBaseUrl;
     // The picture storage's bucket, holding the default avatars "avatars/avatar_1.png" to "avatar_9.png".
     std::string storageBucket = "wumbleton-avatars";
+    // Posts one development account may make to the feed within an hour.
+    int feedPostsPerHour = 10;
 };
 
 // A named account of the development identity provider, standing in for both social sign-ins.
@@ -48,6 +51,15 @@ struct DevToken {
     std::string accessToken;  // Facebook stand-in: the AccessToken; Google stand-in: the ServerAuthCode
     std::string userId;       // the provider's id of the account
     int64_t expiresInSeconds = 0;
+};
+
+// A post the development provider's feed keeps (a shared score, say).
+struct DevPost {
+    int64_t id = 0;
+    std::string account;  // the development account that posted
+    int64_t created = 0;  // milliseconds since 1970, UTC
+    std::string message, link, name, caption, description, picture;
+    std::string ref;  // the poster's own tags, e.g. "level_7"
 };
 
 class Server {
@@ -80,5 +92,7 @@ private:
 bool addDevAccount(const ServerConfig& config, const DevAccount& account, std::string* error);
 bool addDevFriends(const ServerConfig& config, const std::string& name, const std::string& friendName,
                    std::string* error);
+// The feed's posts, oldest first (the command line's posts); nothing when the database cannot be read.
+std::optional<std::vector<DevPost>> devPosts(const ServerConfig& config, std::string* error);
 
 }  // namespace wbserver

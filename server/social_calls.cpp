@@ -3,8 +3,10 @@
 // count from 0 over the whole board.
 #include <algorithm>
 #include <climits>
+#include <map>
 
 #include "server/api_error.h"
+#include "server/board_bands.h"
 #include "server/client_api.h"
 #include "server/dev_identity.h"
 #include "server/store.h"
@@ -76,13 +78,33 @@ std::optional<BoardEntry> entryOf(Sql& sql, const std::string& statistic, const 
                           {statistic, playerId});
     if (rows.empty()) return std::nullopt;
     BoardEntry entry{playerId, rows[0].integer(0), rows[0].integer(1), 0};
-    entry.position =
-        sql.query(
-               "SELECT COUNT(*) FROM statistics WHERE name = $1 AND (value > $2 OR (value = $2 AND "
-               "(updated < $3 OR (updated = $3 AND player_id < $4))))",
-               {statistic, entry.value, entry.updated, playerId})[0]
-            .integer(0);
+    entry.position = playersAbove(sql, statistic, entry.value, entry.updated, playerId);
     return entry;
+}
+
+// Up to `limit` entries ranked just before (`above`) or just after an entry, nearest first. Each query
+// walks the board's index from the entry outwards, so the cost does not grow with the board.
+std::vector<BoardEntry> neighbours(Sql& sql, const std::string& statistic, const BoardEntry& own, int64_t limit,
+                                   bool above) {
+    std::vector<BoardEntry> out;
+    auto add = [&](const std::vector<SqlRow>& rows) {
+        for (const auto& row : rows) out.push_back({row.text(0), row.integer(1), row.integer(2), 0});
+    };
+    const char* ties = above ? "SELECT player_id, value, updated FROM statistics WHERE name = $1 AND value = $2 AND "
+                               "(updated < $3 OR (updated = $3 AND player_id < $4)) "
+                               "ORDER BY updated DESC, player_id DESC LIMIT $5"
+                             : "SELECT player_id, value, updated FROM statistics WHERE name = $1 AND value = $2 AND "
+                               "(updated > $3 OR (updated = $3 AND player_id > $4)) "
+                               "ORDER BY updated, player_id LIMIT $5";
+    const char* beyond = above ? "SELECT player_id, value, updated FROM statistics WHERE name = $1 AND value > $2 "
+                                 "ORDER BY value, updated DESC, player_id DESC LIMIT $3"
+                               : "SELECT player_id, value, updated FROM statistics WHERE name = $1 AND value < $2 "
+                                 "ORDER BY value DESC, updated, player_id LIMIT $3";
+    if (limit <= 0) return out;
+    add(sql.query(ties, {statistic, own.value, own.updated, own.playerId, limit}));
+    const int64_t left = limit - static_cast<int64_t>(out.size());
+    if (left > 0) add(sql.query(beyond, {statistic, own.value, left}));
+    return out;
 }
 
 std::vector<BoardEntry> window(Sql& sql, const std::string& statistic, int64_t start, int64_t count) {
@@ -101,14 +123,32 @@ std::vector<BoardEntry> window(Sql& sql, const std::string& statistic, int64_t s
 nlohmann::json boardAnswer(Sql& sql, const Call& call, const std::vector<BoardEntry>& entries) {
     bool withProfile = call.fields.body().contains("ProfileConstraints");
     const auto& constraints = call.fields.object("ProfileConstraints");
+    // Names and avatars of the whole page in one query; other profile fields are read player by player.
+    bool nameAndAvatarOnly = true;
+    for (const auto& [flag, value] : constraints.items())
+        nameAndAvatarOnly = nameAndAvatarOnly && (flag == "ShowDisplayName" || flag == "ShowAvatarUrl");
+    std::map<std::string, SqlRow> players;
+    if (!entries.empty()) {
+        std::string list;
+        std::vector<SqlValue> ids;
+        for (const auto& entry : entries) {
+            ids.emplace_back(entry.playerId);
+            list += (list.empty() ? "$" : ", $") + std::to_string(ids.size());
+        }
+        for (auto& row : sql.query("SELECT id, display_name, avatar_url FROM players WHERE id IN (" + list + ")", ids))
+            players.emplace(row.text(0), std::move(row));
+    }
     nlohmann::json list = nlohmann::json::array();
     for (const auto& entry : entries) {
         nlohmann::json row = {
             {"PlayFabId", entry.playerId}, {"StatValue", entry.value}, {"Position", entry.position}};
-        auto names = sql.query("SELECT display_name FROM players WHERE id = $1", {entry.playerId});
-        if (!names.empty() && !names[0].isNull(0)) row["DisplayName"] = names[0].text(0);
-        if (withProfile)
-            row["Profile"] = playerProfile(sql, entry.playerId, constraints, call.config.titleId);
+        auto player = players.find(entry.playerId);
+        if (player != players.end() && !player->second.isNull(1)) row["DisplayName"] = player->second.text(1);
+        if (withProfile) {
+            row["Profile"] = nameAndAvatarOnly && player != players.end()
+                                 ? namedProfile(entry.playerId, player->second, 1, 2, constraints, call.config.titleId)
+                                 : playerProfile(sql, entry.playerId, constraints, call.config.titleId);
+        }
         list.push_back(std::move(row));
     }
     return {{"Leaderboard", list}, {"Version", 0}};
@@ -140,15 +180,21 @@ nlohmann::json getLeaderboardAroundPlayer(Call& call) {
     std::string target = call.fields.optString("PlayFabId", {1, 64}).value_or(call.playerId);
     return call.inTransaction([&](Sql& sql) {
         auto own = entryOf(sql, request.statistic, target);
-        int64_t start = 0;
-        if (own) {
-            int64_t total =
-                sql.query("SELECT COUNT(*) FROM statistics WHERE name = $1", {request.statistic})[0].integer(
-                    0);
-            start = std::clamp<int64_t>(own->position - (request.count - 1) / 2, 0,
-                                        std::max<int64_t>(0, total - request.count));
-        }
-        return boardAnswer(sql, call, window(sql, request.statistic, start, request.count));
+        if (!own) return boardAnswer(sql, call, window(sql, request.statistic, 0, request.count));
+        const int64_t others = request.count - 1;
+        auto above = neighbours(sql, request.statistic, *own, others, true);
+        auto below = neighbours(sql, request.statistic, *own, others, false);
+        // The player in the middle; near an end of the board the window slides to stay full.
+        const int64_t aboveCount = static_cast<int64_t>(above.size()), belowCount = static_cast<int64_t>(below.size());
+        int64_t takeAbove = std::min(aboveCount, others / 2);
+        const int64_t takeBelow = std::min(belowCount, others - takeAbove);
+        takeAbove = std::min(aboveCount, others - takeBelow);
+        std::vector<BoardEntry> entries(above.rend() - takeAbove, above.rend());
+        entries.push_back(*own);
+        entries.insert(entries.end(), below.begin(), below.begin() + takeBelow);
+        for (size_t i = 0; i < entries.size(); ++i)
+            entries[i].position = own->position - takeAbove + static_cast<int64_t>(i);
+        return boardAnswer(sql, call, entries);
     });
 }
 

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "server/api_error.h"
+#include "server/board_bands.h"
 #include "server/passwords.h"
 
 namespace wbserver {
@@ -27,6 +28,8 @@ const char* const schema[] = {
     " player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL, value BIGINT NOT NULL,"
     " version BIGINT NOT NULL DEFAULT 0, updated BIGINT NOT NULL, PRIMARY KEY (player_id, name))",
     "CREATE INDEX IF NOT EXISTS statistics_board ON statistics (name, value DESC, updated, player_id)",
+    "CREATE TABLE IF NOT EXISTS board_bands ("
+    " name TEXT NOT NULL, band BIGINT NOT NULL, players BIGINT NOT NULL, PRIMARY KEY (name, band))",
     "CREATE TABLE IF NOT EXISTS user_data ("
     " player_id TEXT NOT NULL REFERENCES players(id), key TEXT NOT NULL, value TEXT NOT NULL,"
     " permission TEXT NOT NULL, updated BIGINT NOT NULL, PRIMARY KEY (player_id, key))",
@@ -43,6 +46,11 @@ const char* const schema[] = {
     " digest TEXT PRIMARY KEY, provider TEXT NOT NULL, name TEXT NOT NULL REFERENCES dev_accounts(name),"
     " expires BIGINT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS dev_tokens_by_expiry ON dev_tokens (expires)",
+    "CREATE TABLE IF NOT EXISTS dev_posts ("
+    " id BIGINT PRIMARY KEY, name TEXT NOT NULL REFERENCES dev_accounts(name), created BIGINT NOT NULL,"
+    " message TEXT NOT NULL, link TEXT NOT NULL, title TEXT NOT NULL, caption TEXT NOT NULL,"
+    " description TEXT NOT NULL, picture TEXT NOT NULL, ref TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS dev_posts_of_account ON dev_posts (name, created)",
 };
 
 std::string newPlayerId() {
@@ -58,6 +66,7 @@ void createSchema(Database& db) {
         // Two processes starting at once on one PostgreSQL must not both create the tables.
         if (db.dialect() == Dialect::postgres) sql.query("SELECT pg_advisory_xact_lock(7142025)");
         for (const char* statement : schema) sql.execute(statement);
+        countBandsIfMissing(sql);
     });
 }
 
@@ -127,20 +136,30 @@ bool playerExists(Sql& sql, const std::string& playerId) {
     return !sql.query("SELECT 1 FROM players WHERE id = $1", {playerId}).empty();
 }
 
+bool shownField(const nlohmann::json& constraints, const char* flag) {
+    auto it = constraints.find(flag);
+    return it != constraints.end() && it->is_boolean() && it->get<bool>();
+}
+
+nlohmann::json namedProfile(const std::string& playerId, const SqlRow& row, size_t nameColumn, size_t avatarColumn,
+                            const nlohmann::json& constraints, const std::string& titleId) {
+    bool noConstraints = !constraints.is_object() || constraints.empty();
+    nlohmann::json profile = {{"PlayerId", playerId}, {"TitleId", titleId}};
+    if ((noConstraints || shownField(constraints, "ShowDisplayName")) && !row.isNull(nameColumn))
+        profile["DisplayName"] = row.text(nameColumn);
+    if (shownField(constraints, "ShowAvatarUrl") && !row.isNull(avatarColumn) && !row.text(avatarColumn).empty())
+        profile["AvatarUrl"] = row.text(avatarColumn);
+    return profile;
+}
+
 nlohmann::json playerProfile(Sql& sql, const std::string& playerId, const nlohmann::json& constraints,
                              const std::string& titleId) {
     auto rows = sql.query("SELECT display_name, avatar_url, created, last_login FROM players WHERE id = $1",
                           {playerId});
     if (rows.empty()) throw badRequest(ErrorCode::AccountNotFound, "User not found");
     const auto& row = rows[0];
-    auto show = [&](const char* flag) {
-        auto it = constraints.find(flag);
-        return it != constraints.end() && it->is_boolean() && it->get<bool>();
-    };
-    bool noConstraints = !constraints.is_object() || constraints.empty();
-    nlohmann::json profile = {{"PlayerId", playerId}, {"TitleId", titleId}};
-    if ((noConstraints || show("ShowDisplayName")) && !row.isNull(0)) profile["DisplayName"] = row.text(0);
-    if (show("ShowAvatarUrl") && !row.isNull(1) && !row.text(1).empty()) profile["AvatarUrl"] = row.text(1);
+    auto show = [&](const char* flag) { return shownField(constraints, flag); };
+    nlohmann::json profile = namedProfile(playerId, row, 0, 1, constraints, titleId);
     if (show("ShowCreated")) profile["Created"] = isoTime(row.integer(2));
     if (show("ShowLastLogin") && !row.isNull(3)) profile["LastLogin"] = isoTime(row.integer(3));
     if (show("ShowLinkedAccounts")) {

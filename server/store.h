@@ -40,6 +40,12 @@ std::string issueTicket(Sql& sql, const std::string& playerId, int64_t now, int6
 std::optional<std::string> playerOfTicket(Sql& sql, const std::string& ticket, int64_t now);
 
 bool playerExists(Sql& sql, const std::string& playerId);
+// Whether the profile constraints ask for `flag` ("ShowAvatarUrl" ...).
+bool shownField(const nlohmann::json& constraints, const char* flag);
+// The profile of a player whose display name and avatar are columns of `row`, by the constraints' Show*
+// flags for those two fields (what playerProfile answers when nothing else is asked for).
+nlohmann::json namedProfile(const std::string& playerId, const SqlRow& row, size_t nameColumn, size_t avatarColumn,
+                            const nlohmann::json& constraints, const std::string& titleId);
 // Profile fields by the constraints' Show* flags; without constraints only the display name.
 nlohmann::json playerProfile(Sql& sql, const std::string& playerId, const nlohmann::json& constraints,
                              const std::string& titleId);

@@ -370,6 +370,27 @@ std::vector<Clip> allClips() {
         lowPass(b, 2200.0, R);
         return finish(std::move(b), 0.7f);
     });
+    // The special bubbles: a bug's chitter, the buzz of a bug flying off, a cloud's soft puff.
+    add("bug", [] {
+        Buffer b;
+        for (double at : {0.0, 0.07, 0.14}) {
+            Buffer chirp = note(Wave::Square, 2400, 3100, 0.045, Envelope{0.002, 0.01, 0.5, 0.02});
+            lowPass(chirp, 5000.0, R);
+            mixInto(b, chirp, at, 0.8f, R);
+        }
+        return finish(std::move(b), 0.6f);
+    });
+    add("bugDissapier", [] {
+        Buffer b = note(Wave::Saw, 210, 330, 0.55, Envelope{0.02, 0.05, 0.7, 0.3}, 38.0, 0.06);
+        lowPass(b, 1800.0, R);
+        return finish(std::move(b), 0.55f);
+    });
+    add("cloud", [] {
+        const auto centre = [](double t) { return 900.0 + 1400.0 * t; };
+        Buffer b = airy(0.4, 71, centre, 1.4, Envelope{0.04, 0.08, 0.6, 0.22});
+        mixInto(b, note(Wave::Sine, 520, 780, 0.3, Envelope{0.02, 0.06, 0.4, 0.18}), 0.02, 0.35f, R);
+        return finish(std::move(b), 0.6f);
+    });
     for (Clip& c : powerClips()) clips.push_back(std::move(c));
     clips.push_back(Clip{"music_loop", kMusicRate, true, music});
     clips.push_back(Clip{"music_level", kMusicRate, true, levelMusic});

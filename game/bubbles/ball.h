@@ -25,6 +25,10 @@
 
 namespace wb {
 
+// True while the player's shots are played out (Playing, or BlockedGame while a shot resolves): the
+// special bubbles act then, never during the win sequence or once the level is over.
+bool shotInPlay();
+
 class Square;
 class Object;
 class RigidBody;
@@ -182,12 +186,30 @@ class Ball : public Component {
     void FindLight(Object& activatedByBall);
     // A random palette colour's plain kind, decorations removed first; unchanged when there is none.
     void ChangeRandomColor();
+    // A cloud's change: a random palette colour's plain kind with the cloud's decoration kept.
+    void changeCloudColor();
     // The plain kind of `color`; unchanged when the colour has none.
     void SetColor(ItemColor color);
     // Shows the current kind's destroy effect (a pooled effect at the bubble).
     void SetOnDestroyEffectPrefab();
     // Applies a boost to the launcher bubble: the rainbow for ColorBallBoost.
     void SetBoost(BoostType boost);
+
+    // ---- black holes and bugs (ball_critters.cpp)
+    // A shot touching a black hole during play: it spirals into the hole and is gone, and the shot ends.
+    void SwallowIntoBlackHole(Object& hole);
+    // A field bubble carrying a bug lets it go when it pops or falls during play: the bug flies to the
+    // launcher, whose bubble becomes a bug shot of the freed bubble's colour. Once per bubble.
+    void ReleaseBug();
+    // The launcher bubble takes a freed bug of `color`: it becomes that colour and its name begins "bug".
+    void BecomeBug(ItemColor color);
+    bool isBugShot() const;
+    // A bug shot touching a bubble of its colour: a goal bubble pops as usual (its goal counts), any other
+    // is removed at once, without score or burst.
+    void EatByBug(Ball& other);
+    // A bug shot at the end of its flight (the top border, or above the field) flies off: removed, and
+    // the shot ends.
+    void BugLeaves();
 
     // ---- decorations
     // Attaches the current kind's decoration unless one with that name is attached already.

@@ -76,6 +76,7 @@ bool Ball::checkNearestBall(std::vector<Ref<Ball>>& b) {
 
 void Ball::StartFall() {
     if (falling) return;
+    ReleaseBug();
     Object& o = object();
     Engine& e = o.engine();
     o.setTag("Destroy");

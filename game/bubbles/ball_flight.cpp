@@ -71,6 +71,14 @@ void Ball::update() {
         }
     }
 
+    // A freed bug boards the plain bubble waiting in the launcher.
+    if (!m->freedBugs.empty() && newBall && !launched && !setTarget && !colorBoost &&
+        powerUp_ == Powerups::NONE && !isBugShot() && m->boxCatapult && m->boxCatapult->Busy() == this &&
+        GameEvent::currentStatus() == GameState::Playing) {
+        BecomeBug(m->freedBugs.front());
+        m->freedBugs.erase(m->freedBugs.begin());
+    }
+
     const float y = transform().position().y;
     if (y < kLostBelow) {
         e.destroy(object());
@@ -91,6 +99,8 @@ void Ball::update() {
             // An empty field: the shot is removed, and the end of the shot runs so play goes on.
             destroy(false, nullptr, {});
             m->SeekAndDestroyAloneBall();
+        } else if (isBugShot()) {
+            BugLeaves();
         } else if (y > first->transform().position().y) {
             logInfo("Stop ball called from update");
             StopBall(true, nullptr);
@@ -111,6 +121,8 @@ void Ball::StartBall(Vec2 worldPos_, Ball* targetBall_, bool touchTheBorder_, bo
     touchTheBorder = touchTheBorder_;
     targetBall = targetBall_;
     finalPosition = (targetBall && !isZero(m->finalTargetPosition)) ? m->finalTargetPosition : Vec2{};
+    // A bug flies on past its predicted cell: after a wall it keeps its reflected course.
+    if (isBugShot()) finalPosition = {};
     NotSorting = false;
     OnThrew.raise();
 
@@ -213,9 +225,14 @@ void Ball::fixedUpdate() {
 
     // A shot flying to its predicted cell stops there even when its circle does not reach the aimed
     // bubble's box (a cell beside the bubble lies 0.67 away, the shapes reach 0.625).
-    if (targetBall && !isZero(finalPosition) && target == finalPosition) {
+    // A bug shot never stops at a cell; a shot that reaches a black hole's side is at the hole.
+    if (targetBall && !isZero(finalPosition) && target == finalPosition && !isBugShot()) {
         const float step = v.length() * o.engine().time().fixedDeltaTime;
         if (Vec2::distance(pos, finalPosition) <= step) {
+            if (targetBall->object().compareTag("black_hole") && shotInPlay()) {
+                SwallowIntoBlackHole(targetBall->object());
+                return;
+            }
             transform().setPosition(finalPosition);
             StopBall(true, targetBall ? &targetBall->object() : nullptr);
             return;
@@ -286,9 +303,9 @@ void Ball::contact(Object& other) {
     if (contains(otherName, "ball") && !contains(ownName, "bug") && !gapPath) {
         Ball* ob = other.getComponent<Ball>();
         if (!ob || ob->enabled()) return;
-        if (other.compareTag("black_hole") && GameEvent::currentStatus() == GameState::Playing) {
-            playSound(&SoundBase::black_hole);
-            m->DestroySingle(object());
+        if (other.compareTag("black_hole") && shotInPlay()) {
+            SwallowIntoBlackHole(other);
+            return;
         }
         if (fireBall) {
             const std::string& tag = other.tag();
@@ -310,13 +327,16 @@ void Ball::contact(Object& other) {
         return;
     }
     if (startsWith(otherName, "ball") && startsWith(ownName, "bug") && !gapPath) {
-        Ball* ob = other.getComponent<Ball>();
-        if (ob && ob->itemKind().color == ItemKind_.color) object().engine().destroy(other);
+        if (Ball* ob = other.getComponent<Ball>(); ob && !ob->enabled()) EatByBug(*ob);
         return;
     }
     const TargetType goal = LevelData::GetTarget();
     if (otherName == "TopBorder" && (goal == TargetType::Top || goal == TargetType::RescuePets) &&
         !findMesh) {
+        if (isBugShot()) {
+            BugLeaves();
+            return;
+        }
         StopBall(true, nullptr);
         if (fireBall) m->destroyBallsArray(fireballArray, 0.1f, false, {});
     }

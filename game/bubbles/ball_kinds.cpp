@@ -14,6 +14,7 @@
 #include "game/rules/game_event.h"
 #include "game/scenes/visuals.h"
 #include "game/shooting/mainscript.h"
+#include "game/ui/sound_base.h"
 
 namespace wb {
 
@@ -82,6 +83,21 @@ void Ball::ChangeRandomColor() {
     if (std::optional<ItemKind> k = GetItemKindByColor(c->GetRandomColor())) itemKind(*k);
 }
 
+// A cloud takes a random palette colour and stays a cloud: its puff is put back on the new colour.
+void Ball::changeCloudColor() {
+    const std::string puff = ItemKind_.prefab;
+    const ApplyingPrefabTypes how = ItemKind_.applyingPrefab;
+    DestroyPrefabs();
+    creatorBall* c = creatorBall::Instance.get();
+    std::optional<ItemKind> k = c ? GetItemKindByColor(c->GetRandomColor()) : std::nullopt;
+    if (!k) return;
+    k->prefab = puff;
+    k->applyingPrefab = how;
+    k->tag = "cloud";
+    itemKind(*k);
+    playSound(&SoundBase::cloud);
+}
+
 void Ball::SetColor(ItemColor color) {
     logInfo(str("Replace color ", itemColorName(color)));
     if (std::optional<ItemKind> k = GetItemKindByColor(color)) itemKind(*k);
@@ -98,14 +114,14 @@ void Ball::FindLight(Object& activatedByBall) {
     Ref<Object> activator = &activatedByBall;
     for (const Ref<Object>& r : seen) {
         Object* o = r.get();
-        if (!o || GameEvent::currentStatus() != GameState::Playing) continue;
+        if (!o || !shotInPlay()) continue;
         if (o->compareTag("light")) {
             if (mainscript* m = mainscript::Instance()) {
                 m->DestroySingle(*o);
                 if (Object* a = activator.get()) m->DestroySingle(*a);
             }
         } else if (o->compareTag("cloud")) {
-            if (Ball* b = o->getComponent<Ball>()) b->ChangeRandomColor();
+            if (Ball* b = o->getComponent<Ball>()) b->changeCloudColor();
         }
     }
 }

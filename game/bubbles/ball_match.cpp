@@ -64,7 +64,10 @@ bool Ball::ColorComparision(const Ball& ball, ItemColor color) const {
 
 std::vector<Ball*> Ball::FindBallsByColor(ItemColor color) {
     std::vector<Ball*> out;
-    for (Object* o : object().engine().findWithTag("Ball")) {
+    // A cloud is a bubble of its current colour: it starts a group like any other.
+    std::vector<Object*> candidates = object().engine().findWithTag("Ball");
+    for (Object* o : object().engine().findWithTag("cloud")) candidates.push_back(o);
+    for (Object* o : candidates) {
         Ball* b = o->getComponent<Ball>();
         if (b && ColorComparision(*b, color) && groupType(b->itemKind())) out.push_back(b);
     }
@@ -132,6 +135,10 @@ void Ball::destroy(bool destroyAnyway, const std::vector<Powerups>* disablePower
                    std::function<void()> callback) {
     if (destroyStarted) return;
     Object& o = object();
+    const bool staysInField = (ItemKind_.color == ItemColor::Unbreakable && !destroyAnyway) ||
+                              (!destroyAnyway && ItemKind_.itemType == ItemTypes::Breakable &&
+                               ItemKind_.appearBallAfterDestroyNum >= 1);
+    if (!staysInField) ReleaseBug();
     Engine& e = o.engine();
     const ItemKind& k = ItemKind_;
     if (k.color == ItemColor::Unbreakable && !destroyAnyway) {

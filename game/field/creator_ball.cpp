@@ -177,6 +177,12 @@ Ball* creatorBall::createBall(Vec2 vec, ItemColor color, bool newball, int row, 
     if (!itemKind || (itemKind->color == ItemColor::random && itemKind->itemType == ItemTypes::Simple)) {
         if (std::optional<ItemKind> plain = GetItemKindByColor(color)) {
             kind = *plain;
+            // A random bubble that carries something (a cloud, a bug) keeps it on its drawn colour.
+            if (itemKind && (!itemKind->prefab.empty() || !itemKind->tag.empty())) {
+                kind.prefab = itemKind->prefab;
+                kind.applyingPrefab = itemKind->applyingPrefab;
+                kind.tag = itemKind->tag;
+            }
         } else if (itemKind) {
             kind = *itemKind;
         } else {
@@ -191,6 +197,7 @@ Ball* creatorBall::createBall(Vec2 vec, ItemColor color, bool newball, int row, 
     b->itemKind(kind);
     if (kind.itemType == ItemTypes::Extra) b->PowerUp(kind.powerUp);
     if (kind.itemType == ItemTypes::Rotation) o.setTag("centerball");
+    if (!kind.tag.empty()) o.setTag(kind.tag);
     b->AddPrefab();
     o.setName(o.name() + std::to_string(e.countWithTag("Ball")));
     b->SetupBall(newball, row, kind);

@@ -75,7 +75,7 @@ std::optional<std::string> readEntry(const json& entry, ItemKind& kind) {
         "name",           "sprite",          "color",
         "itemType",       "powerUp",         "prefab",
         "applyingPrefab", "onDestroyEffect", "appearBallAfterDestroyNum",
-        "score"};
+        "score",          "tag"};
     if (!entry.is_object()) return "must be an object";
     for (const auto& [key, value] : entry.items()) {
         if (!known.contains(key)) return str("unknown field \"", key, "\"");
@@ -89,10 +89,12 @@ std::optional<std::string> readEntry(const json& entry, ItemKind& kind) {
         !readEnum(entry, "applyingPrefab", parseApplyingPrefab, kind.applyingPrefab, error) ||
         !readString(entry, "onDestroyEffect", kind.onDestroyEffect, error) ||
         !readInt(entry, "appearBallAfterDestroyNum", kind.appearBallAfterDestroyNum, error) ||
-        !readInt(entry, "score", kind.score, error)) {
+        !readInt(entry, "score", kind.score, error) || !readString(entry, "tag", kind.tag, error)) {
         return error;
     }
     if (kind.score < 0) return "\"score\" must not be negative";
+    if (!kind.tag.empty() && !isSpecialBubbleTag(kind.tag))
+        return str("unknown tag \"", kind.tag, "\" (light, cloud or black_hole)");
     return std::nullopt;
 }
 

@@ -19,6 +19,9 @@ struct ItemKind {
     std::string onDestroyEffect;        // template path of the destroy effect; empty = none
     int appearBallAfterDestroyNum = 0;  // catalogue index of the kind a Breakable opens into
     int score = 10;                     // points when a bubble of this kind is destroyed
+    // The tag its bubble's object carries instead of "Ball" ("light", "cloud", "black_hole": the special
+    // bubbles whose rules go by their tag); empty = an ordinary bubble.
+    std::string tag;
 
     ItemKind() = default;
     ItemKind(std::string spr, ItemColor col, ItemTypes type)

@@ -40,6 +40,20 @@ constexpr bool isPlainColor(ItemColor c) {
     return static_cast<std::int32_t>(c) >= 1 && static_cast<std::int32_t>(c) <= 6;
 }
 
+// The tags of the special bubbles whose rules go by their object's tag instead of their kind: a light
+// clears its row, a cloud changes colour, a black hole swallows shots. Such bubbles belong to the field
+// like those tagged "Ball" (neighbours, support, falling).
+inline constexpr std::string_view kSpecialBubbleTags[] = {"light", "cloud", "black_hole"};
+constexpr bool isSpecialBubbleTag(std::string_view tag) {
+    for (std::string_view t : kSpecialBubbleTags)
+        if (t == tag) return true;
+    return false;
+}
+// A bubble of the field: tagged "Ball" or one of the special tags.
+constexpr bool isFieldBubbleTag(std::string_view tag) {
+    return tag == "Ball" || isSpecialBubbleTag(tag);
+}
+
 // Names as written in the code and in content/items.json ("BLUE", "random", "Cub", "FIRE", "Apply").
 // A value outside the enumeration gives "none" (colour 0) or "?".
 const char* itemColorName(ItemColor c);

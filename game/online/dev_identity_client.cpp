@@ -190,4 +190,38 @@ void DevIdentityClient::GetMe(std::function<void(const std::optional<nlohmann::j
     });
 }
 
+void DevIdentityClient::FeedShare(const FeedPost& post, std::function<void(const std::string& error)> done) {
+    if (!token_ || !http_) {
+        if (done) done(token_ ? "no server" : "not signed in");
+        return;
+    }
+    HttpRequest r;
+    r.path = "/graph/me/feed";
+    r.body = nlohmann::json{{"link", post.link},
+                            {"name", post.linkName},
+                            {"caption", post.linkCaption},
+                            {"description", post.linkDescription},
+                            {"picture", post.picture},
+                            {"ref", post.ref}}
+                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    r.headers.emplace_back("Authorization", "Bearer " + token_->TokenString);
+    std::weak_ptr<bool> alive = alive_;
+    http_->send(std::move(r), [alive, done](const HttpAnswer& a) {
+        if (alive.expired() || !done) return;
+        if (a.outcome != HttpAnswer::Outcome::answered) {
+            done(std::string("no answer from the server: ") + outcomeName(a.outcome));
+            return;
+        }
+        auto doc = nlohmann::json::parse(a.body, nullptr, false);
+        if (a.status == 200 && jsonHasString(doc, "id")) {
+            done("");
+            return;
+        }
+        std::string why = "the post was refused";
+        if (doc.is_object() && doc.contains("error") && doc["error"].is_object())
+            why = jsonString(doc["error"], "message", why);
+        done(why.substr(0, 200));
+    });
+}
+
 }  // namespace wb::online

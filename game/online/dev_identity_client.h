@@ -34,6 +34,16 @@ struct SocialLoginResult {
     std::string RawResult;
 };
 
+// A post to the signed-in user's feed, with the feed dialog's fields.
+struct FeedPost {
+    std::string link;         // the address the post points to
+    std::string linkName;     // the link's title
+    std::string linkCaption;  // the line under it
+    std::string linkDescription;
+    std::string picture;  // the picture's address
+    std::string ref;      // the game's own tags ("level_7")
+};
+
 struct DevCredentials {
     std::string name;
     std::string password;
@@ -64,6 +74,9 @@ public:
     // The provider's answer to /me: {"id", "first_name", ...} for Facebook; id, name, first_name and
     // image_url for Google. Nothing on an error.
     void GetMe(std::function<void(const std::optional<nlohmann::json>&)> done);
+    // Posts to the signed-in user's feed; `done` gets an empty text when the provider kept the post, else
+    // why not (at most 200 characters). Signed out or without a server: at once, with the reason.
+    void FeedShare(const FeedPost& post, std::function<void(const std::string& error)> done);
 
     CredentialsPrompt prompt;
 

@@ -8,6 +8,8 @@
 #include "game/online/network_manager.h"
 #include "game/online/online_hooks.h"
 #include "game/progress/profile_keys.h"
+#include "game/ui/menu_hooks.h"
+#include "game/ui/menu_manager.h"
 
 namespace wb::online {
 
@@ -15,6 +17,7 @@ Ref<FacebookManager> FacebookManager::THIS;
 DevIdentityClient* FacebookManager::facebook = nullptr;
 DevIdentityClient* FacebookManager::google = nullptr;
 std::string FacebookManager::CurrProfileAvatarUrl;
+std::string FacebookManager::shareImageUrl;
 
 std::string accountConflictMessage(AuthLinktypes type) {
     const char* who = type == AuthLinktypes::Google ? "Google" : "Facebook";
@@ -157,6 +160,9 @@ void FacebookManager::CallFBLogin() {
 
 void FacebookManager::HandleResult(const SocialLoginResult* result) {
     loginOnce = false;
+    const bool success = result && result->Error.empty() && !result->Cancelled && !result->RawResult.empty();
+    // A share waits for this login only; it is not made on some later one.
+    if (!success) shareAfterLogin_ = {};
     if (!result) {
         lastResponse = "Null Response\n";
         logInfo(lastResponse);
@@ -270,6 +276,7 @@ void FacebookManager::GetUserName() {
 
 void FacebookManager::OnPlayFabError(const PlayFabError& error) {
     hideBusy();
+    shareAfterLogin_ = {};  // the login a share waited for failed
     logWarning(str("playfab OnPlayFaberror ", error.Error, " and ", error.ErrorMessage));
 }
 
@@ -277,6 +284,7 @@ void FacebookManager::OnPlayFabErrorAccountLink(const PlayFabError& error, AuthL
     logWarning(str("playfab OnPlayFaberrorAccountLink ", error.Error, " and ", error.ErrorMessage));
     if (error.ErrorCode != errc::AccountAlreadyLinked && error.ErrorCode != errc::LinkedAccountAlreadyClaimed) {
         hideBusy();
+        shareAfterLogin_ = {};
         return;
     }
     Ref<FacebookManager> self = this;
@@ -323,6 +331,44 @@ Routine FacebookManager::signInAfterLogout() {
         showBusy();
         PlayFabAuthService::Instance().SilentlyAuthenticate();
     }
+}
+
+void FacebookManager::Share() {
+    HudValues values = HudValues::fromLevel();
+    if (MenuManager::Hooks.hudValues) MenuManager::Hooks.hudValues(values);
+    const int level = values.level, score = values.score;
+    if (!facebook || !facebook->IsLoggedIn()) {
+        LoginEnable = true;
+        logInfo("not logged, logging");
+        // The score the player chose to share, even when the login ends after the menu has closed.
+        shareAfterLogin_ = NetworkManager::OnLoginEvent.subscribe([this, level, score] {
+            shareAfterLogin_ = {};
+            if (facebook && facebook->IsLoggedIn()) postScore(level, score);
+        });
+        return;
+    }
+    postScore(level, score);
+}
+
+void FacebookManager::postScore(int level, int score) {
+    FeedPost post;
+    post.link = MenuManager::gameSettings().androidSharingPath;
+    post.linkName = "Wumbleton";
+    post.linkDescription = "Wumbleton";
+    post.linkCaption = str("I just scored ", score, " points! Try to beat me!");
+    post.picture = shareImageUrl;
+    post.ref = str("level_", level);
+    logInfo(str("share score ", score, " of level ", level));
+    Ref<FacebookManager> self = this;
+    facebook->FeedShare(post, [self](const std::string& error) {
+        if (!self) return;
+        if (error.empty()) {
+            showAlert(self->object().engine(), "Shared", "Your score is on your feed.", {"OK"});
+        } else {
+            logWarning(str("share failed: ", error));
+            showAlert(self->object().engine(), "Not shared", "The score could not be shared: " + error, {"OK"});
+        }
+    });
 }
 
 }  // namespace wb::online

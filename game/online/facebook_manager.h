@@ -14,6 +14,8 @@
 //                player with the device, the stored kind unchanged), so a Facebook login can link at once
 //   conflict     "Link Account" moves the identity to this account (it keeps its progress);
 //                "Switch Account" signs in to the account that owns it (its progress is downloaded)
+//   share        the win menu's share button posts the level's score to the Facebook feed; logged out,
+//                the Facebook login opens first and the share follows the next login, once
 //
 // One live instance (THIS), kept across scene loads; a second one destroys its own object at once.
 // Main thread only. Tokens are never logged.
@@ -43,6 +45,8 @@ public:
     static DevIdentityClient* google;
     // The avatar of the player's own picture record, as left by the last login.
     static std::string CurrProfileAvatarUrl;
+    // The picture address a shared score carries (set by the online set-up).
+    static std::string shareImageUrl;
 
     bool LoginEnable = false;  // start a Facebook login on the next frame
     Ref<Object> facebookButton;  // shown again on logout
@@ -64,6 +68,11 @@ public:
     void OnPlayFabError(const PlayFabError& error);
     void OnPlayFabErrorAccountLink(const PlayFabError& error, AuthLinktypes linkType);
     void GetUserName();
+    // Shares the score of the level being played to the feed: link the game settings' sharing path,
+    // link name and description "Wumbleton", caption "I just scored N points! Try to beat me!". Logged
+    // out of Facebook: opens the login and shares that score after the next login event (one share; a
+    // login that fails or is cancelled drops it). The player is told whether the post went out.
+    void Share();
     // The e-mail sign-in is remembered on this device (it signs in again at start with its custom id).
     static bool rememberedEmailSignIn();
 
@@ -79,8 +88,10 @@ private:
     void onFacebookInitialized();
     void onGoogleSignIn(bool success);
     Routine linkWhenSignedIn(AuthLinktypes type);
+    void postScore(int level, int score);
     Routine signInAfterLogout();
     Subscription loginSuccess_, playFabError_, accountLink_;
+    Subscription shareAfterLogin_;  // a share waiting for the Facebook login
 };
 
 // The conflict dialog's messages.

@@ -41,6 +41,9 @@ struct HttpClient::Connection {
         splitSeconds(l.writeSeconds, s, us);
         client.set_write_timeout(s, us);
         client.set_keep_alive(keepAlive);
+        // A request's headers and body are two writes: on the kept connection the body would wait for the
+        // server's delayed acknowledgement of the headers (40 ms on Linux).
+        client.set_tcp_nodelay(true);
         client.set_follow_location(false);
     }
     httplib::Client client;

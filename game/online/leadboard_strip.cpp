@@ -17,6 +17,7 @@ namespace {
 
 constexpr float kStripWidth = 860.f;
 constexpr float kStripHeight = 250.f;
+constexpr float kStripGap = 20.f;  // between the popup's panel and the strip
 constexpr float kEntryWidth = 160.f;
 constexpr float kEntryHeight = 230.f;
 constexpr Color kYou = Color::rgb(255, 214, 40);
@@ -168,7 +169,13 @@ void Offlineleadboard::onDisable() {
 // ---- building
 
 Object& buildLeadboardStrip(Object& popup) {
-    Object& strip = ui::centred(popup, "Leadboard", {0.f, -640.f}, {kStripWidth, kStripHeight});
+    // Just below the popup's panel.
+    float y = -640.f;
+    if (Object* panel = popup.findChild("Panel")) {
+        if (const auto* box = panel->getComponent<RectTransform>())
+            y = box->position().y - box->size().y * 0.5f - kStripGap - kStripHeight * 0.5f;
+    }
+    Object& strip = ui::centred(popup, "Leadboard", {0.f, y}, {kStripWidth, kStripHeight});
     ui::image(strip, "Back", "", {0.f, 0.f}, {kStripWidth, kStripHeight})
         .setColor(Color::rgb(60, 30, 120, 210));
     Object& view = ui::centred(strip, "View", {0.f, 0.f}, {kStripWidth - 20.f, kEntryHeight});
@@ -187,10 +194,11 @@ Object& buildLeadboardStrip(Object& popup) {
     return strip;
 }
 
-void attachLeadboardStrip(Engine& engine) {
-    Object* popup = engine.find("MenuPlay", true);
-    if (!popup || popup->findChild("Leadboard")) return;
-    buildLeadboardStrip(*popup);
+void attachLeadboardStrips(Engine& engine) {
+    for (const char* name : {"MenuPlay", "MenuWin", "MenuFailed"}) {
+        Object* popup = engine.find(name, true);
+        if (popup && !popup->findChild("Leadboard")) buildLeadboardStrip(*popup);
+    }
 }
 
 }  // namespace wb::online

@@ -1,8 +1,9 @@
 #pragma once
-// The level leaderboard strip of the pre-level menu: the players around the signed-in player on the open
-// level's board, best score first, each entry with its place, name (the player's own: "YOU" in yellow),
-// score and picture, scrolled so that the player's own entry is in view. Signed out, a single label shows
-// the local best score of the level instead.
+// The level leaderboard strip of the pre-level, win and fail menus: the players around the signed-in
+// player on the open level's board, best score first, each entry with its place, name (the player's own:
+// "YOU" in yellow), score and picture, scrolled so that the player's own entry is in view. Signed out, a
+// single label shows the local best score of the level instead. After a win the board is asked for once
+// the new best has been sent, so the player's entry shows it.
 //
 //   LeadboardManager   the strip: on OnLevelLeadboardLoaded it lays out NetworkManager::leadboardList
 //   LeadboardObject    one entry; its picture is the player's (NetworkFriendsManager's picture records),
@@ -71,7 +72,8 @@ public:
 
 // Builds the strip (object "Leadboard") and the offline label under `popup`, below its panel.
 Object& buildLeadboardStrip(Object& popup);
-// On the map: adds the strip to the pre-level menu "MenuPlay" when it has none yet.
-void attachLeadboardStrip(Engine& engine);
+// Adds the strip to the scene's pre-level, win and fail menus ("MenuPlay", "MenuWin", "MenuFailed") that
+// have none yet.
+void attachLeadboardStrips(Engine& engine);
 
 }  // namespace wb::online

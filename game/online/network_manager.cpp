@@ -69,13 +69,20 @@ void NetworkManager::awake() {
     object().dontDestroyOnLoad();
     sceneLoaded_ = object().engine().sceneLoaded.subscribe(
         [this](const std::string& scene) {
+            attachLeadboardStrips(object().engine());
             if (scene == "map") {
-                attachLeadboardStrip(object().engine());
                 attachFriendAvatars(object().engine());
                 attachPlayerAvatar(object().engine());
             }
             startRoutine(afterSceneLoad(scene));
         });
+    // A hub made during a scene load (after a sign-out) hears only the next load: the scene already there
+    // gets its strips and avatars now.
+    attachLeadboardStrips(object().engine());
+    if (object().engine().activeSceneName() == "map") {
+        attachFriendAvatars(object().engine());
+        attachPlayerAvatar(object().engine());
+    }
 }
 
 void NetworkManager::start() {

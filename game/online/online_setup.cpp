@@ -22,6 +22,7 @@ OnlineSession::~OnlineSession() {
     FacebookManager::facebook = nullptr;
     FacebookManager::google = nullptr;
     FacebookManager::CurrProfileAvatarUrl.clear();
+    FacebookManager::shareImageUrl.clear();
     NetworkManager::resetStatics();
     PlayFabAuthService::resetInstance();
     InitScript::services.cloudIncBalance = nullptr;
@@ -29,6 +30,7 @@ OnlineSession::~OnlineSession() {
     levelRulesHooks().sendResultToCloud = nullptr;
     MenuManager::Hooks.facebookLogin = nullptr;
     MenuManager::Hooks.facebookLogout = nullptr;
+    MenuManager::Hooks.shareScore = nullptr;
     onlineHooks() = {};
 }
 
@@ -91,6 +93,14 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
     MenuManager::Hooks.facebookLogout = [] {
         if (FacebookManager::THIS) FacebookManager::THIS->CallFBLogout();
     };
+    // Sharing needs the server's feed: offline the win menu has no share button.
+    FacebookManager::shareImageUrl = config.shareImageUrl;
+    MenuManager::Hooks.shareScore = nullptr;
+    if (session->http) {
+        MenuManager::Hooks.shareScore = [] {
+            if (FacebookManager::THIS) FacebookManager::THIS->Share();
+        };
+    }
 
     CanvasNetworkLoader::build(engine);
     NetworkManager::build(engine);

@@ -33,6 +33,8 @@ struct OnlineConfig {
     HttpLimits limits;
     HttpLimits avatarLimits = AvatarConfig{}.limits;  // the picture downloads' own timeouts
     CredentialsPrompt prompt;  // asks for a development account on a social login; empty: logins cancel
+    // The picture a score shared to the feed carries.
+    std::string shareImageUrl = "https://wumbleton.example/share.png";
 };
 
 // Owns what the online layer needs for the run; ending it detaches the layer (class-wide state, hooks).

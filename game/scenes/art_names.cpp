@@ -34,6 +34,8 @@ std::string decorationArt(const std::string& prefabPath, const ItemKind& kind) {
         return word.empty() ? "cub_free" : "cub_" + word;
     }
     if (prefabPath == "Prefabs/Chains") return "block_chain";
+    if (prefabPath == "Prefabs/Cloud") return "cloud_puff";
+    if (prefabPath == "Prefabs/Bug") return "bug";
     return "";
 }
 

@@ -239,7 +239,9 @@ void buildEditor(Engine& e, int level) {
         }));
         ed.palette.push_back(&frame);
     }
-    ed.message = &ui::label(canvas, "Message", opened, {0.f, paletteTop - 2 * (kPaletteCell + 6.f) - 90.f},
+    const int paletteRows = (items + kPaletteCols - 1) / kPaletteCols;
+    ed.message = &ui::label(canvas, "Message", opened,
+                            {0.f, paletteTop - static_cast<float>(paletteRows) * (kPaletteCell + 6.f) - 90.f},
                             {1060.f, 220.f}, 30.f);
     ed.message->setAlign(TextAlign::left, TextVAlign::top);
     ed.refresh();

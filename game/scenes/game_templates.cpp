@@ -94,6 +94,15 @@ void registerGameTemplates(Engine& engine) {
         t.addComponent<cub_in_bubble>();
     });
     add("Prefabs/Chains", [](Object& t) { buildDecoration(t, "Chains", "block_chain"); });
+    // The special bubbles: a cloud's puff and a bug on their bubbles; a bug flying to the launcher or off,
+    // and a shot being swallowed by a black hole, drawn over the field.
+    add("Prefabs/Cloud", [](Object& t) { buildDecoration(t, "Cloud", "cloud_puff"); });
+    add("Prefabs/Bug", [](Object& t) { buildDecoration(t, "Bug", "bug"); });
+    add("Prefabs/Swallowed", [](Object& t) {
+        t.setName("Swallowed");
+        attachSprite(t, "ball_blue", {framing::kBubbleDiameter, framing::kBubbleDiameter}, kBallOrder + 60,
+                     SortingLayers::kField);
+    });
     // Power-up effects: the flame of a fire ring, the leaf of a GROW column, the drop of a water wave,
     // the sparkles around a rainbow bubble.
     const Vec2 cellSize{framing::kBubbleDiameter * 1.15f, framing::kBubbleDiameter * 1.15f};
@@ -118,6 +127,13 @@ void registerGameTemplates(Engine& engine) {
         attachSprite(t, "rainbow_sparkles", {framing::kBubbleDiameter * 1.4f, framing::kBubbleDiameter * 1.4f},
                      kBallOrder + 30, SortingLayers::kField);
         t.addComponent<EffectPulse>().period = 0.5f;
+    });
+    // The spark over each bubble of a light's row while the row goes.
+    add("Prefabs/LightSpark", [cellSize](Object& t) {
+        t.setName("LightSpark");
+        attachSprite(t, "sparkle", cellSize, kBallOrder + 50, SortingLayers::kField);
+        setSpriteColor(t, Color::rgb(255, 236, 120));
+        t.addComponent<EffectPulse>().period = 0.15f;
     });
 }
 

@@ -86,7 +86,9 @@ void Lamp::OnClick() {
     ball = slot ? slot->Busy() : nullptr;
     clickedLampColor = colorLamp;
     Ball* b = ball.get();
-    if (!b || !full() || GameEvent::currentStatus() != GameState::Playing || b->PowerUp() != Powerups::NONE)
+    // A bug shot flies through the field and off the top: a power-up on it would never run.
+    if (!b || !full() || GameEvent::currentStatus() != GameState::Playing || b->PowerUp() != Powerups::NONE ||
+        b->isBugShot())
         return;
     if (const Ball* launching = m->lauchingBall.get(); launching && launching->colorBoost) return;
     if (Object* l = light.get()) l->setActive(false);

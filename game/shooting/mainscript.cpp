@@ -301,11 +301,19 @@ Ball* mainscript::createFirstBall(Vec2 position) {
     return b;
 }
 
+std::vector<Object*> mainscript::fieldBubbles(Engine& e) {
+    std::vector<Object*> out = e.findWithTag("Ball");
+    for (std::string_view tag : kSpecialBubbleTags) {
+        for (Object* o : e.findWithTag(tag)) out.push_back(o);
+    }
+    return out;
+}
+
 void mainscript::connectNearBallsGlobal() {
     Engine& e = object().engine();
     fixedBalls.clear();
     std::vector<Ball*> field;
-    for (Object* o : e.findWithTag("Ball")) {
+    for (Object* o : fieldBubbles(e)) {
         fixedBalls.emplace_back(o);
         if (o->layer() != Layers::kBall) continue;
         if (Ball* b = o->getComponent<Ball>()) field.push_back(b);
@@ -322,7 +330,7 @@ Routine mainscript::getBallsForMesh() {
         // centre. So only the empty cells near such bubbles are asked, in the grid's order, each as the
         // whole pass would ask it.
         std::vector<Vec2> loose;
-        for (Object* o : e.findWithTag("Ball")) {
+        for (Object* o : fieldBubbles(e)) {
             if (o->layer() != Layers::kBall) continue;
             const Ball* b = o->getComponent<Ball>();
             if (b && !(b->square && b->square->Busy() == b)) loose.push_back(o->transform().position());

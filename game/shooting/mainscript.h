@@ -33,6 +33,7 @@ namespace wb {
 
 class AudioSource;
 class Ball;
+class Engine;
 class Object;
 class Square;
 class creatorBall;
@@ -87,6 +88,7 @@ public:
     // ---- launcher
     Ref<Square> boxCatapult, boxSecond, boxFirst;
     bool swapInProgress = false;
+    std::vector<ItemColor> freedBugs;  // bugs that reached the launcher and wait for a plain bubble there
     static inline std::map<int, ItemColor> colorsDict;  // colours on the field, keys 0..n-1
 
     // ---- matching and falling
@@ -163,6 +165,9 @@ public:
     void SeekAndDestroyAloneBall();
     void FallBalls(const std::vector<Ref<Ball>>& b);
     static bool findInArray(const std::vector<Ref<Ball>>& list, const Ball* ball);
+    // The objects of the field's bubbles: those tagged "Ball", then the special bubbles (light, cloud,
+    // black hole), each group in creation order.
+    static std::vector<Object*> fieldBubbles(Engine& e);
     bool inControlArray(const Ball* b) const { return controlSet_.count(b) > 0; }
     void addToControlArray(const std::vector<Ref<Ball>>& b);
 
@@ -192,6 +197,8 @@ private:
     Routine fireRing(Ref<Ball> thisBall, int radius, std::function<void()> callback);
     Routine growEffect(Ref<Ball> thisBall, std::function<void()> callback);
     Routine waterEffect(Ref<Ball> centre, std::function<void()> callback);
+    Routine lineEffect(std::vector<Ref<Ball>> line, std::function<void()> callback);
+    Routine destroyAndWait(std::vector<Ref<Ball>> batch);
     void addDestroying(Ball& b);
 
     bool alonePassWaiting_ = false;  // an alone-bubble pass is started and has not searched yet

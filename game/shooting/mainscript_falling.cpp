@@ -42,7 +42,7 @@ Routine mainscript::aloneBallPass() {
     std::vector<Ref<Ball>> working;
     Ball::newSupportSearch();
     std::vector<Ref<Object>> tagged;
-    for (Object* o : e.findWithTag("Ball")) tagged.emplace_back(o);
+    for (Object* o : fieldBubbles(e)) tagged.emplace_back(o);
     for (const Ref<Object>& ref : tagged) {
         Object* o = ref.get();
         if (!o) continue;

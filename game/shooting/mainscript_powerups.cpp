@@ -62,6 +62,14 @@ void mainscript::SetPower(Powerups p) {
     if (Ball* b = slot ? slot->Busy() : nullptr) b->SetPower(p);
 }
 
+// Hands `batch` to a batch destroy and waits until it has reported back; an empty batch ends at once.
+Routine mainscript::destroyAndWait(std::vector<Ref<Ball>> batch) {
+    if (batch.empty()) co_return;
+    bool done = false;
+    destroyBallsArray(std::move(batch), 0.f, false, [&done] { done = true; });
+    co_await until([&done] { return done; });
+}
+
 // ---- the fire ring -------------------------------------------------------------------------------------
 
 void mainscript::DestroyAround(Ball& thisBall, int radius, std::function<void()> callback) {
@@ -118,11 +126,7 @@ Routine mainscript::fireRing(Ref<Ball> thisBall, int radius, std::function<void(
         if (auto* marker = r->object().getComponent<WaitForDestroyComponent>()) e.destroy(*marker);
         return true;
     });
-    if (!collected.empty()) {
-        bool done = false;
-        destroyBallsArray(std::move(collected), 0.f, false, [&done] { done = true; });
-        co_await until([&done] { return done; });
-    }
+    co_await destroyAndWait(std::move(collected));
     removeAll(e, copies);
     if (callback) callback();
     SeekAndDestroyAloneBall();
@@ -197,9 +201,23 @@ void mainscript::DestroyLine(Ball* ball, bool waterEffect_, std::function<void()
     std::vector<Ref<Ball>> list;
     for (Ball* b : GetLine(ball)) list.emplace_back(b);
     ComboCount(ComboCount() + 1);
-    destroyBallsArray(std::move(list), 0.f, false, [callback] {
-        if (callback) callback();
-    });
+    startRoutine(lineEffect(std::move(list), std::move(callback)));
+}
+
+// A line holds the end of the shot like the other effects, so what it cuts off falls before play goes on.
+Routine mainscript::lineEffect(std::vector<Ref<Ball>> line, std::function<void()> callback) {
+    Engine& e = object().engine();
+    Ref<Object> hold = holdShot(e);
+    // Bubbles another batch of this shot has taken are that batch's: a line left with none ends at once.
+    std::erase_if(line, [this](const Ref<Ball>& r) { return !r || findInArray(destroryColorList, r.get()); });
+    std::vector<Ref<Object>> sparks;
+    for (const Ref<Ball>& r : line)
+        sparks.emplace_back(&copyOf(e, "Prefabs/LightSpark", r->transform().position(), nullptr));
+    co_await destroyAndWait(std::move(line));
+    removeAll(e, sparks);
+    if (callback) callback();
+    SeekAndDestroyAloneBall();
+    if (Object* h = hold.get()) e.destroy(*h);
 }
 
 std::vector<Ball*> mainscript::GetLine(Ball* ball) {

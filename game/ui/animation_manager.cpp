@@ -264,6 +264,11 @@ void AnimationManager::StartAfresh() {
     MenuManager::loadScene("map");
 }
 
+void AnimationManager::Share() {
+    click();
+    if (MenuManager::Hooks.shareScore) MenuManager::Hooks.shareScore();
+}
+
 void AnimationManager::SoundOff(Object& mark) {
     const bool turnOff = !mark.activeSelf();
     const float volume = turnOff ? 0.f : 1.f;

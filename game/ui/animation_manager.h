@@ -77,6 +77,8 @@ public:
     void ToggleFullScreen();
     // Wipes the player's store and opens the map again as on the very first run.
     void StartAfresh();
+    // The share button: click, then the score goes to the Facebook feed (MenuHooks::shareScore).
+    void Share();
     // The sound switch; `mark` is the button's "off" indicator. Hidden mark: sound off (volume 0, mark
     // shown); shown mark: sound on (volume 1, mark hidden). Stores "Sound" and sets the mixer's
     // "soundVolume" to 1 (on) or -80 (off).

@@ -258,6 +258,10 @@ Object& buildMenuWin(Object& canvas) {
     ui::button(p, "Retry", "button_blue", "Retry", {-165.f, -360.f}, {300.f, 125.f}, popupAction(m, &AnimationManager::RestartLevel),
                52.f);
     ui::button(p, "Map", "button_blue", "Map", {165.f, -360.f}, {300.f, 125.f}, popupAction(m, &AnimationManager::GoToMap), 52.f);
+    // Beside the score it shares.
+    complete.share = &ui::button(p, "Share", "button_blue", "Share", {320.f, 10.f}, {190.f, 100.f},
+                                 popupAction(m, &AnimationManager::Share), 40.f)
+                          .object();
     popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::NextLevel));
     return popup;
 }

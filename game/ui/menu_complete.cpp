@@ -18,6 +18,7 @@ void MenuComplete::onEnable() {
     for (auto& s : stars) {
         if (s) s->setActive(false);
     }
+    if (share) share->setActive(static_cast<bool>(MenuManager::Hooks.shareScore));
 }
 
 void MenuComplete::OnAnimationFinished() {

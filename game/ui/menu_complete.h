@@ -16,11 +16,13 @@ namespace wb {
 class MenuComplete : public Component {
   public:
     MenuComplete() = default;
-    MenuComplete(const MenuComplete& o) : Component(o), stars(o.stars), score(o.score), best(o.best) {}
+    MenuComplete(const MenuComplete& o)
+        : Component(o), stars(o.stars), score(o.score), best(o.best), share(o.share) {}
 
     std::array<Ref<Object>, 3> stars;  // the gold stars, shown one by one
     Ref<UiText> score;                 // the counting score
     Ref<UiText> best;                  // "Best 1234"; may be empty
+    Ref<Object> share;                 // the share button, shown only where sharing works; may be empty
 
     void onEnable() override;
     // Shows the result of the level just won: the values of the score strip (MenuHooks::hudValues) and

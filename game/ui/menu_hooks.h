@@ -76,6 +76,9 @@ struct MenuHooks {
     std::function<void()> facebookLogin;
     // The menu's logout button: logs out of Facebook and the backend and reloads the map.
     std::function<void()> facebookLogout;
+    // The win menu's share button: shares the level's score to the Facebook feed. Empty (offline): the
+    // button is hidden.
+    std::function<void()> shareScore;
 
     // ---- analytics and ads (empty: nothing reported or shown)
     std::function<void()> reportPreFailedBanner;      // the extra-moves offer was shown

@@ -36,8 +36,10 @@ void SoundBase::loadClips() {
     one(boost_bought, "boost_bought");
     one(rainbow, "rainbow");
     one(aim_boost, "aim_boost");
-    // Sounds of rules the game does not ship yet keep an empty clip: bug, bugDissapier, boiling,
-    // scoringStar, scoring, Boom.
+    one(bug, "bug");
+    one(bugDissapier, "bugDissapier");
+    one(cloud, "cloud");
+    // Sounds of rules the game does not ship yet keep an empty clip: boiling, scoringStar, scoring, Boom.
     auto list = [&a](std::vector<AudioClip>& v, std::initializer_list<const char*> names) {
         v.clear();
         for (const char* n : names) v.push_back(a.clip(n));

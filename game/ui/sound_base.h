@@ -21,7 +21,7 @@ public:
     SoundBase(const SoundBase&) = default;
 
     AudioClip click, powerup_fill, bug, bugDissapier, pops, boiling, hit, kreakWheel, spark, winSound,
-        gameOver, scoringStar, scoring, alert, aplauds, OutOfMoves, Boom, black_hole, coins, lightning,
+        gameOver, scoringStar, scoring, alert, aplauds, OutOfMoves, Boom, black_hole, coins, lightning, cloud,
         bubble_cannon, leaf, wave;
     std::vector<AudioClip> powerup_click, combo, swish, baby, character;
     // The game's own clips beyond the board above: the fire and triple rings, a block losing a layer and a

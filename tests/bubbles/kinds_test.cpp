@@ -100,8 +100,8 @@ TEST_F(PowerupTest, ARainbowShotMatchesEveryColourAndAlwaysLeaves) {
     expectSettled();
 }
 
-// A light bubble clears its row when a match check finds it during play, never while a shot resolves;
-// a cloud bubble changes colour and stays a cloud.
+// A light bubble clears its row when a match check finds it during play, never outside it (here while a
+// level starts); a cloud bubble changes colour and stays a cloud.
 TEST_F(PowerupTest, LightAndCloudBubblesActOnlyDuringPlay) {
     ASSERT_TRUE(openLevel(level("1 1 1 1 1 1 1 1 1 1 1\n2 2 2 2 2 2 2 2 2 2 2\n0 0 0 0 0 0 0 0 0 0 0\n")));
     wb::Ball* light = occupant(1, 5);
@@ -110,10 +110,11 @@ TEST_F(PowerupTest, LightAndCloudBubblesActOnlyDuringPlay) {
     cloud->object().setTag("cloud");
     wb::Ball* activator = occupant(1, 6);
 
-    wb::GameEvent::changeStatus(wb::GameState::BlockedGame);
+    wb::GameEvent::changeStatus(wb::GameState::WaitForPopup);
     for (int i = 0; i < 10; ++i) activator->FindLight(activator->object());
     frames(30);
-    EXPECT_EQ(occupant(1, 5), light) << "not while a shot resolves";
+    EXPECT_EQ(occupant(1, 5), light) << "not outside play";
+    EXPECT_FALSE(wb::shotInPlay());
     EXPECT_EQ(cloud->itemKind().color, wb::ItemColor::BLUE);
 
     wb::GameEvent::changeStatus(wb::GameState::Playing);

@@ -89,7 +89,8 @@ protected:
     void expectSettled() {
         EXPECT_EQ(wb::GameEvent::currentStatus(), wb::GameState::Playing);
         EXPECT_FALSE(wb::anyWaitForDestroy());
-        for (const char* name : {"FireEffect", "Leaf", "WaterEffect", "PowerupRunning"})
+        for (const char* name :
+             {"FireEffect", "Leaf", "WaterEffect", "PowerupRunning", "LightSpark", "Swallowed"})
             EXPECT_EQ(engine.find(name), nullptr) << name << " left behind";
         for (auto [r, c] : occupied()) {
             EXPECT_TRUE(wb::spriteVisible(occupant(r, c)->object())) << "hidden bubble at " << r << "," << c;

@@ -119,6 +119,8 @@ TEST_F(Catalogue, JsonErrorsAreClear) {
          "cat.json item 11: \"score\" must be a whole number"},
         {"negative score", R"({"items": [)" + entries(R"(, {"color": "RED", "score": -1})") + "]}",
          "cat.json item 11: \"score\" must not be negative"},
+        {"unknown tag", R"({"items": [)" + entries(R"(, {"color": "RED", "tag": "Ball"})") + "]}",
+         "cat.json item 11: unknown tag \"Ball\" (light, cloud or black_hole)"},
         {"Extra without power-up", R"({"items": [)" + entries(R"(, {"itemType": "Extra"})") + "]}",
          "cat.json item 11: an Extra kind needs a powerUp"},
         {"power-up on a plain kind",

@@ -21,7 +21,7 @@ class ShippedContent : public LevelFixture {
 
 TEST_F(ShippedContent, CatalogueFollowsTheCodeTable) {
     const auto& items = ItemCatalogue::items();
-    ASSERT_EQ(items.size(), 28u);
+    ASSERT_EQ(items.size(), 32u);
     for (int c = 1; c <= 6; ++c) {
         EXPECT_EQ(items[c].itemType, ItemTypes::Simple);
         EXPECT_EQ(static_cast<int>(items[c].color), c);
@@ -44,6 +44,21 @@ TEST_F(ShippedContent, CatalogueFollowsTheCodeTable) {
     EXPECT_EQ(items[26].appearBallAfterDestroyNum, 27);
     EXPECT_EQ(items[27].itemType, ItemTypes::Breakable);
     EXPECT_EQ(items[27].appearBallAfterDestroyNum, 7);
+    // The special bubbles go by their tag (light, cloud, black hole) or their decoration (the bug); the
+    // cloud and the bug take a palette colour.
+    const struct {
+        int code;
+        const char* tag;
+        ItemColor color;
+    } special[] = {{28, "light", ItemColor{}},
+                   {29, "cloud", ItemColor::random},
+                   {30, "black_hole", ItemColor::Unbreakable},
+                   {31, "", ItemColor::random}};
+    for (const auto& s : special) {
+        EXPECT_EQ(items[s.code].tag, s.tag) << s.code;
+        EXPECT_EQ(items[s.code].color, s.color) << s.code;
+    }
+    EXPECT_EQ(items[31].prefab, "Prefabs/Bug");
 }
 
 TEST_F(ShippedContent, EveryLevelReadsAndIsPlayable) {

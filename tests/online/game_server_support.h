@@ -4,6 +4,7 @@
 // is followed by settling its requests, so every answer is handed out on the next frame and a run is the
 // same whatever the machine's speed.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +42,9 @@
 #include "game/shooting/mainscript.h"
 #include "game/shooting/shot_hooks.h"
 #include "game/telemetry/remote_settings.h"
+#include "server/database.h"
+#include "server/passwords.h"
+#include "support/postgres_cluster.h"
 
 namespace wbtest {
 
@@ -86,6 +92,24 @@ inline int runServer(const std::vector<std::string>& args, const std::string& in
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The database of a test's server: for "sqlite" a file in `folder`; for "postgres" a schema of its own in
+// the test run's PostgreSQL cluster. Empty, with the reason in `why`, when PostgreSQL cannot run here.
+inline std::string testDatabase(const std::string& store, const std::filesystem::path& folder, std::string* why) {
+    if (store == "sqlite") return (folder / "cloud.db").string();
+    std::string base = postgresAddress(why);
+    if (base.empty()) return "";
+    wbserver::initialiseSecrets();
+    const std::string schema = "online_" + wbserver::randomHex(8);
+    std::string error;
+    auto admin = wbserver::openPostgres(base, 1, &error);
+    if (!admin) {
+        if (why) *why = error;
+        return "";
+    }
+    admin->transaction([&](wbserver::Sql& sql) { sql.execute("CREATE SCHEMA " + schema); });
+    return base + "&options=-csearch_path%3D" + schema;
+}
+
 class ServerProcess {
 public:
     // `db`: an SQLite file or a postgresql:// address.
@@ -123,6 +147,31 @@ private:
     pid_t pid_ = 0;
     int port_ = 0;
 };
+
+// A player of the boards made straight through the server's Client API, with a display name and the
+// given statistics ("Level_3" -> 5000); returns its backend id.
+inline std::string boardPlayer(const std::string& url, const std::string& name,
+                               const std::map<std::string, int>& statistics) {
+    httplib::Client http(url);
+    auto login = http.Post(
+        "/Client/LoginWithCustomID",
+        nlohmann::json{{"TitleId", "WUMB"}, {"CustomId", "board-" + name}, {"CreateAccount", true}}.dump(),
+        "application/json");
+    EXPECT_TRUE(login && login->status == 200);
+    if (!login || login->status != 200) return "";
+    auto data = nlohmann::json::parse(login->body)["data"];
+    httplib::Headers auth = {{"X-Authorization", data["SessionTicket"].get<std::string>()}};
+    http.Post("/Client/UpdateUserTitleDisplayName", auth, nlohmann::json{{"DisplayName", name}}.dump(),
+              "application/json");
+    if (!statistics.empty()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& [statistic, value] : statistics) list.push_back({{"StatisticName", statistic}, {"Value", value}});
+        auto r = http.Post("/Client/UpdatePlayerStatistics", auth, nlohmann::json{{"Statistics", list}}.dump(),
+                           "application/json");
+        EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
+    }
+    return data["PlayFabId"].get<std::string>();
+}
 
 inline void clearGameStatics() {
     wb::ShotHooks::reset();

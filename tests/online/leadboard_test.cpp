@@ -177,29 +177,6 @@ TEST(LeadboardFront, KeepsTheFirstRowOfAPlayerAndRecordsEveryPicture) {
 
 // ---- end to end
 
-// A player of the board made straight through the server's Client API.
-std::string boardPlayer(const std::string& url, const std::string& name, int score) {
-    httplib::Client http(url);
-    auto login = http.Post(
-        "/Client/LoginWithCustomID",
-        nlohmann::json{{"TitleId", "WUMB"}, {"CustomId", "board-" + name}, {"CreateAccount", true}}.dump(),
-        "application/json");
-    EXPECT_TRUE(login && login->status == 200);
-    if (!login) return "";
-    auto data = nlohmann::json::parse(login->body)["data"];
-    httplib::Headers auth = {{"X-Authorization", data["SessionTicket"].get<std::string>()}};
-    http.Post("/Client/UpdateUserTitleDisplayName", auth, nlohmann::json{{"DisplayName", name}}.dump(),
-              "application/json");
-    if (score > 0) {
-        auto r = http.Post(
-            "/Client/UpdatePlayerStatistics", auth,
-            nlohmann::json{{"Statistics", {{{"StatisticName", "Level_3"}, {"Value", score}}}}}.dump(),
-            "application/json");
-        EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
-    }
-    return data["PlayFabId"].get<std::string>();
-}
-
 TEST(LeadboardEndToEnd, TheBoardAroundTheSignedInPlayer) {
     wbtest::TempDir serverDir{"wb_board_server_"};
     wbtest::ServerProcess server((serverDir.path() / "cloud.db").string());
@@ -212,9 +189,9 @@ TEST(LeadboardEndToEnd, TheBoardAroundTheSignedInPlayer) {
     const int won = 5000;
     for (int i = 0; i < 14; ++i) {
         const int score = won + (i == 8 ? 50 : 750 - 100 * i);
-        boardPlayer(server.url(), "player" + std::to_string(i), score);
+        wbtest::boardPlayer(server.url(), "player" + std::to_string(i), {{"Level_3", score}});
     }
-    boardPlayer(server.url(), "noscore", 0);
+    wbtest::boardPlayer(server.url(), "noscore", {});
 
     // Without a score of its own the player sees the top of the board.
     wb::MenuManager::OnMenuLeadboard.raise();
@@ -273,6 +250,76 @@ TEST(LeadboardEndToEnd, TheBoardAroundTheSignedInPlayer) {
         if (NetworkManager::IsYou(r.userID)) continue;
         EXPECT_EQ(wb::online::NetworkFriendsManager::findPicture(r.userID)->picture,
                   wb::online::defaultAvatarArt("", r.userID));
+    }
+}
+
+// The entries of the strip under `menu`, as the player sees them: place, name and score.
+struct ShownEntry {
+    std::string place, name, score;
+};
+std::vector<ShownEntry> stripOf(wb::Engine& engine, const char* menu) {
+    std::vector<ShownEntry> out;
+    wb::Object* popup = engine.find(menu, true);
+    wb::Object* strip = popup ? popup->findChild("Leadboard") : nullptr;
+    auto* manager = strip ? strip->getComponent<LeadboardManager>() : nullptr;
+    if (!manager) return out;
+    for (const auto& e : manager->playerIconsList) {
+        if (e) out.push_back({e->place->text(), e->playerName->text(), e->score->text()});
+    }
+    return out;
+}
+
+TEST(LeadboardEndToEnd, TheWinMenuShowsTheNewBestAndTheFailMenuTheBoard) {
+    wbtest::TempDir serverDir{"wb_board_server_"};
+    wbtest::ServerProcess server((serverDir.path() / "cloud.db").string());
+    server.start();
+    for (int score : {90000, 1, 2}) wbtest::boardPlayer(server.url(), "p" + std::to_string(score), {{"Level_3", score}});
+    wbtest::TempDir dir;
+    wbtest::Device d(dir.path(), server.url(), 3);
+    ASSERT_TRUE(d.framesUntil([&] { return d.loggedIn() && !d.busy(); }));
+
+    // The first score of the player on this level: the win menu's board has it, second after the 90000.
+    ASSERT_TRUE(d.win(3000));
+    const std::string won = std::to_string(wb::mainscript::score);
+    ASSERT_TRUE(d.framesUntil([&] { return stripOf(d.engine(), "MenuWin").size() == 4; }));
+    auto shown = stripOf(d.engine(), "MenuWin");
+    EXPECT_EQ(shown[0].score, "90000");
+    EXPECT_EQ(shown[1].place, "2");
+    EXPECT_EQ(shown[1].name, "YOU");
+    EXPECT_EQ(shown[1].score, won);
+    EXPECT_EQ(shown[3].place, "4");
+
+    // The fail menu shows the board too (the player's best from the win).
+    wb::GameEvent::changeStatus(wb::GameState::GameOver);
+    ASSERT_TRUE(d.framesUntil([&] { return stripOf(d.engine(), "MenuFailed").size() == 4; }));
+    shown = stripOf(d.engine(), "MenuFailed");
+    EXPECT_EQ(shown[1].name, "YOU");
+    EXPECT_EQ(shown[1].score, won);
+}
+
+TEST(LeadboardStrip, OfflineTheMenusShowTheLocalBestBelowTheirPanels) {
+    wbtest::TempDir dir;
+    wbtest::Device d(dir.path(), "", 3);
+    ASSERT_TRUE(d.win(2000));
+    d.frames(5);
+    const int best = d.store().getInt(wb::keys::score(3), 0);
+    ASSERT_GT(best, 0);
+    wb::Object* win = d.engine().find("MenuWin", true);
+    ASSERT_NE(win, nullptr);
+    wb::Object* label = win->findChild("Leadboard/Slot/Score");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getComponent<wb::UiText>()->text(), "Your best: " + std::to_string(best));
+
+    // Each strip sits below its menu's panel and on the screen (1920 reference pixels high).
+    for (const char* menu : {"MenuWin", "MenuFailed"}) {
+        SCOPED_TRACE(menu);
+        wb::Object* popup = d.engine().find(menu, true);
+        ASSERT_NE(popup, nullptr);
+        auto* panel = popup->findChild("Panel")->getComponent<wb::RectTransform>();
+        auto* strip = popup->findChild("Leadboard")->getComponent<wb::RectTransform>();
+        const float panelBottom = panel->position().y - panel->size().y / 2;
+        EXPECT_LT(strip->position().y + strip->size().y / 2, panelBottom);
+        EXPECT_GT(strip->position().y - strip->size().y / 2, -960.f);
     }
 }
 

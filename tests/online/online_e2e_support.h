@@ -20,25 +20,11 @@ class OnlineServerTest : public ::testing::TestWithParam<std::string> {
 protected:
     std::string database() const { return database_; }
     void SetUp() override {
-        if (GetParam() == "sqlite") {
-            database_ = (serverDir_.path() / "cloud.db").string();
-        } else {
-            std::string reason;
-            std::string base = wbtest::postgresAddress(&reason);
-            if (base.empty()) {
-                if (std::getenv("WB_SKIP_POSTGRES"))
-                    GTEST_SKIP() << "PostgreSQL skipped by WB_SKIP_POSTGRES: " << reason;
-                FAIL() << "PostgreSQL cannot run: " << reason
-                       << " (set WB_SKIP_POSTGRES=1 to skip it knowingly)";
-            }
-            // A schema of its own in the shared cluster.
-            wbserver::initialiseSecrets();
-            const std::string schema = "online_" + wbserver::randomHex(8);
-            std::string error;
-            auto admin = wbserver::openPostgres(base, 1, &error);
-            ASSERT_TRUE(admin) << error;
-            admin->transaction([&](wbserver::Sql& sql) { sql.execute("CREATE SCHEMA " + schema); });
-            database_ = base + "&options=-csearch_path%3D" + schema;
+        std::string reason;
+        database_ = testDatabase(GetParam(), serverDir_.path(), &reason);
+        if (database_.empty()) {
+            if (std::getenv("WB_SKIP_POSTGRES")) GTEST_SKIP() << "PostgreSQL skipped by WB_SKIP_POSTGRES: " << reason;
+            FAIL() << "PostgreSQL cannot run: " << reason << " (set WB_SKIP_POSTGRES=1 to skip it knowingly)";
         }
         server_ = std::make_unique<ServerProcess>(database());
         server_->addDevAccount("ana", "ana-secret");

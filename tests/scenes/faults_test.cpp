@@ -6,8 +6,10 @@
 #include "engine/graphics.h"
 #include "game/bubbles/ball.h"
 #include "game/rules/targets.h"
+#include "game/scenes/map_scene.h"
 #include "game/scenes/visuals.h"
 #include "game/ui/background.h"
+#include "game/ui/level_map.h"
 #include "game/shooting/launcher_slot.h"
 #include "game/ui/popup_keys.h"
 #include "scenes_support.h"
@@ -315,6 +317,22 @@ TEST_F(FaultsTest, NextLevelOpensTheLevelAfterTheOnePlayed) {
                   "Level " + std::to_string(c.opens));
         store->deleteAll();
     }
+}
+
+// The map holds a marker for every shipped level file (the special bubbles' levels after 100 too), and
+// winning the last of them opens the congratulations on the way back.
+TEST_F(FaultsTest, TheLastShippedLevelWonOpensTheCongratulations) {
+    const int shipped = wb::countLevelFiles(*engine);
+    ASSERT_GE(shipped, 105);
+    returningPlayer(5);
+    winStars({shipped - 1, shipped});
+    store->setInt(keys::Won, 1);
+    store->setInt(keys::OpenLevel, shipped + 1);
+    store->save();
+    engine->loadSceneNow("map");
+    ASSERT_TRUE(runUntil([&] { return open("Canvas/MenuCongratulations"); }, 3.0));
+    ASSERT_TRUE(wb::LevelMap::Instance);
+    EXPECT_EQ(wb::LevelMap::Instance->levelCount(), shipped);
 }
 
 // ---- a level file that cannot be read -------------------------------------------------------------------

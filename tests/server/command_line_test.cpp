@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -92,10 +93,28 @@ TEST(CommandLineTest, DevelopmentAccountsMadeByCommandSignInOnTheServer) {
     auto signedIn = client.Post("/Client/LoginWithFacebook", login.dump(), "application/json");
     ASSERT_TRUE(signedIn);
     EXPECT_EQ(signedIn->status, 200) << signedIn->body;
+    // A shared score, then the posts command lists it: number, time, account, tags, caption, link.
+    nlohmann::json post = {{"link", "https://wumbleton.example/get"},
+                           {"caption", "I just scored 4200 points! Try to beat me!"},
+                           {"message", "first line\nsecond line"},
+                           {"ref", "level_3"}};
+    httplib::Headers bearer = {{"Authorization", "Bearer " + token}};
+    auto shared = client.Post("/graph/me/feed", bearer, post.dump(), "application/json");
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->status, 200) << shared->body;
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    auto [listed, listing] = run(db + " posts", "");
+    EXPECT_EQ(listed, 0) << listing;
+    EXPECT_NE(listing.find("  ana  level_3  \"I just scored 4200 points! Try to beat me!\"  "
+                           "https://wumbleton.example/get  \"first line second line\"\n"),
+              std::string::npos)
+        << listing;
+    EXPECT_TRUE(listing.starts_with("1  ")) << listing;
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 1) << "one post, one line";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Facebook stand-in, and the Graph subset the game reads.
 #include <httplib.h>
 
+#include "server/database.h"
 #include "server_support.h"
 
 namespace {
@@ -118,6 +119,67 @@ TEST_P(SocialTest, EqualScoresKeepTheOrderInWhichTheyWereReached) {
     EXPECT_TRUE(empty.data()["Leaderboard"].empty());
     EXPECT_EQ(post("GetLeaderboard", {{"StatisticName", "Level_4"}}, players[0].ticket).errorCode(),
               1000);  // no start
+}
+
+// Places come from counts kept per band of values: they must match a plain count of the board whatever the
+// values (negative, at the bands' edges, at the 32-bit ends) and however the values move, also after a
+// store whose counts are missing is opened again.
+TEST_P(SocialTest, PlacesMatchTheBoardAsValuesMoveAcrossBands) {
+    struct Move {
+        int player;
+        int64_t value;
+    };
+    const std::vector<int64_t> start = {-2147483648LL, -1025, -1024, -1, 0, 1023, 1024, 1024, 5000, 2147483647LL};
+    const std::vector<std::vector<Move>> rounds = {
+        {},
+        {{0, 2147483647LL}, {4, 1023}},       // up to the top; into a tie at a band's edge
+        {{9, -2147483648LL}, {6, 1023}},      // down to the bottom; down one band into the tie
+        {{5, 1023}, {2, 999999}, {7, -3000}}, // the same value again keeps its place
+    };
+    std::vector<Player> players;
+    std::vector<int64_t> values = start;
+    std::vector<int64_t> reached(start.size());
+    for (size_t i = 0; i < start.size(); ++i) {
+        players.push_back(device("bands-" + std::to_string(i)));
+        advanceSeconds(1);
+        reached[i] = now_.load();
+        post("UpdatePlayerStatistics", {{"Statistics", {{{"StatisticName", "Level_9"}, {"Value", start[i]}}}}},
+             players[i].ticket);
+    }
+    auto expectPlaces = [&](const std::string& when) {
+        for (size_t i = 0; i < players.size(); ++i) {
+            int64_t above = 0;
+            for (size_t j = 0; j < players.size(); ++j) {
+                const bool before = values[j] > values[i] ||
+                                    (values[j] == values[i] &&
+                                     (reached[j] < reached[i] || (reached[j] == reached[i] && players[j].id < players[i].id)));
+                above += j != i && before;
+            }
+            auto reply = post("GetLeaderboardAroundPlayer", {{"StatisticName", "Level_9"}, {"MaxResultsCount", 1}},
+                              players[i].ticket);
+            ASSERT_EQ(reply.status, 200) << reply.body.dump();
+            EXPECT_EQ(reply.data()["Leaderboard"][0]["Position"], above) << when << ", player " << i;
+        }
+    };
+    for (size_t r = 0; r < rounds.size(); ++r) {
+        advanceSeconds(10);
+        for (const Move& m : rounds[r]) {
+            advanceSeconds(1);
+            if (values[m.player] != m.value) reached[m.player] = now_.load();
+            values[m.player] = m.value;
+            post("UpdatePlayerStatistics", {{"Statistics", {{{"StatisticName", "Level_9"}, {"Value", m.value}}}}},
+                 players[m.player].ticket);
+        }
+        expectPlaces("round " + std::to_string(r));
+    }
+    // A store written before the counts existed: they are counted when a server opens it.
+    std::string error;
+    auto db = wbserver::openDatabase(config_.database, &error);
+    ASSERT_TRUE(db) << error;
+    db->transaction([](wbserver::Sql& sql) { sql.execute("DELETE FROM board_bands"); });
+    server_ = startAnother();
+    ASSERT_TRUE(server_);
+    expectPlaces("counted again");
 }
 
 // Ana and Bob are development friends who both play; Cyd is Ana's friend but never signed in.

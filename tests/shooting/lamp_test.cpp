@@ -77,7 +77,7 @@ TEST_F(LampTest, ALampIsFullAfterExactlyItsCount) {
 }
 
 // A press on a full lamp during play gives the launcher bubble the lamp's power-up and empties the lamp;
-// a press on a launcher bubble that already carries a power-up or the rainbow keeps the charge.
+// a press on a launcher bubble that already carries a power-up, the rainbow or a bug keeps the charge.
 TEST_F(LampTest, APressHandsThePowerupToTheLauncherBubbleOnce) {
     wb::GameEvent::changeStatus(wb::GameState::Playing);
     fire->OnClick();
@@ -99,15 +99,20 @@ TEST_F(LampTest, APressHandsThePowerupToTheLauncherBubbleOnce) {
     EXPECT_TRUE(triple->full()) << "the charge stays";
     EXPECT_EQ(applied, std::vector<wb::Powerups>{wb::Powerups::FIRE}) << "told only of the power given";
 
-    // The same with a rainbow bubble in the launcher.
-    ASSERT_TRUE(openLevel(level("1 2 3 1 2 3 1 2 3 1 2\n0 0 0 0 0 0 0 0 0 0 0\n")
-                              .replace(level("").find("POWERUPS 0/0/0/0"), 16, "POWERUPS 1/0/0/0")));
-    fire = lampFor("Lamp_FIRE");
-    pops(wb::ItemColor::RED, 15);
-    launchBall()->SetBoost(wb::BoostType::ColorBallBoost);
-    fire->OnClick();
-    EXPECT_EQ(launchBall()->PowerUp(), wb::Powerups::NONE);
-    EXPECT_TRUE(fire->full());
+    // The same with a rainbow bubble or a bug shot in the launcher.
+    const std::function<void(wb::Ball&)> launchers[] = {
+        [](wb::Ball& b) { b.SetBoost(wb::BoostType::ColorBallBoost); },
+        [](wb::Ball& b) { b.BecomeBug(wb::ItemColor::BLUE); }};
+    for (const auto& make : launchers) {
+        ASSERT_TRUE(openLevel(level("1 2 3 1 2 3 1 2 3 1 2\n0 0 0 0 0 0 0 0 0 0 0\n")
+                                  .replace(level("").find("POWERUPS 0/0/0/0"), 16, "POWERUPS 1/0/0/0")));
+        fire = lampFor("Lamp_FIRE");
+        pops(wb::ItemColor::RED, 15);
+        make(*launchBall());
+        fire->OnClick();
+        EXPECT_EQ(launchBall()->PowerUp(), wb::Powerups::NONE);
+        EXPECT_TRUE(fire->full());
+    }
 }
 
 

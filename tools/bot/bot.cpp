@@ -207,6 +207,48 @@ float extrasValue(const FieldModel& f, std::size_t landing) {
     return v;
 }
 
+// What the special bubbles around cell `landing` make of a shot landing there: a light beside it clears
+// its row (worth its bubbles), a black hole beside it may swallow the shot on the way in.
+float specialsValue(const FieldModel& f, std::size_t landing) {
+    float v = 0.f;
+    for (std::size_t j : f.around(landing)) {
+        const Ball* b = f.at[j];
+        if (!b) continue;
+        if (b->object().compareTag("black_hole")) v -= 4.f;
+        if (b->object().compareTag("light")) {
+            const std::size_t row = j / static_cast<std::size_t>(creatorBall::columns);
+            int n = 0;
+            for (int col = 0; col < creatorBall::columns; ++col)
+                n += f.at[row * static_cast<std::size_t>(creatorBall::columns) +
+                          static_cast<std::size_t>(col)] != nullptr;
+            v += 10.f + 3.f * static_cast<float>(n);
+        }
+    }
+    return v;
+}
+
+// A bug shot flies on through the field: the bubbles of its colour its path passes within reach of are
+// eaten. The path is followed in small steps with the wall bounces, up to the top border.
+float bugValue(const FieldModel& f, Vec2 from, Vec2 dir, ItemColor color, float topY, const mainscript& m) {
+    constexpr float kReach = 0.62f, kStep = 0.1f;
+    std::vector<char> eaten(f.at.size(), 0);
+    int n = 0;
+    Vec2 p = from;
+    for (int i = 0; i < 400 && p.y < topY; ++i) {
+        p = p + dir * kStep;
+        if ((p.x <= m.leftBorder && dir.x < 0.f) || (p.x >= m.rightBorder && dir.x > 0.f)) dir.x = -dir.x;
+        for (std::size_t j = 0; j < f.at.size(); ++j) {
+            const Ball* b = f.at[j];
+            if (!b || eaten[j] || b->itemKind().color != color) continue;
+            if (Vec2::distance(p, b->transform().position()) <= kReach) {
+                eaten[j] = 1;
+                ++n;
+            }
+        }
+    }
+    return 5.f * static_cast<float>(n);
+}
+
 std::optional<Candidate> chooseShot(Random& rnd) {
     mainscript* m = mainscript::Instance();
     creatorBall* c = creatorBall::Instance.get();
@@ -228,6 +270,18 @@ std::optional<Candidate> chooseShot(Random& rnd) {
         const Vec2 aim = screenToWorld(screen);
         const AimLine line = DrawLine::computeLine(O, aim, m->lowerLineAngle, m->topBorderForTouchInput);
         if (!line.shown) continue;
+        if (launch->isBugShot()) {
+            // The shot flies toward its predicted cell when the line ends on a bubble without a bounce.
+            Vec2 to = aim;
+            if (line.ball && !line.bounced) {
+                if (Square* l = DrawLine::landingCell(line.W2, line.ball.get(), O))
+                    to = l->transform().position();
+            }
+            const float v =
+                bugValue(field, O, (to - O).normalized(), color, topY, *m) + rnd.rangeFloat(0.f, 0.25f);
+            if (!best || v > best->value) best = Candidate{screen, v};
+            continue;
+        }
         if (!line.ball) {
             // Nothing to aim at on this line (a gap to the top border): a last resort.
             const float v = -1.f + rnd.rangeFloat(0.f, 0.25f);
@@ -243,7 +297,9 @@ std::optional<Candidate> chooseShot(Random& rnd) {
         float v = power != Powerups::NONE ? powerValue(field, li, power)
                   : launch->colorBoost    ? valueOf(field, li, color, topY)
                                           : valueOf(field, li, color, topY) + extrasValue(field, li);
-        v += rnd.rangeFloat(0.f, 0.25f);
+        // A shot aimed at a black hole is lost whatever it would have done.
+        if (line.ball->object().compareTag("black_hole")) v = -20.f;
+        v += specialsValue(field, li) + rnd.rangeFloat(0.f, 0.25f);
         if (!best || v > best->value) best = Candidate{screen, v};
     }
     return best;

@@ -1,0 +1,133 @@
+// Sharing a score, end to end against the real server: the win menu's share button puts the level's score
+// on the development provider's feed under the player's account; logged out, the Facebook login comes
+// first and the share follows that login only; offline the menu has no share button.
+#include <gtest/gtest.h>
+
+#include "engine/ui.h"
+#include "game/online/alert_dialog.h"
+#include "game/online/network_manager.h"
+#include "game_server_support.h"
+#include "server/server.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using wbtest::Device;
+using wbtest::ServerProcess;
+using wbtest::TempDir;
+
+class ShareEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_.addDevAccount("ana", "ana-secret");
+        server_.addDevAccount("bob", "bob-secret");
+        server_.start();
+    }
+
+    std::vector<wbserver::DevPost> posts() {
+        wbserver::ServerConfig config;
+        config.database = db_;
+        std::string error;
+        auto kept = wbserver::devPosts(config, &error);
+        EXPECT_TRUE(kept) << error;
+        return kept.value_or(std::vector<wbserver::DevPost>{});
+    }
+
+    static wb::Object* shareButton(Device& d) {
+        wb::Object* menu = d.engine().find("MenuWin", true);
+        return menu ? menu->findChild("Panel/Share") : nullptr;
+    }
+
+    // Presses the win menu's share button; false when it is not there to press.
+    static bool pressShare(Device& d) {
+        wb::Object* button = shareButton(d);
+        if (!button || !button->activeInHierarchy()) return false;
+        button->getComponent<wb::UiButton>()->activate();
+        return true;
+    }
+
+    static bool alertShown(Device& d, const std::string& title) {
+        for (wb::Object* a : d.alerts()) {
+            if (wb::online::alertTitle(*a) == title) return true;
+        }
+        return false;
+    }
+
+    static std::string caption(int score) {
+        return "I just scored " + std::to_string(score) + " points! Try to beat me!";
+    }
+
+    TempDir serverDir_{"wb_share_server_"};
+    std::string db_ = (serverDir_.path() / "cloud.db").string();
+    ServerProcess server_{db_};
+};
+
+TEST_F(ShareEndToEnd, TheWonScoreLandsOnTheFeedOfTheSignedInPlayer) {
+    TempDir dir;
+    Device d(dir.path(), server_.url(), 3);
+    ASSERT_TRUE(d.framesUntil([&] { return d.loggedIn() && !d.busy(); }));
+    d.account = wb::online::DevCredentials{"ana", "ana-secret"};
+    d.facebookLogin();
+    ASSERT_TRUE(d.framesUntil(
+        [&] { return d.authType() == wb::online::Authtypes::Facebook && d.loggedIn() && !d.busy(); }));
+    ASSERT_TRUE(d.win(4321));
+    const int score = wb::mainscript::score;
+    ASSERT_TRUE(d.framesUntil([&] { return pressShare(d); }));
+    ASSERT_TRUE(d.framesUntil([&] { return alertShown(d, "Shared"); }));
+
+    auto kept = posts();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].account, "ana");
+    EXPECT_EQ(kept[0].ref, "level_3");
+    EXPECT_EQ(kept[0].caption, caption(score));
+    EXPECT_EQ(kept[0].name, "Wumbleton");
+    EXPECT_EQ(kept[0].description, "Wumbleton");
+    EXPECT_EQ(kept[0].link, "https://wumbleton.example/get");
+}
+
+TEST_F(ShareEndToEnd, LoggedOutTheShareFollowsTheNextFacebookLoginOnly) {
+    TempDir dir;
+    Device d(dir.path(), server_.url(), 3);
+    ASSERT_TRUE(d.framesUntil([&] { return d.loggedIn() && !d.busy(); }));
+    ASSERT_TRUE(d.win(2500));
+    const int score = wb::mainscript::score;
+
+    // The player cancels the login the share opened: nothing is posted, now or at a later login.
+    d.account.reset();
+    ASSERT_TRUE(d.framesUntil([&] { return pressShare(d); }));
+    d.frames(30);
+    EXPECT_TRUE(posts().empty());
+    wb::online::NetworkManager::OnLoginEvent.raise();
+    d.frames(10);
+    EXPECT_TRUE(posts().empty()) << "a cancelled login drops the share";
+
+    // Shared again, this time signing in: the score goes out once the login is through.
+    d.account = wb::online::DevCredentials{"bob", "bob-secret"};
+    ASSERT_TRUE(pressShare(d));
+    ASSERT_TRUE(d.framesUntil([&] { return alertShown(d, "Shared"); }));
+    EXPECT_EQ(d.authType(), wb::online::Authtypes::Facebook);
+    auto kept = posts();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].account, "bob");
+    EXPECT_EQ(kept[0].ref, "level_3");
+    EXPECT_EQ(kept[0].caption, caption(score));
+
+    // Later logins share nothing more.
+    wb::online::NetworkManager::OnLoginEvent.raise();
+    d.frames(30);
+    EXPECT_EQ(posts().size(), 1u);
+}
+
+TEST(ShareOffline, TheWinMenuHasNoShareButton) {
+    TempDir dir;
+    Device d(dir.path(), "", 3);
+    ASSERT_TRUE(d.win(1000));
+    d.frames(5);
+    wb::Object* menu = d.engine().find("MenuWin", true);
+    ASSERT_NE(menu, nullptr);
+    wb::Object* button = menu->findChild("Panel/Share");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->activeSelf());
+}
+
+}  // namespace
