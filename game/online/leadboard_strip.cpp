@@ -98,6 +98,13 @@ void LeadboardManager::onEnable() {
     loaded_ = NetworkManager::OnLevelLeadboardLoaded.subscribe([this] { ShowLeadboard(); });
     logInfo("leadboard enable");
     NetworkManager::leadboardList.clear();
+    // Signed in, the band waits for a board to show: a level nobody has scored on brings none, and an
+    // empty band would only cover the map.
+    showBand(!signedIn());
+}
+
+void LeadboardManager::showBand(bool shown) {
+    if (Object* back = object().findChild("Back")) back->setActive(shown);
 }
 
 void LeadboardManager::onDisable() {
@@ -114,6 +121,7 @@ void LeadboardManager::clearEntries() {
 
 void LeadboardManager::ShowLeadboard() {
     clearEntries();
+    showBand(true);
     auto& rows = NetworkManager::leadboardList;
     std::stable_sort(
         rows.begin(), rows.end(),

@@ -60,6 +60,7 @@ public:
 
 private:
     void clearEntries();
+    void showBand(bool shown);  // the strip's background
     Subscription loaded_;
 };
 

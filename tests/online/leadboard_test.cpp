@@ -273,6 +273,30 @@ std::vector<ShownEntry> stripOf(wb::Engine& engine, const char* menu) {
     return out;
 }
 
+// Signed in on a level nobody has scored on, the pre-level menu shows no empty band over the map; the band
+// comes with the first board that has a row.
+TEST(LeadboardEndToEnd, ABoardNobodyScoredOnShowsNoEmptyBand) {
+    wbtest::TempDir serverDir{"wb_board_server_"};
+    wbtest::ServerProcess server((serverDir.path() / "cloud.db").string());
+    server.start();
+    wbtest::TempDir dir;
+    wbtest::Device d(dir.path(), server.url(), 3, "map");
+    ASSERT_TRUE(d.framesUntil([&] { return d.loggedIn() && !d.busy(); }));
+    wb::Object* menu = d.engine().find("MenuPlay", true);
+    ASSERT_NE(menu, nullptr);
+    menu->setActive(true);
+    wb::MenuManager::OnMenuLeadboard.raise();
+    d.frames(120);  // the board's empty answer is in
+    wb::Object* back = menu->findChild("Leadboard")->findChild("Back");
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->activeSelf()) << "an empty board shows no band";
+
+    wbtest::boardPlayer(server.url(), "ana", {{"Level_3", 700}});
+    wb::MenuManager::OnMenuLeadboard.raise();
+    ASSERT_TRUE(d.framesUntil([&] { return stripOf(d.engine(), "MenuPlay").size() == 1; }));
+    EXPECT_TRUE(back->activeSelf());
+}
+
 TEST(LeadboardEndToEnd, TheWinMenuShowsTheNewBestAndTheFailMenuTheBoard) {
     wbtest::TempDir serverDir{"wb_board_server_"};
     wbtest::ServerProcess server((serverDir.path() / "cloud.db").string());
