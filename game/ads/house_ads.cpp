@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/ui.h"
+#include "game/ui/popup_keys.h"
 #include "game/ui/ui_kit.h"
 
 namespace wb {
@@ -148,6 +149,9 @@ void HouseAds::buildOverlay(const HouseAdCard& card) {
     countdown_ = &ui::label(panel, "Countdown", "", {0.f, -360.f}, {720.f, 90.f}, 52.f, ui::kBody,
                             ui::kCaptionOutline, 0.f);
     closeButton_ = &ui::closeButton(panel, size, [this] { close(); });
+    // The back key does what the X does, and only when the X is there.
+    popupKeys(
+        popup, [this] { close(); }, nullptr);
     overlay_ = &root;
 }
 

@@ -150,6 +150,9 @@ void Ball::destroy(bool destroyAnyway, const std::vector<Powerups>* disablePower
     if (!destroyAnyway && k.itemType == ItemTypes::Breakable && k.appearBallAfterDestroyNum >= 1) {
         Destroyed(false);
         OpenBreakableBall();
+        // The block stays in the field, opened by one layer: the shot no longer waits for it to go.
+        if (mainscript* m = mainscript::Instance())
+            std::erase_if(m->destroyingBalls, [this](const Ref<Ball>& r) { return r.get() == this; });
         if (callback) callback();
         return;
     }

@@ -172,8 +172,12 @@ void FacebookManager::HandleResult(const SocialLoginResult* result) {
         status = "Error - Check log for details";
         lastResponse = "Error Response:\n" + result->Error;
     } else if (result->Cancelled) {
+        // The player closed the login: nothing went wrong, so no error card.
         status = "Cancelled - Check log for details";
         lastResponse = "Cancelled Response:\n" + result->RawResult;
+        logInfo(lastResponse);
+        hideBusy();
+        return;
     } else if (!result->RawResult.empty()) {
         status = "Success - Check log for details";
         lastResponse = "Success Response:\n" + result->RawResult;

@@ -143,6 +143,12 @@ void LeadboardManager::ShowLeadboard() {
         }
     }
     if (scrollRect) scrollRect->clamp();
+    // A board nobody has scored on yet says so rather than leaving an empty band.
+    if (Object* slot = object().findChild("Slot")) {
+        if (Object* s = slot->findChild("Score")) {
+            if (auto* text = s->getComponent<UiText>()) text->setText(shown == 0 ? kNoScoresYet : "");
+        }
+    }
 }
 
 // ---- Offlineleadboard

@@ -71,6 +71,9 @@ public:
 };
 
 // Builds the strip (object "Leadboard") and the offline label under `popup`, below its panel.
+// What a signed-in player's strip says when nobody has a score on the level yet.
+inline constexpr const char* kNoScoresYet = "No scores yet: be the first!";
+
 Object& buildLeadboardStrip(Object& popup);
 // Adds the strip to the scene's pre-level, win and fail menus ("MenuPlay", "MenuWin", "MenuFailed") that
 // have none yet.

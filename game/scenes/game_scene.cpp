@@ -83,10 +83,14 @@ void buildGameScene(Engine& e) {
     top.transform().setLocalPosition(kTopBorderLocal);
     attachSprite(top, "top_border", kTopBorderSize, 5, SortingLayers::kField, kTopBorderArtOffset);
 
-    Object& left =
-        spriteObject(e, "WallLeft", kWallLeftPosition, "wall_left", kWallSize, 5, SortingLayers::kField);
-    Object& right =
-        spriteObject(e, "WallRight", kWallRightPosition, "wall_right", kWallSize, 5, SortingLayers::kField);
+    // The walls are drawn over the whole field (bubbles, their decorations and effects), so the outer
+    // bubbles of a wide or grown wheel pass behind them while it turns; behind everything else in front
+    // (pots, aim line, score labels, creatures on their way down).
+    constexpr int kWallOrder = -10;
+    Object& left = spriteObject(e, "WallLeft", kWallLeftPosition, "wall_left", kWallSize, kWallOrder,
+                                SortingLayers::kFront);
+    Object& right = spriteObject(e, "WallRight", kWallRightPosition, "wall_right", kWallSize, kWallOrder,
+                                 SortingLayers::kFront);
     left.setLayer(Layers::kSideBorder);
     right.setLayer(Layers::kSideBorder);
     const float potLeft = kCameraPosition.x - kViewWidth * 0.5f + kPotSize.x * 0.5f;

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "ads/ads_support.h"
+#include "engine/input.h"
 #include "engine/ui.h"
+#include "game/ui/popup_keys.h"
 
 namespace {
 
@@ -32,6 +34,30 @@ TEST_F(HouseAdsTest, InterstitialOnTheWayToTheMapClosesOnlyAfterItsWait) {
     engine->loadSceneNow("map");
     frames(1);
     EXPECT_TRUE(ads->showing());
+}
+
+// The back key does what the X does: nothing while the wait runs, then it closes the interstitial.
+TEST_F(HouseAdsTest, EscapeClosesTheInterstitialOnlyOnceItsCloseButtonShows) {
+    seconds(0.5f);
+    for (int i = 0; i < 3; ++i) {
+        engine->loadSceneNow("game");
+        frames(1);
+    }
+    engine->loadSceneNow("map");
+    engine->find("Canvas")->addComponent<wb::KeyRouter>();
+    frames(1);
+    ASSERT_TRUE(ads->showing());
+    auto escape = [&] {
+        engine->input().queue({wb::InputEvent::Type::keyDown, {}, wb::Key::escape});
+        frames(1);
+        engine->input().queue({wb::InputEvent::Type::keyUp, {}, wb::Key::escape});
+        frames(1);
+    };
+    escape();
+    EXPECT_TRUE(ads->showing()) << "not before its wait";
+    seconds(ads->interstitialCloseDelay + 0.1f);
+    escape();
+    EXPECT_FALSE(ads->showing());
 }
 
 TEST_F(HouseAdsTest, NoInterstitialForNewPlayersOrWithoutOneReady) {

@@ -38,6 +38,42 @@ TEST_F(PowerupTest, EachHitOpensOneLayerOfABlock) {
     }
 }
 
+// A ring of fire (or a triple's) that takes in a chained bubble opens its chains and leaves it standing:
+// the shot must not wait for it to go. With the last move spent that way the level still ends (out of
+// moves); with moves left the shot ends and gives the level-end rule its turn again.
+TEST_F(PowerupTest, ARingThatOpensABlockStillEndsTheShot) {
+    struct Case {
+        const char* ring;
+        int moves;
+        int chainRow;  // at the ring's reach, still hanging from the row above it
+    } cases[] = {{"14", 1, 1}, {"17", 1, 2}, {"14", 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ring) + ", moves " + std::to_string(c.moves));
+        std::string text = level(with(with(fullRows(4, "2"), 3, 5, c.ring), c.chainRow, 5, "18") + emptyRows(2), c.moves);
+        text.replace(text.find("STARS 100/200/300"), 17, "STARS 90000/95000/99000");
+        ASSERT_TRUE(openLevel(text));
+        setLaunchColor(wb::ItemColor::YELLOW);
+        std::optional<wb::Vec2> aim = aimForCell(4, 5);
+        ASSERT_TRUE(aim);
+        shootAt(*aim);
+        bool outOfMoves = false, resolved = false;
+        for (int i = 0; i < 900 && !outOfMoves && !resolved; ++i) {
+            frames(1);
+            outOfMoves = wb::GameEvent::currentStatus() == wb::GameState::OutOfMoves;
+            resolved = c.moves > 1 && main().readyToShoot() && !main().block;
+        }
+        EXPECT_EQ(wb::Ball::powerupsRun, 1) << "the ring ran";
+        ASSERT_NE(occupant(c.chainRow, 5), nullptr);
+        EXPECT_EQ(occupant(c.chainRow, 5)->itemKind().itemType, wb::ItemTypes::Simple) << "the chains opened";
+        if (c.moves == 1) {
+            EXPECT_TRUE(outOfMoves) << "the last move never ended the level";
+        } else {
+            EXPECT_TRUE(resolved) << "the shot still holds the level-end rule back";
+        }
+        wb::Ball::powerupsRun = 0;
+    }
+}
+
 // A rainbow shot matches whatever colours it touches (a pair is enough) and leaves with them; next to
 // blocks it opens them and disappears by itself.
 TEST_F(PowerupTest, ARainbowShotMatchesEveryColourAndAlwaysLeaves) {

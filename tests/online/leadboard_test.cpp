@@ -44,6 +44,7 @@ struct StripCase {
     std::size_t entries;
     float scroll;
     int youAt;  // entry showing "YOU", -1: none
+    std::string note = "";  // the strip's own line
 };
 
 TEST(LeadboardStrip, LaysOutRowsBestFirstAndScrollsToThePlayer) {
@@ -55,7 +56,9 @@ TEST(LeadboardStrip, LaysOutRowsBestFirstAndScrollsToThePlayer) {
          {{"a", "A", "", 0, 0, "", ""}, {"b", "B", "", 1, 0, "", ""}},
          0,
          1.f,
-         -1},
+         -1,
+         wb::online::kNoScoresYet},
+        {"nobody on the board yet", {}, 0, 0.f, -1, wb::online::kNoScoresYet},
     };
     for (const StripCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -76,6 +79,7 @@ TEST(LeadboardStrip, LaysOutRowsBestFirstAndScrollsToThePlayer) {
             NetworkManager::leadboardList = c.rows;
             NetworkManager::OnLevelLeadboardLoaded.raise();
             ASSERT_EQ(manager->playerIconsList.size(), c.entries);
+            EXPECT_EQ(strip.findChild("Slot")->findChild("Score")->getComponent<wb::UiText>()->text(), c.note);
             EXPECT_FLOAT_EQ(manager->scrollPosition, c.scroll);
             int previous = INT32_MAX;
             for (std::size_t i = 0; i < c.entries; ++i) {

@@ -97,6 +97,7 @@ TEST_F(ShareEndToEnd, LoggedOutTheShareFollowsTheNextFacebookLoginOnly) {
     ASSERT_TRUE(d.framesUntil([&] { return pressShare(d); }));
     d.frames(30);
     EXPECT_TRUE(posts().empty());
+    EXPECT_FALSE(alertShown(d, "Error")) << "closing the login is no error";
     wb::online::NetworkManager::OnLoginEvent.raise();
     d.frames(10);
     EXPECT_TRUE(posts().empty()) << "a cancelled login drops the share";

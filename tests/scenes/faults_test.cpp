@@ -3,6 +3,7 @@
 // some popups and not others.
 #include <fstream>
 
+#include "engine/graphics.h"
 #include "game/bubbles/ball.h"
 #include "game/rules/targets.h"
 #include "game/scenes/map_scene.h"
@@ -273,7 +274,8 @@ TEST_F(FaultsTest, LabelsGoWithTheirPicturesAndThePulsingMovesKeepOffTheirWord) 
     ASSERT_NE(falling, nullptr);
     ASSERT_NE(wall, nullptr);
     EXPECT_EQ(falling->sortingLayer, wb::SortingLayers::kBackground);
-    EXPECT_EQ(wall->sortingLayer, wb::SortingLayers::kField) << "the walls, like the field, are drawn over it";
+    EXPECT_GT(wb::sortingLayerIndex(wall->sortingLayer), wb::sortingLayerIndex(falling->sortingLayer))
+        << "the walls, like the field, are drawn over it";
 }
 
 TEST_F(FaultsTest, TheSkyChangesEveryTwentyLevels) {

@@ -6,9 +6,11 @@
 #include <ostream>
 
 #include "engine/camera.h"
+#include "engine/graphics.h"
 #include "game/bubbles/ball.h"
 #include "game/progress/profile_keys.h"
 #include "game/scenes/framing.h"
+#include "game/scenes/visuals.h"
 #include "scenes_support.h"
 
 namespace wbtest {
@@ -73,6 +75,62 @@ TEST_P(RoundFramingTest, EveryShippedWheelTurnsUnderTheScoreStrip) {
         }
         EXPECT_GE(worst, -0.5f) << "a bubble reaches " << -worst << " px behind the strip turned by " << worstAngle
                                 << " degrees";
+    }
+}
+
+// Where a picture falls in the drawing: its sorting layer, then its order within the layer.
+std::pair<int, int> drawKey(const wb::SpriteInfo& s) { return {wb::sortingLayerIndex(s.sortingLayer), s.sortingOrder}; }
+
+// A wide or grown wheel swings its outer bubbles past the side walls: every picture of such a bubble (its
+// decorations too) is drawn behind both walls, so the walls hide what passes beyond them.
+TEST_F(GameFlowTest, TheSideWallsHideTheWheelTurningPastThem) {
+    store->setInt(wb::keys::Lauched, 1);
+    store->setInt(wb::keys::Lifes, 5);
+    using namespace wb::framing;
+    const float leftInner = kWallLeftPosition.x + kWallWidth * 0.5f;
+    const float rightInner = kWallRightPosition.x - kWallWidth * 0.5f;
+    int pastTheWalls = 0;
+    for (int level : {8, 11, 16}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        store->setInt(wb::keys::OpenLevel, level);
+        store->save();
+        engine->loadSceneNow("game");
+        frames(2);
+        wb::Object* field = engine->find("-Meshes");
+        ASSERT_NE(field, nullptr);
+        std::pair<int, int> wallKey{1 << 30, 1 << 30};
+        for (const char* name : {"WallLeft", "WallRight"}) {
+            const wb::SpriteInfo* wall = wb::spriteOf(*engine->find(name));
+            ASSERT_NE(wall, nullptr) << name;
+            wallKey = std::min(wallKey, drawKey(*wall));
+        }
+        auto expectBehind = [&](const wb::Object& o, const char* what) {
+            if (const wb::SpriteInfo* s = wb::spriteOf(o); s && s->visible) {
+                EXPECT_LT(drawKey(*s), wallKey) << what << " " << o.name() << " drawn over a wall";
+            }
+        };
+        for (int step = 0; step < 72; ++step) {
+            field->transform().setRotation(5.f * static_cast<float>(step));
+            for (wb::Ball* b : engine->findObjectsOfType<wb::Ball>()) {
+                if (b->destroyed || !b->object().parent() || b->object().parent()->name() != "-Ball") continue;
+                const float x = b->object().transform().position().x;
+                if (x - kBubbleDiameter * 0.5f > leftInner && x + kBubbleDiameter * 0.5f < rightInner) continue;
+                ++pastTheWalls;
+                expectBehind(b->object(), "bubble");
+                for (const wb::Ref<wb::Object>& d : b->prefabList) {
+                    if (!d) continue;
+                    expectBehind(*d, "decoration");
+                    for (const wb::Object* child : d->children()) expectBehind(*child, "decoration");
+                }
+            }
+        }
+    }
+    EXPECT_GT(pastTheWalls, 0) << "no wheel reached the walls";
+    // What is drawn in front of the field stays in front of the walls.
+    for (const char* name : {"Pot1", "Pot4"}) {
+        const wb::SpriteInfo* pot = wb::spriteOf(*engine->find(name));
+        ASSERT_NE(pot, nullptr);
+        EXPECT_GT(drawKey(*pot), drawKey(*wb::spriteOf(*engine->find("WallLeft")))) << name;
     }
 }
 
