@@ -112,7 +112,9 @@ void LauncherSlot::update() {
     const float d = Vec2::distance(held->transform().position(), transform().position());
     switch (kind_) {
         case Kind::catapult:
-            if (held->setTarget) self->Busy(nullptr);
+            // Launched, the shot is no longer the launcher's, even when it came to rest within the frame
+            // it left (a bubble hanging right over the launcher): a held shot would stop the next bubble.
+            if (held->setTarget || held->launched) self->Busy(nullptr);
             break;
         case Kind::first:
             if (d > kFirstReleaseDistance) self->Busy(nullptr);

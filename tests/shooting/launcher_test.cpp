@@ -88,3 +88,26 @@ TEST_F(ShotTest, ALaunchBubbleWhoseColourLeftTheFieldIsRecoloured) {
 
 }  // namespace
 }  // namespace wbtest
+
+namespace wbtest {
+namespace {
+
+// A bubble hanging right over the launcher (a grown wheel can reach that low) stops the shot in the frame
+// it leaves; the launcher must still let the shot go and load the next bubble.
+TEST_F(ShotTest, AShotStoppedAtTheLauncherStillFreesItForTheNext) {
+    ASSERT_TRUE(openLevel(level("1 1 1 1 1 3 3 3 3 3 3\n")));
+    wb::Ball* blocker = occupant(0, 5);
+    ASSERT_NE(blocker, nullptr);
+    const wb::Vec2 slot = main().boxCatapult->transform().position();
+    blocker->transform().setPosition(slot + wb::Vec2{0.f, 0.6f});
+    frames(2);
+    wb::Ball* shot = launchBall();
+    ASSERT_NE(shot, nullptr);
+    shootAt(slot + wb::Vec2{0.f, 3.f});
+    EXPECT_TRUE(settle()) << "the next bubble never reached the launcher";
+    EXPECT_NE(launchBall(), shot);
+    EXPECT_FLOAT_EQ(wb::LevelData::LimitAmount(), 19.f);
+}
+
+}  // namespace
+}  // namespace wbtest

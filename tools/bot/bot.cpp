@@ -260,6 +260,7 @@ std::optional<Candidate> chooseShot(Random& rnd) {
     FieldModel field(c);
     std::optional<Candidate> best;
     std::vector<char> seen(field.at.size(), 0);
+    std::optional<Candidate> lastResort;
     for (int i = 0; i <= 260; ++i) {
         const float deg = 25.f + 0.5f * static_cast<float>(i);
         const Vec2 dir = Vec2{1.f, 0.f}.rotated(deg);
@@ -289,7 +290,12 @@ std::optional<Candidate> chooseShot(Random& rnd) {
             continue;
         }
         Square* landing = DrawLine::landingCell(line.W2, line.ball.get(), O);
-        if (!landing) continue;
+        if (!landing) {
+            // No free cell beside the bubble the line meets (a wheel grown down to the launcher): the
+            // shot still finds a cell further out, so it is kept as the last resort.
+            if (!lastResort) lastResort = Candidate{screen, -100.f};
+            continue;
+        }
         const std::size_t li = field.index(*landing);
         if (li >= seen.size() || seen[li]) continue;
         seen[li] = 1;
@@ -302,7 +308,7 @@ std::optional<Candidate> chooseShot(Random& rnd) {
         v += specialsValue(field, li) + rnd.rangeFloat(0.f, 0.25f);
         if (!best || v > best->value) best = Candidate{screen, v};
     }
-    return best;
+    return best ? best : lastResort;
 }
 
 // The centre of a lamp on screen, in pixels.
