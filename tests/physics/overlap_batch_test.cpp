@@ -75,6 +75,11 @@ TEST_F(BatchField, AnswersAsTheWorldDoesWhileTheFieldTurns) {
         // where the field is now.
         frames(1);
         wheel->transform().setRotation(wheel->transform().rotation() + 2.3f);
+        // A few bubbles sway within the field, as a shock ripple nudges them.
+        for (std::size_t i = 0; i < bubbles.size(); i += 9) {
+            const Vec2 at = bubbles[i]->transform().localPosition();
+            bubbles[i]->transform().setLocalPosition(at + Vec2{f % 2 ? 0.03f : -0.02f, 0.01f});
+        }
         if (f % 8 != 0) continue;
         OverlapBatch batch = world.overlapBatch(ball);
         expectSameAnswers(batch, ball, "frame " + std::to_string(f));
