@@ -165,8 +165,10 @@ std::size_t OverlapBatch::overlapPositions(Vec2 center, float radius, std::vecto
     if (!start_.empty()) {
         // A filed shape reaching the circle has its centre within reach_ + radius of the circle's centre.
         const float by = reach_ + radius + kSure;
+        // The cell a centre at `v` is filed in (as the build does), clamped to the grid.
         auto cellOf = [this](float v, float o, int n) {
-            return std::clamp(static_cast<int>(std::floor((v - o) / cell_)), 0, n - 1);
+            const float at = (v - o) / cell_;
+            return at <= 0.f ? 0 : static_cast<int>(std::min(at, static_cast<float>(n - 1)));
         };
         const float x0 = center.x - by, x1 = center.x + by, y0 = center.y - by, y1 = center.y + by;
         if (x1 >= originX_ && y1 >= originY_) {
