@@ -188,6 +188,7 @@ private:
     // lookups by tag read one list instead of every object.
     std::map<std::string, std::vector<Object*>, std::less<>> tagged_;
     bool tagsStale_ = false;  // some object changed its tag: lists hold entries to drop
+    std::vector<std::string> staleTags_;  // the tags objects left since the lists were last closed up
     std::vector<Component*> pendingStart_;
     std::vector<Object*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;

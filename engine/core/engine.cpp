@@ -246,10 +246,18 @@ void Engine::flushDestroyed() {
         for (Object* p : parents) std::erase_if(p->children_, [](const Object* c) { return c->destroyed_; });
     }
     if (any || tagsStale_) {
+        // Entries of another tag are only in the lists of the tags objects left; elsewhere only the
+        // destroyed go (no tag comparisons over the whole field).
         for (auto& [tag, list] : tagged_) {
-            std::erase_if(list, [&tag](const Object* o) { return o->destroyed_ || o->tag_ != tag; });
+            const bool left = std::find(staleTags_.begin(), staleTags_.end(), tag) != staleTags_.end();
+            if (left) {
+                std::erase_if(list, [&tag](const Object* o) { return o->destroyed_ || o->tag_ != tag; });
+            } else if (any) {
+                std::erase_if(list, [](const Object* o) { return o->destroyed_; });
+            }
         }
         tagsStale_ = false;
+        staleTags_.clear();
     }
     if (!any) return;
     scheduler_.sweep();  // coroutine frames may hold locals that refer to what is freed below
@@ -280,7 +288,11 @@ Object* Engine::find(std::string_view name, bool includeInactive) const {
 // until the end of the frame (lookups check the tag; flushDestroyed drops it), so dropping hundreds of
 // bubbles from "Ball" costs no list surgery; an object that takes its old tag back is found in place.
 void Engine::retag(Object& o, const std::string& previous) {
-    if (previous != kUntagged) tagsStale_ = true;
+    if (previous != kUntagged) {
+        tagsStale_ = true;
+        if (std::find(staleTags_.begin(), staleTags_.end(), previous) == staleTags_.end())
+            staleTags_.push_back(previous);
+    }
     if (o.tag_ == kUntagged) return;
     std::vector<Object*>& list = tagged_[o.tag_];
     if (list.empty() || list.back()->serial_ < o.serial_) {

@@ -228,6 +228,21 @@ TEST(Lookups, TagsFollowChangesCopiesAndDestructionInCreationOrder) {
     EXPECT_EQ(e.findWithTagFirst("Ball"), o[2]);
     EXPECT_EQ(e.findWithTag("Ball").size(), 4u);
     EXPECT_EQ(e.findWithTag("Untagged"), (List{&copy}));
+    // Once tidied, the lists are read without looking at tags again: every entry left behind must be gone,
+    // also when objects left two tags and another went in the same frame.
+    runFrames(e, 1);
+    EXPECT_EQ(e.findWithTag("Ball"), (List{o[2], o[3], o[4], o[5]}));
+    o[2]->setTag("Destroy");
+    o[5]->setTag("Mesh");
+    o[1]->setTag("Mesh");
+    e.destroy(*o[4]);
+    runFrames(e, 1);
+    EXPECT_EQ(e.findWithTag("Ball"), (List{o[3]}));
+    EXPECT_EQ(e.findWithTag("Destroy"), (List{o[2]}));
+    EXPECT_EQ(e.findWithTag("Mesh"), (List{o[1], o[5]}));
+    e.destroy(*o[1]);  // from a list no object left
+    runFrames(e, 1);
+    EXPECT_EQ(e.findWithTag("Mesh"), (List{o[5]}));
 }
 
 TEST(Lifecycle, PauseAndQuitReachActiveComponents) {
