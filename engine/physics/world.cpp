@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/log.h"
+#include "engine/physics/box_shape.h"
 #include "engine/physics/world_impl.h"
 
 namespace wb {
@@ -311,7 +312,7 @@ void shapeOf(const Collider& c, Vec2 offset, Vec2 size, bool isCircle, const Aff
     if (lx < kMinHalf) ex = lx > 1e-9f ? ex * (kMinHalf / lx) : Vec2{kMinHalf, 0.f};
     if (ly < kMinHalf) ey = ly > 1e-9f ? ey * (kMinHalf / ly) : Vec2{-ex.y, ex.x}.normalized() * kMinHalf;
     b2Vec2 v[4] = {toB2(mid - ex - ey), toB2(mid + ex - ey), toB2(mid + ex + ey), toB2(mid - ex + ey)};
-    box.Set(v, 4);
+    physics_detail::setQuad(box, v);
     box.m_radius = 0.f;  // exact outlines: contacts and queries at the shape itself, no skin
 }
 
