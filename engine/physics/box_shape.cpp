@@ -48,15 +48,13 @@ void setQuad(b2PolygonShape& poly, const b2Vec2 (&v)[4]) {
     // Which way round the corners go: the successor of corner i is i + step.
     const int step = b2Cross(v[1] - v[0], v[2] - v[0]) > 0.f ? 1 : 3;
     for (int h = 0; h < 4; ++h) {
-        const int s = (h + step) % 4;
+        const int s = (h + step) & 3;
         const b2Vec2 r = v[s] - v[h];
-        for (int j = 0; j < 4; ++j) {
-            if (j == h || j == s) continue;
-            // The gift wrap's own test, both ways round: j strictly left of h -> s.
-            if (!(b2Cross(v[j] - v[h], r) < 0.f) || !(b2Cross(r, v[j] - v[h]) > 0.f)) {
-                poly.Set(v, 4);
-                return;
-            }
+        // The gift wrap's own test: the two other corners strictly left of h -> s. Box2D also computes it
+        // the other way round, (j - h) x r, which is the exact negative of this in floating point.
+        if (!(b2Cross(r, v[(s + step) & 3] - v[h]) > 0.f) || !(b2Cross(r, v[(h + 4 - step) & 3] - v[h]) > 0.f)) {
+            poly.Set(v, 4);
+            return;
         }
     }
     int first = 0;
@@ -69,7 +67,7 @@ void setQuad(b2PolygonShape& poly, const b2Vec2 (&v)[4]) {
         }
     }
     poly.m_count = 4;
-    for (int i = 0, at = first; i < 4; ++i, at = (at + step) % 4) poly.m_vertices[i] = v[at];
+    for (int i = 0, at = first; i < 4; ++i, at = (at + step) & 3) poly.m_vertices[i] = v[at];
     for (int i = 0; i < 4; ++i) {
         const b2Vec2 edge = poly.m_vertices[i + 1 < 4 ? i + 1 : 0] - poly.m_vertices[i];
         poly.m_normals[i] = b2Cross(edge, 1.f);

@@ -145,7 +145,7 @@ const WorldImpl::ReachGroup& WorldImpl::reachFor(uint32_t mask) {
         g.all = g.any ? b2AABB{b2Min(g.all.lowerBound, box.lowerBound), b2Max(g.all.upperBound, box.upperBound)}
                       : box;
         g.any = true;
-        g.boxes.push_back(box);
+        g.boxes.emplace_back(box, layer);
     }
     return g;
 }
@@ -349,8 +349,9 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
             *static_cast<b2PolygonShape*>(c.fixture_->GetShape()) = box;
         }
         c.fixture_->SetSensor(c.trigger_);
-        physics_detail::carrierOf(c.fixture_)->touch();
-        c.anchor_->tree.MoveProxy(c.treeProxy_, ownBox(c.fixture_), b2Vec2_zero);
+        const b2AABB own = ownBox(c.fixture_);
+        physics_detail::carrierOf(c.fixture_)->widen(own, Layers::bit(c.syncedLayer_));
+        c.anchor_->tree.MoveProxy(c.treeProxy_, own, b2Vec2_zero);
         return;
     }
     const Collider* wasRebuilding = impl_->rebuilding;
@@ -608,11 +609,12 @@ bool PhysicsWorld::outOfReach(Carrier& c, const b2Transform& now, float dt) {
     region.Combine(placed(c.localBounds, now));
     region = grown(region, kBroadPhaseSlack);
     if (!b2TestOverlap(region, near.all)) return true;
-    for (const b2AABB& box : near.boxes) {
+    for (const auto& [box, layer] : near.boxes) {
         if (!b2TestOverlap(region, box)) continue;
-        // Near the tile: near one of its shapes?
+        // Near the tile: near one of its shapes that collides with that body's layer?
         for (b2Fixture* f = c.body->GetFixtureList(); f; f = f->GetNext()) {
-            if (!(touching & Layers::bit(physics_detail::colliderOf(f)->syncedLayer_))) continue;
+            const auto own = static_cast<std::size_t>(physics_detail::colliderOf(f)->syncedLayer_);
+            if (!(matrix_[own] & layer)) continue;
             b2AABB at, then;
             f->GetShape()->ComputeAABB(&at, now, 0);
             f->GetShape()->ComputeAABB(&then, was, 0);
