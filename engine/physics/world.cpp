@@ -338,7 +338,7 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
     const bool isCircle = c.shapeKind() == Collider::ShapeKind::circle;
     if (c.fixture_ && c.anchor_ && !rb && c.anchor_->frame == &frameOf(o) && !c.fixture_->GetBody()->IsEnabled()) {
         c.shapeKey_ = shapeKeyOf(c, false);
-        watch_[c.index_].version = o.transform().version();
+        watch_[c.index_].version = o.transform().localVersion();
         c.syncedLayer_ = o.layer();
         b2CircleShape circle;
         b2PolygonShape box;
@@ -374,7 +374,7 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
     impl_->rebuilding = wasRebuilding;
 
     c.shapeKey_ = shapeKeyOf(c, rb != nullptr);
-    watch_[c.index_].version = o.transform().version();
+    watch_[c.index_].version = o.transform().localVersion();
     c.syncedLayer_ = o.layer();
     Affine m = toCarrier(c.shapeKey_);
     b2Body* carrier;
@@ -504,7 +504,7 @@ void PhysicsWorld::sync(bool full, float stepDt) {
     ParentScale lastParent;
     for (std::size_t i = 0; i < colliders_.size();) {
         const Watch& w = watch_[i];
-        bool moved = w.transform->version() != w.version;
+        bool moved = w.transform->localVersion() != w.version;
         if (!moved && !sweep && !relayer) {
             ++i;
             continue;
@@ -516,7 +516,7 @@ void PhysicsWorld::sync(bool full, float stepDt) {
         }
         Object& o = c->object();
         if (moved) {
-            watch_[i].version = w.transform->version();
+            watch_[i].version = w.transform->localVersion();
             bool onBody = c->body_ != nullptr;
             bool frameMoved = !onBody && c->anchor_->frame != &frameOf(o);
             if (frameMoved || !keptShape(*c, c->shapeKey_, onBody, lastParent)) rebuildFixture(*c);

@@ -302,6 +302,38 @@ namespace {
 
 using namespace wb;
 
+// The field grows while it turns (a scale two levels above the bubbles): every waiting piece is found
+// at its new size, as with the whole field placed.
+TEST(TurningField, AFieldScaledWhileTurningIsFoundAtItsNewSize) {
+    auto run = [](bool lazy) {
+        Engine e;
+        PhysicsWorld& w = physics();
+        w.lazyPlacement = lazy;
+        Wheel field(e, 40);
+        makeShot(e, "waiting", {0.f, -9.f}, {}, false);
+        std::string log;
+        for (int f = 0; f < 30; ++f) {
+            field.ease(30.f);
+            if (f == 10) field.wheel->transform().setLocalScale({1.5f, 1.5f});
+            e.frame(kFrame);
+            if (f == 9 || f == 11) queriesInto(log, w, field);
+        }
+        return log;
+    };
+    const std::string lazy = run(true);
+    EXPECT_EQ(lazy, run(false));
+    // The same bubble's bounds before and after: half as large again (and turned a little further).
+    const std::vector<std::string> l = lines(lazy);
+    auto width = [&](int half) {
+        int seen = 0;
+        for (const std::string& line : l) {
+            if (line.rfind("bounds b0 ", 0) == 0 && seen++ == half) return std::stof(line.substr(line.rfind(',') + 1));
+        }
+        return 0.f;
+    };
+    EXPECT_NEAR(width(1) / width(0), 1.5f, 0.05f);
+}
+
 // Queries skip a waiting piece of the field by the layers it carries: a bubble that changes layer between
 // steps, without moving, is found by its new layer and no longer by its old one.
 TEST(TurningField, ALayerChangeOnAWaitingPieceCountsForTheNextQuery) {
