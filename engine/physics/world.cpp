@@ -324,6 +324,17 @@ b2AABB ownBox(const b2Fixture* f) {
     return local;
 }
 
+// The same for a box collider's polygon (which has no skin), read off its corners: the same bounds but for
+// the sign of a zero, which no comparison of bounds tells apart.
+b2AABB ownBox(const b2PolygonShape& box) {
+    b2AABB local{box.m_vertices[0], box.m_vertices[0]};
+    for (int i = 1; i < box.m_count; ++i) {
+        local.lowerBound = b2Min(local.lowerBound, box.m_vertices[i]);
+        local.upperBound = b2Max(local.upperBound, box.m_vertices[i]);
+    }
+    return local;
+}
+
 }  // namespace
 
 // Builds (or rebuilds) the collider's fixture on its carrier: the rigid body of its object when there is
@@ -352,7 +363,7 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
             *static_cast<b2PolygonShape*>(c.fixture_->GetShape()) = box;
         }
         c.fixture_->SetSensor(c.trigger_);
-        const b2AABB own = ownBox(c.fixture_);
+        const b2AABB own = isCircle ? ownBox(c.fixture_) : ownBox(box);
         physics_detail::carrierOf(c.fixture_)->widen(own, Layers::bit(c.syncedLayer_));
         c.anchor_->tree.MoveProxy(c.treeProxy_, own, b2Vec2_zero);
         return;
