@@ -50,6 +50,10 @@ public:
 
     // Changes whenever this transform's world placement may have changed (its own or an ancestor's change).
     uint64_t version() const { return version_; }
+    // Changes whenever its place within its parent may have changed: its own local values, its parent, or
+    // the scale of a transform above it; not when an ancestor only moves or turns (a collider's shape in
+    // its parent's space depends on nothing else, so a turning field of bubbles leaves it as it is).
+    uint64_t localVersion() const { return localVersion_; }
     // Grows with every version change of any transform on this thread: equal readings mean that no
     // transform has changed in between (lets a system skip its scan of the transforms it follows).
     static uint64_t changeCount() { return changes_; }
@@ -61,6 +65,7 @@ private:
     friend class Object;
     friend class Engine;
     void markDirty();
+    void markRescaled();  // this transform and every one below it: their local versions change
 
     Object* owner_;
     Vec2 localPosition_{};
@@ -69,6 +74,7 @@ private:
     mutable Affine world_{};
     mutable bool dirty_ = true;
     uint64_t version_ = 1;
+    uint64_t localVersion_ = 1;
     static inline thread_local uint64_t changes_ = 0;
 };
 

@@ -413,8 +413,10 @@ private:
 
     std::unique_ptr<physics_detail::WorldImpl> impl_;
     std::vector<Collider*> colliders_;
-    // Parallel to colliders_: each one's transform and the version its fixture was placed for, packed
-    // so that looking for changes reads one small array and one field per collider.
+    // Parallel to colliders_: each one's transform and the local version its fixture was made for, packed
+    // so that looking for changes reads one small array and one field per collider. Only the local
+    // version counts: a fixture's shape in its carrier's space depends on nothing else, and a moving or
+    // turning frame moves its carriers.
     struct Watch {
         const Transform* transform;
         uint64_t version;

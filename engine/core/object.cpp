@@ -19,23 +19,31 @@ void Transform::markDirty() {
     for (Object* child : owner_->children_) child->transform_.markDirty();
 }
 
+void Transform::markRescaled() {
+    ++localVersion_;
+    for (Object* child : owner_->children_) child->transform_.markRescaled();
+}
+
 // Setting what a transform already has changes nothing: its version stays, so what draws or collides
 // with it is not done again (a routine easing the field to where it already is, every frame).
 void Transform::setLocalPosition(Vec2 p) {
     if (p == localPosition_) return;
     localPosition_ = p;
+    ++localVersion_;
     markDirty();
 }
 
 void Transform::setLocalRotation(float degrees) {
     if (degrees == localRotation_) return;
     localRotation_ = degrees;
+    ++localVersion_;
     markDirty();
 }
 
 void Transform::setLocalScale(Vec2 s) {
     if (s == localScale_) return;
     localScale_ = s;
+    markRescaled();
     markDirty();
 }
 
@@ -136,6 +144,7 @@ void Object::setParent(Object* parent, bool worldPositionStays) {
         }
     }
     transform_.dirty_ = false;  // force the walk below to reach every descendant
+    transform_.markRescaled();
     transform_.markDirty();
     if (!template_ && !destroyed_) engine_->refreshActive(*this);
 }

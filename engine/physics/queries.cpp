@@ -21,25 +21,27 @@ bool hitOrder(const RaycastHit& a, const RaycastHit& b) {
     return a.collider->serial() < b.collider->serial();
 }
 
-// Squared distance from a point to a convex polygon (0 inside), in the polygon's own space.
-float polygonDistanceSq(const b2PolygonShape& poly, b2Vec2 p) {
+// Whether a point lies within `radiusSq` (squared) of a convex polygon, in the polygon's own space: inside
+// it, or that near one of its edges. Each edge's squared distance is worked out the same way whichever
+// edge is tried first, so stopping at the first near edge answers exactly as the nearest edge would.
+bool polygonWithin(const b2PolygonShape& poly, b2Vec2 p, float radiusSq) {
+    const int n = poly.m_count;
     bool inside = true;
-    for (int i = 0; i < poly.m_count; ++i) {
+    for (int i = 0; i < n; ++i) {
         if (b2Dot(poly.m_normals[i], p - poly.m_vertices[i]) > 0.f) {
             inside = false;
             break;
         }
     }
-    if (inside) return 0.f;
-    float best = 3.4e38f;
-    for (int i = 0; i < poly.m_count; ++i) {
-        b2Vec2 a = poly.m_vertices[i], b = poly.m_vertices[(i + 1) % poly.m_count];
+    if (inside) return 0.f <= radiusSq;
+    for (int i = 0; i < n; ++i) {
+        b2Vec2 a = poly.m_vertices[i], b = poly.m_vertices[i + 1 < n ? i + 1 : 0];
         b2Vec2 e = b - a;
         float t = std::clamp(b2Dot(p - a, e) / std::max(b2Dot(e, e), 1e-20f), 0.f, 1.f);
         b2Vec2 d = p - (a + t * e);
-        best = std::min(best, b2Dot(d, d));
+        if (b2Dot(d, d) <= radiusSq) return true;
     }
-    return best;
+    return false;
 }
 
 }  // namespace
@@ -60,7 +62,7 @@ bool shapeOverlapsCircle(const b2Shape* s, b2Vec2 local, float radius) {
         float r = radius + c->m_radius;
         return b2Dot(d, d) <= r * r;
     }
-    return polygonDistanceSq(*static_cast<const b2PolygonShape*>(s), local) <= radius * radius;
+    return polygonWithin(*static_cast<const b2PolygonShape*>(s), local, radius * radius);
 }
 
 }  // namespace physics_detail

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/log.h"
+#include "engine/physics/box_shape.h"
 #include "engine/physics/world_impl.h"
 
 namespace wb {
@@ -144,7 +145,7 @@ const WorldImpl::ReachGroup& WorldImpl::reachFor(uint32_t mask) {
         g.all = g.any ? b2AABB{b2Min(g.all.lowerBound, box.lowerBound), b2Max(g.all.upperBound, box.upperBound)}
                       : box;
         g.any = true;
-        g.boxes.push_back(box);
+        g.boxes.emplace_back(box, layer);
     }
     return g;
 }
@@ -313,13 +314,24 @@ void shapeOf(const Collider& c, Vec2 offset, Vec2 size, bool isCircle, const Aff
     if (lx < kMinHalf) ex = lx > 1e-9f ? ex * (kMinHalf / lx) : Vec2{kMinHalf, 0.f};
     if (ly < kMinHalf) ey = ly > 1e-9f ? ey * (kMinHalf / ly) : Vec2{-ex.y, ex.x}.normalized() * kMinHalf;
     b2Vec2 v[4] = {toB2(mid - ex - ey), toB2(mid + ex - ey), toB2(mid + ex + ey), toB2(mid - ex + ey)};
-    box.Set(v, 4);
+    physics_detail::setQuad(box, v);
     box.m_radius = 0.f;  // exact outlines: contacts and queries at the shape itself, no skin
 }
 
 b2AABB ownBox(const b2Fixture* f) {
     b2AABB local;
     f->GetShape()->ComputeAABB(&local, b2Transform(b2Vec2_zero, b2Rot(0.f)), 0);
+    return local;
+}
+
+// The same for a box collider's polygon (which has no skin), read off its corners: the same bounds but for
+// the sign of a zero, which no comparison of bounds tells apart.
+b2AABB ownBox(const b2PolygonShape& box) {
+    b2AABB local{box.m_vertices[0], box.m_vertices[0]};
+    for (int i = 1; i < box.m_count; ++i) {
+        local.lowerBound = b2Min(local.lowerBound, box.m_vertices[i]);
+        local.upperBound = b2Max(local.upperBound, box.m_vertices[i]);
+    }
     return local;
 }
 
@@ -340,7 +352,7 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
     const bool isCircle = c.shapeKind() == Collider::ShapeKind::circle;
     if (c.fixture_ && c.anchor_ && !rb && c.anchor_->frame == &frameOf(o) && !c.fixture_->GetBody()->IsEnabled()) {
         c.shapeKey_ = shapeKeyOf(c, false);
-        watch_[c.index_].version = o.transform().version();
+        watch_[c.index_].version = o.transform().localVersion();
         c.syncedLayer_ = o.layer();
         b2CircleShape circle;
         b2PolygonShape box;
@@ -351,8 +363,9 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
             *static_cast<b2PolygonShape*>(c.fixture_->GetShape()) = box;
         }
         c.fixture_->SetSensor(c.trigger_);
-        physics_detail::carrierOf(c.fixture_)->touch();
-        c.anchor_->tree.MoveProxy(c.treeProxy_, ownBox(c.fixture_), b2Vec2_zero);
+        const b2AABB own = isCircle ? ownBox(c.fixture_) : ownBox(box);
+        physics_detail::carrierOf(c.fixture_)->widen(own, Layers::bit(c.syncedLayer_));
+        c.anchor_->tree.MoveProxy(c.treeProxy_, own, b2Vec2_zero);
         return;
     }
     const Collider* wasRebuilding = impl_->rebuilding;
@@ -375,7 +388,7 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
     impl_->rebuilding = wasRebuilding;
 
     c.shapeKey_ = shapeKeyOf(c, rb != nullptr);
-    watch_[c.index_].version = o.transform().version();
+    watch_[c.index_].version = o.transform().localVersion();
     c.syncedLayer_ = o.layer();
     Affine m = toCarrier(c.shapeKey_);
     b2Body* carrier;
@@ -507,7 +520,7 @@ void PhysicsWorld::sync(bool full, float stepDt) {
     ParentScale lastParent;
     for (std::size_t i = 0; i < colliders_.size();) {
         const Watch& w = watch_[i];
-        bool moved = w.transform->version() != w.version;
+        bool moved = w.transform->localVersion() != w.version;
         if (!moved && !sweep && !relayer) {
             ++i;
             continue;
@@ -519,7 +532,7 @@ void PhysicsWorld::sync(bool full, float stepDt) {
         }
         Object& o = c->object();
         if (moved) {
-            watch_[i].version = w.transform->version();
+            watch_[i].version = w.transform->localVersion();
             bool onBody = c->body_ != nullptr;
             bool frameMoved = !onBody && c->anchor_->frame != &frameOf(o);
             if (frameMoved || !keptShape(*c, c->shapeKey_, onBody, lastParent)) rebuildFixture(*c);
@@ -612,11 +625,12 @@ bool PhysicsWorld::outOfReach(Carrier& c, const b2Transform& now, float dt) {
     region.Combine(placed(c.localBounds, now));
     region = grown(region, kBroadPhaseSlack);
     if (!b2TestOverlap(region, near.all)) return true;
-    for (const b2AABB& box : near.boxes) {
+    for (const auto& [box, layer] : near.boxes) {
         if (!b2TestOverlap(region, box)) continue;
-        // Near the tile: near one of its shapes?
+        // Near the tile: near one of its shapes that collides with that body's layer?
         for (b2Fixture* f = c.body->GetFixtureList(); f; f = f->GetNext()) {
-            if (!(touching & Layers::bit(physics_detail::colliderOf(f)->syncedLayer_))) continue;
+            const auto own = static_cast<std::size_t>(physics_detail::colliderOf(f)->syncedLayer_);
+            if (!(matrix_[own] & layer)) continue;
             b2AABB at, then;
             f->GetShape()->ComputeAABB(&at, now, 0);
             f->GetShape()->ComputeAABB(&then, was, 0);

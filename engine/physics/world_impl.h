@@ -58,7 +58,9 @@ struct Carrier {
     int tileX = 0, tileY = 0;
     uint64_t version = 0;  // the frame's transform version the body was placed for
     // The fixtures' bounds in the body's own frame and their layers, refreshed when a fixture comes, goes
-    // or changes layer.
+    // or changes layer. A fixture changed in place only widens them (widen): they may then cover more
+    // than the fixtures do, which makes the reach test look closer at the tile, never miss it, and lets
+    // queries look into a frame for a layer it no longer carries.
     bool shapesChanged = true;
     b2AABB localBounds{};
     uint32_t layers = 0;
@@ -68,6 +70,8 @@ struct Carrier {
     void refreshShapes();
     // A fixture came, went or changed shape or layer.
     inline void touch();
+    // A fixture's shape changed in place to `box` (the body's frame), on the layer `layerBit`.
+    inline void widen(const b2AABB& box, uint32_t layerBit);
 };
 
 // The static carriers of the body-less colliders of one frame object: the collider objects' parent, or
@@ -104,6 +108,14 @@ inline bool Carrier::stale() const { return anchor->frame->transform().version()
 
 inline void Carrier::touch() {
     shapesChanged = true;
+    ++anchor->changes;
+}
+
+inline void Carrier::widen(const b2AABB& box, uint32_t layerBit) {
+    if (!shapesChanged) {
+        localBounds.Combine(box);
+        layers |= layerBit;
+    }
     ++anchor->changes;
 }
 
@@ -214,7 +226,7 @@ struct WorldImpl : public b2ContactListener, public b2ContactFilter {
         uint32_t mask = 0;
         bool any = false;
         b2AABB all{};
-        std::vector<b2AABB> boxes;
+        std::vector<std::pair<b2AABB, uint32_t>> boxes;  // with the layer bit of the body's fixture
     };
     std::vector<ReachGroup> reachGroups;
     std::size_t reachGroupsUsed = 0;

@@ -75,6 +75,42 @@ TEST(Transform, SettingWhatItAlreadyHasChangesNothing) {
     }
 }
 
+// The local version follows what places a transform in its parent: its own values, its parent and the
+// scales above it, at any depth; an ancestor moving or turning leaves it (and the same values set again).
+TEST(Transform, LocalVersionChangesWithWhatPlacesItInItsParent) {
+    wb::Engine e;
+    auto& root = e.createObject("root");
+    auto& mid = e.createObject("mid", &root);
+    auto& leaf = e.createObject("leaf", &mid);
+    auto& other = e.createObject("other");
+    leaf.transform().setLocalPosition({1.f, 0.f});
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        bool changes;
+    };
+    const std::vector<Case> cases = {
+        {"the root moves", [&] { root.transform().setPosition({3.f, 4.f}); }, false},
+        {"the parent turns", [&] { mid.transform().setLocalRotation(40.f); }, false},
+        {"the parent moves", [&] { mid.transform().setLocalPosition({0.f, 2.f}); }, false},
+        {"its own place, the same", [&] { leaf.transform().setLocalPosition({1.f, 0.f}); }, false},
+        {"its own place", [&] { leaf.transform().setLocalPosition({1.f, 0.5f}); }, true},
+        {"its own world place", [&] { leaf.transform().setPosition({0.f, 0.f}); }, true},
+        {"its own turn", [&] { leaf.transform().setLocalRotation(10.f); }, true},
+        {"its own scale", [&] { leaf.transform().setLocalScale({0.5f, 0.5f}); }, true},
+        {"the root's scale", [&] { root.transform().setLocalScale({2.f, 2.f}); }, true},
+        // Nothing has read the leaf's world placement since: the change still reaches it.
+        {"the root's scale again", [&] { root.transform().setLocalScale({3.f, 3.f}); }, true},
+        {"a new grandparent", [&] { mid.setParent(&other, true); }, true},
+        {"a new parent", [&] { leaf.setParent(&root, false); }, true},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = leaf.transform().localVersion();
+        c.set();
+        EXPECT_EQ(leaf.transform().localVersion() != before, c.changes) << c.what;
+    }
+}
+
 TEST(Transform, ReparentingKeepsTheWorldPlacementWhenAsked) {
     wb::Engine e;
     auto& a = e.createObject("a");

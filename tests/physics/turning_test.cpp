@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -194,19 +195,42 @@ struct ContactLog : Component {
     void onCollisionExit(const Collision& c) override { note("collision exit", *c.object); }
 };
 
+// How a run of shots is played beside the field turning.
+struct ShotRun {
+    // Layers that do not meet themselves: a piece of the field must still be placed for the shots.
+    bool layersMissThemselves = false;
+    // Every fifth bubble sways in the field, as bubbles do when a shot lands near them, while the field
+    // turns; the queries of every third frame go into the log too.
+    bool sway = false;
+};
+
 // Shots fly up into the turning field one after the other, from the launcher at 15 units a second in a
 // fan of directions: a solid one stops at the first shape it meets, a trigger one passes through the
 // field, meeting bubbles, cells and the trigger piece on its way.
-Outcome shootIntoTurningField(bool lazy) {
+Outcome shootIntoTurningField(bool lazy, ShotRun how = {}) {
     Engine e;
     PhysicsWorld& w = physics();
     w.setGravity({0.f, 0.f});
     w.lazyPlacement = lazy;
+    if (how.layersMissThemselves) {
+        w.setCollision(Layers::kBall, Layers::kBall, false);
+        w.setCollision(Layers::kMesh, Layers::kMesh, false);
+    }
     Wheel field(e);
+    std::vector<Vec2> rest;
+    for (const Object* p : field.parts) rest.push_back(p->transform().localPosition());
     Outcome run;
     int shots = 0;
     for (int f = 0; f < 600; ++f) {
         field.ease((f / 90) % 2 ? -30.f : 30.f);
+        if (how.sway) {
+            for (std::size_t i = 0; i < field.parts.size(); i += 5) {
+                if (field.parts[i]->layer() != Layers::kBall) continue;
+                const float s = 0.06f * std::sin(0.35f * static_cast<float>(f) + static_cast<float>(i));
+                field.parts[i]->transform().setLocalPosition(rest[i] + Vec2{s, 0.5f * s});
+            }
+            if (f % 3 == 0) queriesInto(run.log, w, field);
+        }
         if (f % 45 == 0) {
             const float a = -0.5f + 0.15f * static_cast<float>(shots % 8);
             const Vec2 dir = Vec2{std::sin(a), std::cos(a)};
@@ -240,11 +264,75 @@ TEST(TurningField, ShotsMeetTheSameShapesAtTheSameStepsAsWithTheWholeFieldPlaced
     EXPECT_EQ(bySteps(lazy.log), bySteps(eager.log));
 }
 
+// The callbacks of each step, and the query lines (step 0, in the order asked).
+std::vector<std::string> contactsAndQueries(const std::string& log) {
+    std::vector<std::string> contacts, queries;
+    for (std::string& l : lines(log)) (std::isdigit(static_cast<unsigned char>(l[0])) ? contacts : queries).push_back(l);
+    std::string joined;
+    for (const std::string& l : contacts) joined += l + "\n";
+    std::vector<std::string> out = bySteps(joined);
+    out.insert(out.end(), queries.begin(), queries.end());
+    return out;
+}
+
+TEST(TurningField, ShotsMeetTheSamePiecesOnLayersThatDoNotMeetThemselves) {
+    // A bubble or a cell meets shots but not its own layer: whether a shot can reach a piece goes by
+    // what each of its shapes collides with, not by the piece's own layers.
+    const Outcome lazy = shootIntoTurningField(true, {.layersMissThemselves = true});
+    const Outcome eager = shootIntoTurningField(false, {.layersMissThemselves = true});
+    EXPECT_NE(lazy.log.find("collision enter cell"), std::string::npos);
+    EXPECT_NE(lazy.log.find("trigger enter b"), std::string::npos);
+    EXPECT_EQ(bySteps(lazy.log), bySteps(eager.log));
+}
+
+TEST(TurningField, SwayingBubblesGiveTheSameContactsAndQueriesAsWithTheWholeFieldPlaced) {
+    const Outcome lazy = shootIntoTurningField(true, {.sway = true});
+    const Outcome eager = shootIntoTurningField(false, {.sway = true});
+    EXPECT_GT(lazy.mostWaiting, 10u);
+    EXPECT_NE(lazy.log.find("trigger enter b"), std::string::npos);
+    EXPECT_NE(lazy.log.find("overlap"), std::string::npos);
+    const std::vector<std::string> a = contactsAndQueries(lazy.log), b = contactsAndQueries(eager.log);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "line " << i;
+}
+
 }  // namespace
 
 namespace {
 
 using namespace wb;
+
+// The field grows while it turns (a scale two levels above the bubbles): every waiting piece is found
+// at its new size, as with the whole field placed.
+TEST(TurningField, AFieldScaledWhileTurningIsFoundAtItsNewSize) {
+    auto run = [](bool lazy) {
+        Engine e;
+        PhysicsWorld& w = physics();
+        w.lazyPlacement = lazy;
+        Wheel field(e, 40);
+        makeShot(e, "waiting", {0.f, -9.f}, {}, false);
+        std::string log;
+        for (int f = 0; f < 30; ++f) {
+            field.ease(30.f);
+            if (f == 10) field.wheel->transform().setLocalScale({1.5f, 1.5f});
+            e.frame(kFrame);
+            if (f == 9 || f == 11) queriesInto(log, w, field);
+        }
+        return log;
+    };
+    const std::string lazy = run(true);
+    EXPECT_EQ(lazy, run(false));
+    // The same bubble's bounds before and after: half as large again (and turned a little further).
+    const std::vector<std::string> l = lines(lazy);
+    auto width = [&](int half) {
+        int seen = 0;
+        for (const std::string& line : l) {
+            if (line.rfind("bounds b0 ", 0) == 0 && seen++ == half) return std::stof(line.substr(line.rfind(',') + 1));
+        }
+        return 0.f;
+    };
+    EXPECT_NEAR(width(1) / width(0), 1.5f, 0.05f);
+}
 
 // Queries skip a waiting piece of the field by the layers it carries: a bubble that changes layer between
 // steps, without moving, is found by its new layer and no longer by its old one.
