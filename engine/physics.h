@@ -22,6 +22,7 @@
 #include "engine/ref.h"
 
 class b2Fixture;
+class b2Shape;
 class b2Body;
 struct b2Transform;
 
@@ -248,6 +249,60 @@ private:
     bool freeFlight_ = false;  // far from everything it can touch: moved by the world, out of Box2D
 };
 
+// ---- many overlaps of a still world
+
+// Circle overlaps asked many times over while nothing changes (a shock running through a resting field):
+// the colliders on the layers of its mask are filed once in a grid, and each query answers exactly what
+// PhysicsWorld::overlapCircle answers with that mask, found through the grid instead of the world's trees.
+// Once anything has moved, come, gone or changed since it was made, its queries go to the world.
+class OverlapBatch {
+public:
+    // Every collider whose shape overlaps the circle, in creation order, into `out` (cleared first).
+    std::size_t overlapCircle(Vec2 center, float radius, std::vector<Collider*>& out);
+    // True while the world is as the batch found it.
+    bool current() const;
+    // Made anew from the world when it is no longer current.
+    void refresh();
+
+    // For callers that keep something per collider: the colliders the batch holds, in creation order, and
+    // the hits of a circle as positions among them (into `out`, cleared first, ascending). Positions hold
+    // only while the batch is current: refresh() before and change nothing while using them.
+    std::size_t size() const { return entries_.size(); }
+    Collider* collider(std::size_t i) const { return entries_[i].collider; }
+    std::size_t overlapPositions(Vec2 center, float radius, std::vector<uint32_t>& out) const;
+
+private:
+    friend class PhysicsWorld;
+    explicit OverlapBatch(PhysicsWorld& world, uint32_t mask) : world_(&world), mask_(mask) {}
+
+    struct Stamp {
+        uint64_t transforms = 0, layers = 0, destroys = 0, shapes = 0;
+        bool triggers = true;
+        bool operator==(const Stamp&) const = default;
+    };
+    // A collider the world's query would look at, with its shape and where the shape is.
+    struct Entry {
+        Collider* collider;
+        const b2Shape* shape;
+        float px, py, qs, qc;  // the shape's placement (position, sine and cosine of its turn)
+        float cx, cy;          // the shape's centre in world units
+        float inner, outer;    // radii of circles about the centre inside and around the shape
+    };
+
+    PhysicsWorld* world_;
+    uint32_t mask_;
+    Stamp stamp_;
+    std::vector<Entry> entries_;  // in creation order, filed in the grid by their centres
+    float reach_ = 0.f;           // the largest `outer` of the entries in the grid
+    float originX_ = 0.f, originY_ = 0.f, cell_ = 1.f;
+    int cols_ = 0, rows_ = 0;
+    std::vector<uint32_t> start_;  // cell k lists items_[start_[k], start_[k + 1]) in entry order
+    std::vector<uint32_t> items_;
+    std::vector<float> itemX_, itemY_, itemFar_;  // each item's centre and `outer`, in item order
+    std::vector<uint32_t> wide_;   // the few large shapes, kept out of the grid and looked at by every query
+    std::vector<uint32_t> found_;  // one overlapCircle's hits
+};
+
 // ---- the world
 
 // One per engine (physics() makes it on first use). Queries take a layer mask (default: every layer), skip
@@ -301,6 +356,8 @@ public:
     std::vector<Collider*> overlapCircle(Vec2 center, float radius, uint32_t mask = Layers::kAll);
     // The same into `out` (cleared first); returns the count.
     std::size_t overlapCircle(Vec2 center, float radius, std::vector<Collider*>& out, uint32_t mask);
+    // A batch of circle overlaps with `mask` over the world as it is now (see OverlapBatch).
+    OverlapBatch overlapBatch(uint32_t mask = Layers::kAll);
     // Any collider that contains the point, the first in creation order.
     Collider* overlapPoint(Vec2 point, uint32_t mask = Layers::kAll);
     // A circle swept from `origin` along `direction`: the first collider it touches.
@@ -331,6 +388,7 @@ public:
 private:
     friend class Collider;
     friend class RigidBody;
+    friend class OverlapBatch;
     friend struct physics_detail::WorldImpl;
 
     // Takes over changes: moved colliders and, after any layer change, every layer; with `full` also
@@ -378,6 +436,9 @@ private:
     uint64_t placedFixtures_ = 0;
     uint64_t layersAt_ = 0;  // Object::layerChangeCount() when layers were last taken over
     uint64_t sweptAt_ = kNeverPlaced;  // Object::destroyCount() at the last full pass
+    // Counts every collider joining or leaving, every fixture built again and every step: what an
+    // OverlapBatch found holds while it and the transforms, layers and destructions stay.
+    uint64_t shapeChanges_ = 0;
 };
 
 // The physics world of the current engine.

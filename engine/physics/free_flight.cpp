@@ -49,6 +49,7 @@ std::size_t PhysicsWorld::freeFlightCount() const {
 
 void PhysicsWorld::setFreeFlight(RigidBody& b, bool free, bool leaving) {
     if (b.freeFlight_ == free) return;
+    ++shapeChanges_;
     b.freeFlight_ = free;
     // Out of (or back into) the broad phase; contacts come back at the step. A body leaving the world
     // does not go back in first.

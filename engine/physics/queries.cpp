@@ -16,14 +16,6 @@ using physics_detail::toB2;
 
 namespace {
 
-// Whether a query with `mask` looks at this fixture's collider.
-bool eligible(const b2Fixture* f, uint32_t mask, bool triggers) {
-    const Collider* c = colliderOf(f);
-    if (c->isDestroyed() || c->object().isDestroyed()) return false;
-    if (!triggers && c->isTrigger()) return false;
-    return (mask & Layers::bit(c->object().layer())) != 0;
-}
-
 bool hitOrder(const RaycastHit& a, const RaycastHit& b) {
     if (a.distance != b.distance) return a.distance < b.distance;
     return a.collider->serial() < b.collider->serial();
@@ -50,7 +42,17 @@ float polygonDistanceSq(const b2PolygonShape& poly, b2Vec2 p) {
     return best;
 }
 
-// Whether the circle (centre in the shape's own space, radius) overlaps the shape.
+}  // namespace
+
+namespace physics_detail {
+
+bool eligible(const b2Fixture* f, uint32_t mask, bool triggers) {
+    const Collider* c = colliderOf(f);
+    if (c->isDestroyed() || c->object().isDestroyed()) return false;
+    if (!triggers && c->isTrigger()) return false;
+    return (mask & Layers::bit(c->object().layer())) != 0;
+}
+
 bool shapeOverlapsCircle(const b2Shape* s, b2Vec2 local, float radius) {
     if (s->GetType() == b2Shape::e_circle) {
         const auto* c = static_cast<const b2CircleShape*>(s);
@@ -60,6 +62,12 @@ bool shapeOverlapsCircle(const b2Shape* s, b2Vec2 local, float radius) {
     }
     return polygonDistanceSq(*static_cast<const b2PolygonShape*>(s), local) <= radius * radius;
 }
+
+}  // namespace physics_detail
+
+namespace {
+using physics_detail::eligible;
+using physics_detail::shapeOverlapsCircle;
 
 // Whether the circle (world centre, radius) overlaps the fixture's shape.
 bool circleOverlaps(const b2Fixture* f, b2Vec2 center, float radius) {

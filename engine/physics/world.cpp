@@ -230,6 +230,7 @@ void PhysicsWorld::refilterAll() {
 // ---- membership
 
 void PhysicsWorld::addCollider(Collider& c) {
+    ++shapeChanges_;
     if (c.world_) return;
     c.world_ = this;
     c.index_ = colliders_.size();
@@ -258,6 +259,7 @@ void PhysicsWorld::dropPending(Collider& c) {
 }
 
 void PhysicsWorld::removeCollider(Collider& c) {
+    ++shapeChanges_;
     if (c.world_ != this) return;
     dropPending(c);
     if (c.fixture_) {
@@ -329,6 +331,7 @@ b2AABB ownBox(const b2Fixture* f) {
 // carrier (out of the broad phase, so without contacts) that stays with its frame is changed in place:
 // the bubbles of a turning field bounce without rebuilding their fixtures.
 void PhysicsWorld::rebuildFixture(Collider& c) {
+    ++shapeChanges_;
     WB_ASSERT(!stepping_, "colliders change outside the physics step");
     dropPending(c);
     Object& o = c.object();
@@ -408,6 +411,7 @@ void PhysicsWorld::rebuildFixture(Collider& c) {
 }
 
 void PhysicsWorld::addBody(RigidBody& b) {
+    ++shapeChanges_;
     if (b.world_) return;
     Object& o = b.object();
     if (impl_->bodyOf.count(&o)) {
@@ -446,6 +450,7 @@ void PhysicsWorld::addBody(RigidBody& b) {
 }
 
 void PhysicsWorld::removeBody(RigidBody& b) {
+    ++shapeChanges_;
     if (b.world_ != this) return;
     if (b.freeFlight_) setFreeFlight(b, false, true);
     Object& o = b.object();
@@ -625,6 +630,7 @@ bool PhysicsWorld::outOfReach(Carrier& c, const b2Transform& now, float dt) {
 // ---- the step
 
 void PhysicsWorld::fixedStep(float dt) {
+    ++shapeChanges_;
     sync(true, dt);
     planFreeFlight(dt);
     for (RigidBody* b : bodies_) {

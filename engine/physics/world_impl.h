@@ -125,6 +125,11 @@ inline b2Transform placementOf(const b2Fixture* f) {
     return f->GetBody()->GetTransform();
 }
 
+// The exact tests of the queries (queries.cpp): whether a query with `mask` looks at the fixture's
+// collider, and whether a circle (centre in the shape's own space) overlaps a shape.
+bool eligible(const b2Fixture* f, uint32_t mask, bool triggers);
+bool shapeOverlapsCircle(const b2Shape* s, b2Vec2 local, float radius);
+
 // A pair of colliders as Box2D reports them, kept by the colliders' serials.
 using PairKey = std::pair<uint64_t, uint64_t>;
 

@@ -35,6 +35,7 @@ class RigidBody;
 class BoxCollider;
 class CircleCollider;
 class Collider;
+class OverlapBatch;
 struct Collision;
 
 // The bubbles one shock ripple has nudged, by object serial (each at most once per shot).
@@ -114,9 +115,10 @@ class Ball : public Component {
     void StopBall(bool pulltoMesh, Object* otherBall);
     // Match check, power-ups around the shot, breakable blocks next to a plain shot.
     void AfterStopBall();
-    // The shock ripple from this bubble.
-    void PlayHitAnim(Vec2 newBallPos, AnimTable& animTable);
-    void PlayHitAnimCorStart(Vec2 newBallPos, float force, AnimTable& animTable);
+    // The shock ripple from a landed shot: the bubbles around, and theirs in turn, nudged away from
+    // `newBallPos`; `field` answers the neighbourhood queries of the whole ripple.
+    void PlayHitAnim(Vec2 newBallPos, AnimTable& animTable, OverlapBatch& field);
+    void PlayHitAnimCorStart(Vec2 newBallPos, float force, AnimTable& animTable, OverlapBatch& field);
     // Throws the bubble out of the field at the end of a won level.
     void PushBallAFterWin();
     // A cell was chosen and the bubble has not been moved onto it yet, or the search is running.

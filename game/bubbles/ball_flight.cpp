@@ -441,7 +441,9 @@ Routine Ball::cellSearch(std::function<void()> callback) {
     m->connectNearBallsGlobal();
     if (chosenCell_) {
         m->animTable.clear();
-        PlayHitAnim(transform().position(), m->animTable);
+        // The field stands still while the ripple runs through it (the nudges start at the next step):
+        // its queries go to the bubbles as the connect pass just filed them.
+        PlayHitAnim(transform().position(), m->animTable, m->fieldOverlaps());
     }
     AfterStopBall();
     co_await seconds(0.5);
@@ -460,22 +462,21 @@ void Ball::AfterStopBall() {
 
 // ---- the shock ripple -----------------------------------------------------------------------------------
 
-void Ball::PlayHitAnim(Vec2 newBallPos, AnimTable& animTable) {
+void Ball::PlayHitAnim(Vec2 newBallPos, AnimTable& animTable, OverlapBatch& field) {
     std::vector<Collider*> found;
-    PhysicsWorld::of(object().engine())
-        .overlapCircle(transform().position(), kRippleRadius, found, Layers::bit(Layers::kBall));
+    field.overlapCircle(transform().position(), kRippleRadius, found);
     for (Collider* c : found) {
         Object& o = c->object();
         if (&o == &object() || animTable.count(o.serial())) continue;
         if (animTable.size() >= kRippleLimit) break;
-        if (Ball* b = o.getComponent<Ball>()) b->PlayHitAnimCorStart(newBallPos, kRippleForce, animTable);
+        if (Ball* b = o.getComponent<Ball>()) b->PlayHitAnimCorStart(newBallPos, kRippleForce, animTable, field);
     }
     if (!found.empty() && !animTable.count(object().serial())) {
-        PlayHitAnimCorStart(found.front()->object().transform().position(), 0.f, animTable);
+        PlayHitAnimCorStart(found.front()->object().transform().position(), 0.f, animTable, field);
     }
 }
 
-void Ball::PlayHitAnimCorStart(Vec2 newBallPos, float force, AnimTable& animTable) {
+void Ball::PlayHitAnimCorStart(Vec2 newBallPos, float force, AnimTable& animTable, OverlapBatch& field) {
     if (animStarted) return;
     animStarted = true;
     animTable[object().serial()] = Ref<Object>(&object());
@@ -484,7 +485,7 @@ void Ball::PlayHitAnimCorStart(Vec2 newBallPos, float force, AnimTable& animTabl
     } else {
         animStarted = false;
     }
-    PlayHitAnim(newBallPos, animTable);
+    PlayHitAnim(newBallPos, animTable, field);
 }
 
 Routine Ball::nudge(Vec2 newBallPos, float force) {

@@ -318,7 +318,16 @@ void mainscript::connectNearBallsGlobal() {
         if (o->layer() != Layers::kBall) continue;
         if (Ball* b = o->getComponent<Ball>()) field.push_back(b);
     }
-    connectNeighbours(field);
+    connectNeighbours(field, fieldOverlaps());
+}
+
+OverlapBatch& mainscript::fieldOverlaps() {
+    if (fieldOverlaps_) {
+        fieldOverlaps_->refresh();
+    } else {
+        fieldOverlaps_ = PhysicsWorld::of(object().engine()).overlapBatch(Layers::bit(Layers::kBall));
+    }
+    return *fieldOverlaps_;
 }
 
 Routine mainscript::getBallsForMesh() {

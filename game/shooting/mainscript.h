@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,6 +25,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/physics.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "game/level/item_types.h"
@@ -126,9 +128,13 @@ public:
     void connectNearBallsGlobal();
     // Every bubble's connect pass at once: the same lists as Ball::connectNearBalls gives each of them
     // (the colliders on layer "Ball" overlapping a 0.5 circle around its centre, in collider creation
-    // order, at most 8, any bubble on that layer), found with one gathering of the colliders instead of one
-    // query per bubble.
+    // order, at most 8, any bubble on that layer), asked of one filing of the field (`field`, made anew
+    // if the world changed since) instead of the world's trees.
     static void connectNeighbours(const std::vector<Ball*>& balls);
+    static void connectNeighbours(const std::vector<Ball*>& balls, OverlapBatch& field);
+    // The field's bubbles (layer "Ball") filed for circle queries, made anew once anything changed: the
+    // connect pass and the shock ripple of one landing share it.
+    OverlapBatch& fieldOverlaps();
     Routine getBallsForMesh();
     Routine WaitForPause();
 
@@ -202,6 +208,7 @@ private:
     void addDestroying(Ball& b);
 
     bool alonePassWaiting_ = false;  // an alone-bubble pass is started and has not searched yet
+    std::optional<OverlapBatch> fieldOverlaps_;
     std::unordered_set<const Ball*> controlSet_;
     std::vector<Ref<Ball>> fallingTracked_;
     uint64_t poppedSubscription_ = 0;
