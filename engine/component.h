@@ -31,7 +31,7 @@ public:
     // Copies the component's own fields for templates; the engine's bookkeeping starts fresh.
     Component(const Component& other) : enabled_(other.enabled_) {}
     Component& operator=(const Component&) = delete;
-    virtual ~Component() = default;
+    virtual ~Component() { life_->alive = false; }  // handles see it gone, also when it goes with its engine
 
     Object& object() const { return *owner_; }
     Transform& transform() const;

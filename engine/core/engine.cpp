@@ -365,18 +365,21 @@ void Engine::runStep(Step step, F&& f) {
 }
 
 void Engine::startPending() {
-    std::vector<Component*> waiting;
+    // Disabled components and those of inactive objects wait here (a bubble's spare collider, pooled
+    // objects, closed popups): most frames start none of them, so the list is closed up only when some
+    // started or went. A component registered by a start() is looked at in the same pass.
+    bool left = false;
     for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
         Component* c = pendingStart_[i];
-        if (c->destroyed_ || c->started_) continue;
-        if (c->enabled_ && c->owner_->activeInHierarchy_) {
+        if (c->destroyed_ || c->started_) {
+            left = true;
+        } else if (c->enabled_ && c->owner_->activeInHierarchy_) {
             c->started_ = true;
             c->start();
-        } else {
-            waiting.push_back(c);
+            left = true;
         }
     }
-    pendingStart_ = std::move(waiting);
+    if (left) std::erase_if(pendingStart_, [](const Component* c) { return c->destroyed_ || c->started_; });
 }
 
 void Engine::frame(float dt) {

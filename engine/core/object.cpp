@@ -76,7 +76,8 @@ void Transform::setRotation(float worldDegrees) {
 Object::Object(Engine& engine, std::string name, uint64_t serial, bool isTemplate)
     : engine_(&engine), name_(std::move(name)), template_(isTemplate), serial_(serial) {}
 
-Object::~Object() = default;
+// Handles to an object that goes with its engine (never destroyed on its own) see it gone too.
+Object::~Object() { life_->alive = false; }
 
 void Object::setTag(std::string tag) {
     if (tag == tag_) return;

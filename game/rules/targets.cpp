@@ -115,12 +115,23 @@ void updateRoundGoal(Engine& engine) {
     Object* centre = engine.findWithTagFirst("centerball");
     if (!centre || centre->isDestroyed()) return;
     const Vec2 c = centre->transform().position();
+    auto holds = [&](Object& o) {
+        if (o.layer() != Layers::kBall || o.isDestroyed() || !o.compareTag("Ball")) return false;
+        const Ball* b = o.getComponent<Ball>();
+        if (!b || b->destroyed || b->falling) return false;
+        return Vec2::distance(o.transform().position(), c) <= kRoundClearDistance;
+    };
+    // One bubble close to the piece keeps it held; the one found last time mostly still does, and is
+    // asked first instead of walking the field every frame.
+    static Ref<Object> lastHolder;
+    if (Object* o = lastHolder.get(); o && &o->engine() == &engine && holds(*o)) return;
     for (Object* o : engine.findWithTag("Ball")) {
-        if (o->layer() != Layers::kBall || o->isDestroyed()) continue;
-        const Ball* b = o->getComponent<Ball>();
-        if (!b || b->destroyed || b->falling) continue;
-        if (Vec2::distance(o->transform().position(), c) <= kRoundClearDistance) return;
+        if (holds(*o)) {
+            lastHolder = Ref<Object>(o);
+            return;
+        }
     }
+    lastHolder = {};
     LevelData::AddTargetCount(1);
     logInfo("centre piece freed");
 }
