@@ -157,6 +157,12 @@ private:
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    // The last getComponent hit and the type it was asked for: lookups mostly ask the same object for the
+    // same type again (a bubble for its Ball), and a hit stays the first match until it is destroyed
+    // (components only join at the end, and leave after being destroyed).
+    mutable const void* lookupType_ = nullptr;
+    mutable const Component* lookupHit_ = nullptr;
+    mutable void* lookupAs_ = nullptr;  // the hit as the type asked for
     Transform transform_{*this};
     std::shared_ptr<detail::Life> life_ = std::make_shared<detail::Life>();
 };
@@ -182,9 +188,16 @@ T& Object::addComponent(Args&&... args) {
 
 template <class T>
 T* Object::getComponent() const {
+    static const char type = 0;  // one per type asked for
+    if (lookupType_ == &type && !lookupHit_->destroyed_) return static_cast<T*>(lookupAs_);
     for (const auto& c : components_) {
         if (c->destroyed_) continue;
-        if (auto* t = componentCast<T>(c.get())) return t;
+        if (auto* t = componentCast<T>(c.get())) {
+            lookupType_ = &type;
+            lookupHit_ = c.get();
+            lookupAs_ = const_cast<std::remove_cv_t<T>*>(t);
+            return t;
+        }
     }
     return nullptr;
 }

@@ -260,7 +260,10 @@ void Engine::flushDestroyed() {
     std::sort(losing.begin(), losing.end());
     losing.erase(std::unique(losing.begin(), losing.end()), losing.end());
     for (Object* o : losing) {
-        if (o && !o->destroyed_) std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
+        if (o && !o->destroyed_) {
+            std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
+            o->lookupType_ = nullptr;
+        }
     }
     if (anyObject) std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });
 }

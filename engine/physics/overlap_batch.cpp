@@ -25,13 +25,13 @@ std::pair<float, float> radiiOf(const b2Shape* s, b2Vec2& centre) {
     }
     const auto* poly = static_cast<const b2PolygonShape*>(s);
     centre = poly->m_centroid;
-    float inner = 3.4e38f, outer = 0.f;
+    float inner = 3.4e38f, outer2 = 0.f;
     for (int i = 0; i < poly->m_count; ++i) {
         const b2Vec2 v = poly->m_vertices[i] - centre;
         inner = std::min(inner, b2Dot(poly->m_normals[i], v));
-        outer = std::max(outer, v.Length());
+        outer2 = std::max(outer2, v.LengthSquared());
     }
-    return {std::max(inner, 0.f), outer};
+    return {std::max(inner, 0.f), std::sqrt(outer2)};
 }
 }  // namespace
 
@@ -44,8 +44,11 @@ OverlapBatch PhysicsWorld::overlapBatch(uint32_t mask) {
     // Where the fixtures of an unplaced carrier are: its frame's placement, worked out once per frame.
     std::vector<std::pair<const physics_detail::Anchor*, b2Transform>> frames;
     for (Collider* c : colliders_) {
+        // After the sync every fixture's layer is its object's: most colliders are on other layers.
         const b2Fixture* f = c->fixture_;
-        if (!f || !physics_detail::eligible(f, mask, queriesHitTriggers)) continue;
+        if (!f || !(mask & Layers::bit(c->syncedLayer_)) ||
+            !physics_detail::eligible(f, mask, queriesHitTriggers))
+            continue;
         // What overlapCircle looks at: Box2D's tree (enabled bodies and placed carriers), the bodies in free
         // flight and the fixtures of unplaced carriers, each where placementOf has it.
         const physics_detail::Carrier* carrier = physics_detail::carrierOf(f);
@@ -162,8 +165,10 @@ std::size_t OverlapBatch::overlapPositions(Vec2 center, float radius, std::vecto
     if (!start_.empty()) {
         // A filed shape reaching the circle has its centre within reach_ + radius of the circle's centre.
         const float by = reach_ + radius + kSure;
+        // The cell a centre at `v` is filed in (as the build does), clamped to the grid.
         auto cellOf = [this](float v, float o, int n) {
-            return std::clamp(static_cast<int>(std::floor((v - o) / cell_)), 0, n - 1);
+            const float at = (v - o) / cell_;
+            return at <= 0.f ? 0 : static_cast<int>(std::min(at, static_cast<float>(n - 1)));
         };
         const float x0 = center.x - by, x1 = center.x + by, y0 = center.y - by, y1 = center.y + by;
         if (x1 >= originX_ && y1 >= originY_) {

@@ -192,6 +192,31 @@ TEST(Lookups, ByTypeMatchTheLanguageCastsEveryTime) {
     }
 }
 
+// An object remembers its last lookup by type; what it answers must follow components coming and going.
+TEST(Lookups, ARememberedLookupFollowsComponentsComingAndGoing) {
+    wb::Engine e;
+    auto& o = e.createObject("o");
+    auto& first = o.addComponent<Square>();
+    auto& second = o.addComponent<Square>();
+    EXPECT_EQ(o.getComponent<Shape>(), &first);
+    EXPECT_EQ(o.getComponent<Coin>(), nullptr);
+    auto& coin = o.addComponent<Coin>();
+    EXPECT_EQ(o.getComponent<Coin>(), &coin) << "a component added after a miss is found";
+    EXPECT_EQ(o.getComponent<Shape>(), &first);
+    e.destroy(first);
+    EXPECT_EQ(o.getComponent<Shape>(), &second) << "a destroyed component is passed over at once";
+    e.frame(1.f / 60.f);  // the destroyed one leaves the object
+    EXPECT_EQ(o.getComponent<Shape>(), &second);
+    EXPECT_EQ(o.getComponent<Square>(), &second);
+    e.destroy(second);  // the remembered one, freed at the end of the frame
+    e.frame(1.f / 60.f);
+    EXPECT_EQ(o.getComponent<Square>(), nullptr);
+    EXPECT_EQ(o.getComponent<Shape>(), nullptr);
+    auto& third = o.addComponent<Square>();
+    EXPECT_EQ(o.getComponent<Shape>(), &third);
+    EXPECT_EQ(o.getComponent<Scored>(), static_cast<Scored*>(&coin));
+}
+
 TEST(Scenes, LoadAtTheEndOfTheFrameAndKeepWhatIsKept) {
     wb::Engine e;
     std::vector<std::string> loaded;
