@@ -174,6 +174,8 @@ int run(const wb::app::Options& opts) {
         nlohmann::json state = wb::dumpFieldState();
         state["state"] = wb::gameStateName(wb::GameEvent::currentStatus());
         state["scene"] = engine.activeSceneName();
+        // Frames run, drawn, and marked as changed yet the same picture (so not drawn).
+        state["frames"] = {{"run", done}, {"drawn", g.framesDrawn()}, {"unchanged", g.framesUnchanged()}};
         std::cout << state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }
     if (opts.screenshot) {

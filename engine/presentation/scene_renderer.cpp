@@ -79,7 +79,7 @@ bool opaquePixels(SDL_Surface* s) {
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, uint32_t pixelFormat)
-    : renderer_(renderer), pixelFormat_(pixelFormat), text_(renderer) {
+    : renderer_(renderer), pixelFormat_(pixelFormat), text_(renderer), scaled_(renderer) {
     SDL_RendererInfo info{};
     // The software renderer draws geometry with nearest sampling: it keeps one texture per art and
     // filtered copies.
@@ -105,6 +105,7 @@ void SceneRenderer::releasePending() {
         if (t.slot.texture) {
             text_.atlas().release(t.slot);
         } else if (t.texture) {
+            scaled_.forget(t.texture);
             SDL_DestroyTexture(t.texture);
         }
     }
@@ -236,6 +237,7 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
         SDL_QueryTexture(t.texture, nullptr, nullptr, &t.texW, &t.texH);
+        if (!batching_) scaled_.add(t.texture);
     }
     auto& stored = sizes[bucket] = t;
     return stored.texture ? &stored : nullptr;
@@ -326,6 +328,7 @@ bool SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
     if (stats_.moved) shownAreas_.push_back(move.area);
     for (const Rect& a : areas) stats_.areaPixels += static_cast<double>(a.w) * a.h;
     releasePending();
+    scaled_.expire(frame_);
     if (frame_ % 120 == 0) evict();
     return true;
 }
@@ -647,17 +650,27 @@ void SceneRenderer::emit(const DrawCommand& c, SDL_Point origin) {
             batchPolygon(c.quad);  // accelerated renderers draw in place: no origin
             break;
         case DrawCommand::Op::copy: {
-            setTint(c.texture, c.color);
-            if (c.replaces) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
             SDL_FRect dst{c.dst.x - ox, c.dst.y - oy, c.dst.w, c.dst.h};
+            SDL_Texture* texture = c.texture;
             const SDL_Rect* src = c.src.w > 0 ? &c.src : nullptr;
-            if (c.angle == 0.0 && c.flip == SDL_FLIP_NONE) {
-                SDL_RenderCopyF(renderer_, c.texture, src, &dst);  // the fast path of every renderer
+            const bool upright = c.angle == 0.0 && c.flip == SDL_FLIP_NONE;
+            // Upright art drawn at another size goes out from its copy at that size (the renderer keeps
+            // whole pixels of the size, cut towards zero).
+            if (SDL_Texture* sized = upright ? scaled_.get(c.texture, c.src, static_cast<int>(dst.w),
+                                                           static_cast<int>(dst.h), frame_)
+                                             : nullptr) {
+                texture = sized;
+                src = nullptr;
+            }
+            setTint(texture, c.color);
+            if (c.replaces) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+            if (upright) {
+                SDL_RenderCopyF(renderer_, texture, src, &dst);  // the fast path of every renderer
             } else {
-                SDL_RenderCopyExF(renderer_, c.texture, src, &dst, c.angle, nullptr,
+                SDL_RenderCopyExF(renderer_, texture, src, &dst, c.angle, nullptr,
                                   static_cast<SDL_RendererFlip>(c.flip));
             }
-            if (c.replaces) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+            if (c.replaces) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
             break;
         }
         case DrawCommand::Op::fill: {

@@ -23,6 +23,7 @@
 #include "engine/math.h"
 #include "engine/presentation/damage.h"
 #include "engine/presentation/draw_command.h"
+#include "engine/presentation/scaled_copies.h"
 #include "engine/presentation/text_cache.h"
 
 struct SDL_Renderer;
@@ -158,6 +159,7 @@ private:
     SDL_Texture* batchTexture_ = nullptr;
     Rect batchBounds_;  // the clip rectangle in force (screen pixels): nothing queued reaches out of it
     TextCache text_;
+    ScaledCopies scaled_;  // the software renderer's art at the sizes it is drawn at
     uint64_t frame_ = 0;
     DrawStats stats_;
 };

@@ -81,6 +81,38 @@ TEST(CommandLine, AWindowedRunWithoutSoundSaysSoOnceAndEndsCleanly) {
     EXPECT_LE(audioLines, 1u) << run.err;
 }
 
+// The state dump counts the frames run, drawn, and marked as changed yet the same picture (not drawn): a
+// headless run draws none, a windowed one at least its first and never more than it ran.
+TEST(CommandLine, TheStateDumpCountsTheFramesDrawn) {
+    const char* display = std::getenv("DISPLAY");
+    const bool windowed = display && *display;
+    for (bool headless : {true, false}) {
+        if (!headless && !windowed) continue;  // ./test runs the tests under a virtual display
+        SCOPED_TRACE(headless ? "headless" : "windowed");
+        TempFolder data("frames");
+        std::vector<std::string> args = {"--data-dir", data.path.string(), "--level", "1", "--frames", "30",
+                                         "--dump-state"};
+        if (headless) args.push_back("--headless");
+        GameRun run = runGame(args, {{"SDL_AUDIODRIVER", "dummy"}});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        // The dump is the last line out.
+        std::string line = run.out.substr(0, run.out.find_last_not_of('\n') + 1);
+        line = line.substr(line.find_last_of('\n') + 1);
+        const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_TRUE(!j.is_discarded() && j.contains("frames")) << run.out;
+        const nlohmann::json& f = j["frames"];
+        EXPECT_EQ(f.value("run", -1), 30) << run.out;
+        const int drawn = f.value("drawn", -1), unchanged = f.value("unchanged", -1);
+        if (headless) {
+            EXPECT_EQ(drawn, 0) << run.out;
+        } else {
+            EXPECT_GE(drawn, 1) << run.out;
+        }
+        EXPECT_GE(unchanged, 0) << run.out;
+        EXPECT_LE(drawn + unchanged, 30) << run.out;
+    }
+}
+
 // A level file with bytes that are not text in its bad token: the state dump and the bot report the error
 // as JSON, quoting the bytes escaped.
 TEST(CommandLine, ALevelWithBytesThatAreNotTextIsReported) {
