@@ -190,19 +190,7 @@ Frames drawRun(Where where, bool partial) {
 }
 
 void expectSameFrames(const Frames& whole, const Frames& partial) {
-    ASSERT_EQ(whole.frames.size(), partial.frames.size());
-    for (std::size_t i = 0; i < whole.frames.size(); ++i) {
-        const Image& a = whole.frames[i];
-        const Image& b = partial.frames[i];
-        ASSERT_FALSE(a.empty());
-        ASSERT_EQ(a.width, b.width);
-        ASSERT_EQ(a.height, b.height);
-        int firstX = -1, firstY = -1;
-        const long differ = wbtest::differingPixels(a, b, firstX, firstY);
-        EXPECT_EQ(differ, 0) << "frame " << i << ": first differing pixel at " << firstX << ", " << firstY
-                             << ": " << wbtest::describe(a.pixel(firstX, firstY)) << " drawn whole, "
-                             << wbtest::describe(b.pixel(firstX, firstY)) << " in parts";
-    }
+    ASSERT_NO_FATAL_FAILURE(wbtest::expectSameFrames(whole.frames, partial.frames, "drawn whole", "in parts"));
     // Most steps change a small part of the screen: those frames were drawn in parts.
     EXPECT_GE(partial.partialFrames, 10);
     EXPECT_EQ(whole.partialFrames, 0);

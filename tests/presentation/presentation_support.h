@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -90,6 +92,25 @@ inline bool near(wb::Color a, wb::Color b, float tol = 0.06f) {
 inline std::string describe(wb::Color c) {
     return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
            std::to_string(c.a) + ")";
+}
+
+// Two runs of the same frames, pixel for pixel: the same count and sizes, no frame empty, and no pixel
+// that differs (the first one found is named, with what each run drew there).
+inline void expectSameFrames(const std::vector<wb::Image>& reference, const std::vector<wb::Image>& other,
+                             const char* referenceName, const char* otherName) {
+    ASSERT_EQ(reference.size(), other.size());
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        const wb::Image& a = reference[i];
+        const wb::Image& b = other[i];
+        ASSERT_FALSE(a.empty());
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        int x = -1, y = -1;
+        const long differ = differingPixels(a, b, x, y);
+        EXPECT_EQ(differ, 0) << "frame " << i << ": first differing pixel at " << x << ", " << y << ": "
+                             << describe(a.pixel(x, y)) << " " << referenceName << ", "
+                             << describe(b.pixel(x, y)) << " " << otherName;
+    }
 }
 
 }  // namespace wbtest

@@ -187,19 +187,7 @@ TEST_F(ScrollMoveTest, ScrolledFramesMovedMatchFramesDrawnWhole) {
             std::printf("no window could be opened: the window case is skipped\n");
             continue;
         }
-        ASSERT_EQ(drawn.frames.size(), moved.frames.size());
-        for (std::size_t i = 0; i < drawn.frames.size(); ++i) {
-            const Image& a = drawn.frames[i];
-            const Image& b = moved.frames[i];
-            ASSERT_FALSE(a.empty());
-            ASSERT_EQ(a.width, b.width);
-            ASSERT_EQ(a.height, b.height);
-            int x = -1, y = -1;
-            const long differ = wbtest::differingPixels(a, b, x, y);
-            EXPECT_EQ(differ, 0) << "frame " << i << ": first differing pixel at " << x << ", " << y << ": "
-                                 << wbtest::describe(a.pixel(x, y)) << " drawn, "
-                                 << wbtest::describe(b.pixel(x, y)) << " moved";
-        }
+        ASSERT_NO_FATAL_FAILURE(wbtest::expectSameFrames(drawn.frames, moved.frames, "drawn", "moved"));
         // The whole-pixel scrolls were moved (not the one under a screen pixel, nor the long jump).
         EXPECT_GE(moved.movedFrames, 8);
         EXPECT_EQ(drawn.movedFrames, 0);
