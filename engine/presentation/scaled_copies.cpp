@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "engine/presentation/unused.h"
+
 namespace wb::detail {
 
 ScaledCopies::~ScaledCopies() {
@@ -80,14 +82,7 @@ SDL_Texture* ScaledCopies::get(SDL_Texture* texture, const SDL_Rect& src, int w,
 }
 
 void ScaledCopies::expire(uint64_t frame) {
-    for (auto it = copies_.begin(); it != copies_.end();) {
-        if (it->second.lastUsed + kKeepFrames < frame) {
-            destroy(it->second);
-            it = copies_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    dropUnused(copies_, frame, kKeepFrames, [this](Copy& c) { destroy(c); });
 }
 
 }  // namespace wb::detail

@@ -12,6 +12,7 @@
 #include "engine/presentation/art_library.h"
 #include "engine/presentation/registry.h"
 #include "engine/presentation/ui_tree.h"
+#include "engine/presentation/unused.h"
 #include "engine/sprite.h"
 #include "engine/ui.h"
 
@@ -877,14 +878,7 @@ void SceneRenderer::listFocusRing(const Rect& viewport) {
 
 void SceneRenderer::evict() {
     for (auto& [name, sizes] : textures_) {
-        for (auto it = sizes.begin(); it != sizes.end();) {
-            if (it->second.lastUsed + kKeepTextureFrames < frame_) {
-                releaseTex(it->second);
-                it = sizes.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        dropUnused(sizes, frame_, kKeepTextureFrames, [this](auto& t) { releaseTex(t); });
     }
     text_.evict(frame_, kKeepTextureFrames);
 }

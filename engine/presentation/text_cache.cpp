@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/log.h"
+#include "engine/presentation/unused.h"
 #include "engine/ui.h"
 
 namespace wb::detail {
@@ -119,14 +120,7 @@ const TextPixels* TextCache::get(const UiText& text, int px, int outlinePx, int 
 }
 
 void TextCache::evict(uint64_t frame, uint64_t keepFrames) {
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->second.lastUsed + keepFrames < frame) {
-            release(it->second);
-            it = entries_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    dropUnused(entries_, frame, keepFrames, [this](auto& e) { release(e); });
 }
 
 }  // namespace wb::detail
