@@ -271,6 +271,7 @@ public:
         SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
     bool fullscreen() const override { return fullscreen_; }
+    int display() const override { return std::max(0, SDL_GetWindowDisplayIndex(window_)); }
     bool windowedSize(int& width, int& height) const override {
         width = windowedW_;
         height = windowedH_;
@@ -344,14 +345,16 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     int width = options.width, height = options.height;
+    // The display asked for (the one the window was last on) while it is there; else the first.
+    const int display = options.display >= 0 && options.display < SDL_GetNumVideoDisplays() ? options.display : 0;
     // A size larger than the screen (a remembered window from a larger display) shrinks to fit, same shape.
-    if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         const double fit = std::min({1.0, static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height});
         width = std::max(1, static_cast<int>(width * fit));
         height = std::max(1, static_cast<int>(height * fit));
     }
-    SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     width, height, flags);
+    SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                     SDL_WINDOWPOS_CENTERED_DISPLAY(display), width, height, flags);
     if (!w) {
         std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -391,6 +394,9 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
                 (info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vertical sync" : ""));
     auto backend = std::make_unique<WindowBackend>(w, r, options.fullscreen, width, height);
     auto* backendPtr = backend.get();
+    if (const float scale = backendPtr->pixelScale(); std::fabs(scale - 1.f) > 0.01f) {
+        logInfo(str("a high-density display: the window draws ", scale, " pixels to a point"));
+    }
     backendPtr->enablePads();  // connected gamepads arrive as device-added events
     Graphics& g = engine.addModule<Graphics>(std::move(backend));
     backendPtr->present();
