@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -187,6 +188,26 @@ TEST(MetainfoTest, ValidNamesTheDesktopEntryShowsShotsThatExistAndListsThisRelea
     const std::string changelog = readFile(fs::path(WB_SOURCE_ROOT) / "debian/changelog");
     EXPECT_EQ(changelog.substr(0, changelog.find('\n')).find(std::string("wumbleton (") + WB_PROJECT_VERSION + ")"), 0u)
         << changelog.substr(0, changelog.find('\n'));
+}
+
+// The Debian package builds with the tests and benchmarks off: every library the game and the server need
+// (a -dev package of deps.txt) must be among its build dependencies, or the package stops building.
+TEST(DebianPackageTest, BuildsWithEveryLibraryTheBuildNeeds) {
+    const std::string control = readFile(fs::path(WB_SOURCE_ROOT) / "debian/control");
+    const std::size_t from = control.find("\nBuild-Depends:");
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = control.find("\nStandards-Version:", from);
+    const std::string buildDepends = control.substr(from, to - from);
+    std::istringstream deps(readFile(fs::path(WB_SOURCE_ROOT) / "deps.txt"));
+    const std::vector<std::string> testsOnly = {"libgtest-dev", "libgmock-dev", "libbenchmark-dev"};
+    int libraries = 0;
+    for (std::string line; std::getline(deps, line);) {
+        if (line.empty() || line[0] == '#' || !line.ends_with("-dev")) continue;
+        if (std::find(testsOnly.begin(), testsOnly.end(), line) != testsOnly.end()) continue;
+        ++libraries;
+        EXPECT_NE(buildDepends.find(" " + line + ","), std::string::npos) << line << " is not a build dependency";
+    }
+    EXPECT_GE(libraries, 8);
 }
 
 }  // namespace
