@@ -7,7 +7,9 @@ namespace wb::detail {
 
 namespace {
 
-Vec2 fingerPixels(const SDL_TouchFingerEvent& f, Vec2 drawable) { return {f.x * drawable.x, f.y * drawable.y}; }
+Vec2 fingerPixels(const SDL_TouchFingerEvent& f, Vec2 drawable) {
+    return {f.x * drawable.x, f.y * drawable.y};
+}
 
 // Window points -> drawable pixels, so that pointer positions match what is drawn.
 Vec2 mousePixels(int x, int y, Vec2 drawable, Vec2 window) {
@@ -28,18 +30,27 @@ bool PointerEvents::handle(const SDL_Event& e, Input& input, Vec2 drawable, Vec2
         }
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return true;  // touches come as finger events
-            input.queue({InputEvent::Type::pointerMove, mousePixels(e.motion.x, e.motion.y, drawable, window)});
+            input.queue(
+                {InputEvent::Type::pointerMove, mousePixels(e.motion.x, e.motion.y, drawable, window)});
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return true;
-            input.queue({e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::pointerDown : InputEvent::Type::pointerUp,
-                         mousePixels(e.button.x, e.button.y, drawable, window)});
+            input.queue(
+                {e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::pointerDown : InputEvent::Type::pointerUp,
+                 mousePixels(e.button.x, e.button.y, drawable, window)});
             return true;
-        case SDL_FINGERDOWN: fingerDown(e.tfinger, input, drawable); return true;
-        case SDL_FINGERMOTION: fingerMoved(e.tfinger, input, drawable); return true;
-        case SDL_FINGERUP: fingerUp(e.tfinger, input, drawable); return true;
-        default: return false;
+        case SDL_FINGERDOWN:
+            fingerDown(e.tfinger, input, drawable);
+            return true;
+        case SDL_FINGERMOTION:
+            fingerMoved(e.tfinger, input, drawable);
+            return true;
+        case SDL_FINGERUP:
+            fingerUp(e.tfinger, input, drawable);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -81,7 +92,9 @@ void PointerEvents::fingerDown(const SDL_TouchFingerEvent& f, Input& input, Vec2
             gestureMoved_ = pointerMoved_;
             input.queue({InputEvent::Type::pointerCancel});
             return;
-        case Touch::gesture: gestureFingers_ = std::max(gestureFingers_, static_cast<int>(fingers_.size())); return;
+        case Touch::gesture:
+            gestureFingers_ = std::max(gestureFingers_, static_cast<int>(fingers_.size()));
+            return;
     }
 }
 

@@ -13,7 +13,7 @@ using wb::GameState;
 using wb::Vec2;
 
 class TouchPlayTest : public GameFlowTest {
-  protected:
+protected:
     // A finger event at `at` (screen pixels): 'd' down, 'm' move, 'u' up.
     void finger(char kind, SDL_FingerID id, Vec2 at) {
         const Vec2 size = graphics->screenSize();
@@ -72,7 +72,8 @@ class TouchPlayTest : public GameFlowTest {
             runSeconds(0.5);
             fingerTap("Canvas/Tutorial/Panel/Play");
         }
-        ASSERT_TRUE(runUntil([&] { return state() == GameState::Playing; }, 3.0)) << wb::gameStateName(state());
+        ASSERT_TRUE(runUntil([&] { return state() == GameState::Playing; }, 3.0))
+            << wb::gameStateName(state());
         ASSERT_TRUE(runUntil([&] { return wb::mainscript::Instance()->readyToShoot(); }, 3.0));
     }
 

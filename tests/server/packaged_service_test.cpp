@@ -58,15 +58,16 @@ TEST(PackagedServiceTest, UnitDefaultsAndUserAgreeAndTheServerRunsWithTheDefault
     EXPECT_EQ(unit.at("ExecStart"), "/usr/sbin/wumbleton-server $WUMBLETON_SERVER_OPTS");
     EXPECT_EQ(unit.at("EnvironmentFile"), "-/etc/default/wumbleton-server");
     const std::string user = unit.at("User");
-    EXPECT_NE(readFile(kDebian / "wumbleton-server.postinst").find("--group --quiet --home /var/lib/" +
-                                                                    unit.at("StateDirectory")),
+    EXPECT_NE(readFile(kDebian / "wumbleton-server.postinst")
+                  .find("--group --quiet --home /var/lib/" + unit.at("StateDirectory")),
               std::string::npos);
     EXPECT_NE(readFile(kDebian / "wumbleton-server.postinst").find(" " + user + "\n"), std::string::npos)
         << "the unit's user is the one the package makes";
     const std::string stateDir = "/var/lib/" + unit.at("StateDirectory");
     EXPECT_EQ(unit.at("WorkingDirectory"), stateDir);
 
-    std::vector<std::string> args = defaultOptions(readFile(kDebian / "wumbleton-server.default"), "WUMBLETON_SERVER_OPTS");
+    std::vector<std::string> args =
+        defaultOptions(readFile(kDebian / "wumbleton-server.default"), "WUMBLETON_SERVER_OPTS");
     ASSERT_FALSE(args.empty());
     char pattern[] = "/tmp/wbserver-packaged.XXXXXX";
     const fs::path scratch = mkdtemp(pattern);
