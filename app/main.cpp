@@ -26,6 +26,7 @@
 #include "game/level/level_data.h"
 #include "game/online/online_setup.h"
 #include "game/shared/game_event.h"
+#include "game/shared/languages.h"
 #include "game/rules/level_end.h"
 #include "tools/bot/bot.h"
 #include "game/scenes/field_state.h"
@@ -70,6 +71,7 @@ int run(const wb::app::Options& opts) {
         opts.dataDir ? std::filesystem::path(*opts.dataDir) : wb::SettingsStore::defaultFolder();
     std::unique_ptr<wb::SettingsStore> store = wb::SettingsStore::open(dataFolder);
     if (opts.seed) wb::Random::global().seed(*opts.seed);
+    wb::logInfo(wb::str("language ", wb::applyLanguage(store.get())));
 
     wb::Engine engine;
     wb::logInfo(wb::str("content from ", engine.resources().contentDir().string()));

@@ -34,8 +34,10 @@ public:
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
 
-    // The pixels of `text` at `px` pixels per em, or nullptr for an empty text or an unusable font.
-    const TextPixels* get(const UiText& text, int px, int outlinePx, int wrapPx, uint64_t frame);
+    // The pixels of `text` at `px` pixels per em, or nullptr for an empty text or an unusable font. A text
+    // with a letter DejaVu lacks is drawn wholly in the fallback face (Japanese and other CJK scripts). One
+    // that would leave its box (`boxW` by `boxH` pixels; 0 for no limit) is drawn smaller until it fits.
+    const TextPixels* get(const UiText& text, int px, int outlinePx, int wrapPx, uint64_t frame, int boxW = 0, int boxH = 0);
     // Frees entries not used since `frame - keepFrames`.
     void evict(uint64_t frame, uint64_t keepFrames);
     std::size_t rebuilds() const { return rebuilds_; }
@@ -45,7 +47,7 @@ public:
 private:
     struct Entry {
         std::string text;
-        int px = 0, outlinePx = 0, wrapPx = 0, align = 0;
+        int px = 0, outlinePx = 0, wrapPx = 0, align = 0, boxW = 0, boxH = 0;
         bool bold = false;
         TextPixels pixels;
         uint64_t lastUsed = 0;
@@ -54,16 +56,17 @@ private:
         TTF_Font* font = nullptr;
         uint64_t lastUsed = 0;
     };
-    TTF_Font* font(bool bold, int px, int outline);
+    TTF_Font* font(bool bold, int px, int outline, bool fallback);
+    bool needsFallback(const std::string& text, bool bold, int px);
     // Closes the least recently used fonts beyond kMaxFonts (texts of many pixel sizes, such as a label
     // zooming far, would keep each size open; each open font holds its face and its glyph cache).
     void closeOldFonts();
     void release(Entry& e);
 
-    static constexpr std::size_t kMaxFonts = 6;
+    static constexpr std::size_t kMaxFonts = 8;
 
     TextAtlas atlas_;
-    std::map<std::tuple<bool, int, int>, Font> fonts_;
+    std::map<std::tuple<bool, int, int, bool>, Font> fonts_;
     uint64_t fontClock_ = 0;
     std::map<const UiText*, Entry> entries_;
     bool fontMissingReported_ = false;

@@ -81,6 +81,7 @@ UiTextField& textField(Object& parent, std::string name, std::string placeholder
     t.setBold(false);
     t.setAlign(TextAlign::left);
     t.wrap = false;
+    t.shrinkToFit = false;  // a long entry scrolls; its letters keep their size
     f.text = &t;
     return f;
 }
