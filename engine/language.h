@@ -3,11 +3,12 @@
 // .mo files under a locale folder, <folder>/<language>/LC_MESSAGES/<domain>.mo). A text with no translation
 // in the chosen language, or with no catalogue at all, stays as written (English).
 //
-// Marking, for xgettext (keywords tr, trn:1,2 and N_):
+// Marking, for xgettext (keywords tr, trn:1,2, N_ and NN_:1,2):
 //   tr("Play")                         the translation now
 //   tr("Level {}", n)                  the translation with its places filled (see fill)
 //   trn("{} life", "{} lives", n)      the plural form for n, its first place filled with n
 //   N_("Bombs")                        marks a literal kept in a table; the table's user calls tr() on it
+//   NN_("{} gem", "{} gems")           marks a plural pair kept in a table (both, comma-separated); trn()
 // Texts that leave the game (analytics names, stored keys, server fields) are never marked.
 #include <functional>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #define N_(text) text
+#define NN_(singular, plural) singular, plural
 
 namespace wb {
 
