@@ -44,14 +44,14 @@ const char* tr(const char* msgid);
 inline std::string tr(const std::string& msgid) { return tr(msgid.c_str()); }
 template <class First, class... Rest>
 std::string tr(const char* msgid, const First& first, const Rest&... rest) {
-    return fill(tr(msgid), first, rest...);
+    return wb::fill(tr(msgid), first, rest...);
 }
 // The plural form of the current language for `n` (English: `singular` for 1, else `plural`), filled with
 // `n` and then `rest`.
 const char* trnPattern(const char* singular, const char* plural, long long n);
 template <class... Rest>
 std::string trn(const char* singular, const char* plural, long long n, const Rest&... rest) {
-    return fill(trnPattern(singular, plural, n), n, rest...);
+    return wb::fill(trnPattern(singular, plural, n), n, rest...);
 }
 
 // The language to use, as a catalogue name ("de", "pt_BR"): `stored` when it names one of `available`,
@@ -68,5 +68,8 @@ std::string chooseLanguage(const std::vector<std::string>& available, std::strin
 void setLanguage(const std::string& domain, const std::string& localeFolder, const std::string& language);
 // The language last set ("en" before any).
 const std::string& currentLanguage();
+// The desktop's locale variable `name` (nullptr when not set) as the game started with it: setLanguage()
+// sets LANGUAGE for the C library's catalogues, so its earlier value is kept here.
+const char* desktopLocaleVariable(const char* name);
 
 }  // namespace wb

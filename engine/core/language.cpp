@@ -15,6 +15,9 @@ namespace wb {
 
 namespace {
 std::string gLanguage = "en";
+bool gDesktopLanguageKept = false;
+bool gDesktopLanguageSet = false;
+std::string gDesktopLanguage;
 
 // "pt_BR.UTF-8@euro" -> "pt_BR".
 std::string bareName(std::string_view name) {
@@ -125,10 +128,22 @@ void setLanguage(const std::string& domain, const std::string& localeFolder, con
     bind_textdomain_codeset(domain.c_str(), "UTF-8");
     textdomain(domain.c_str());
     gLanguage = language.empty() ? "en" : language;
+    if (!gDesktopLanguageKept) {
+        const char* before = std::getenv("LANGUAGE");
+        gDesktopLanguageSet = before != nullptr;
+        gDesktopLanguage = before ? before : "";
+        gDesktopLanguageKept = true;
+    }
     setenv("LANGUAGE", gLanguage.c_str(), 1);
     ++_nl_msg_cat_cntr;
 }
 
 const std::string& currentLanguage() { return gLanguage; }
+
+const char* desktopLocaleVariable(const char* name) {
+    if (gDesktopLanguageKept && std::string_view(name) == "LANGUAGE")
+        return gDesktopLanguageSet ? gDesktopLanguage.c_str() : nullptr;
+    return std::getenv(name);
+}
 
 }  // namespace wb

@@ -182,6 +182,7 @@ const TextPixels* TextCache::get(const UiText& text, int px, int outlinePx, int 
     }
     e.pixels.width = s->w;
     e.pixels.height = s->h;
+    e.pixels.fits = (boxW <= 0 || s->w <= boxW) && (boxH <= 0 || s->h <= boxH);
     e.pixels.fill = upload(atlas_, s);
     if (usedOutline > 0) {
         if (TTF_Font* of = font(e.bold, usedPx, usedOutline, fallback)) {
@@ -191,6 +192,14 @@ const TextPixels* TextCache::get(const UiText& text, int px, int outlinePx, int 
         }
     }
     return e.pixels.fill.texture ? &e.pixels : nullptr;
+}
+
+std::vector<std::string> TextCache::notFitting(uint64_t frame) const {
+    std::vector<std::string> out;
+    for (const auto& [k, e] : entries_) {
+        if (e.lastUsed == frame && e.pixels.fill.texture && !e.pixels.fits) out.push_back(e.text);
+    }
+    return out;
 }
 
 void TextCache::evict(uint64_t frame, uint64_t keepFrames) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/presentation/text_atlas.h"
 
@@ -25,6 +26,7 @@ struct TextPixels {
     AtlasSlot outline;          // larger by `outlinePx` on every side; no texture: no outline
     int width = 0, height = 0;  // of the fill pixels
     int outlinePx = 0;
+    bool fits = true;  // inside the box it was made for (false: too big even at the smallest size tried)
 };
 
 class TextCache {
@@ -41,6 +43,8 @@ public:
     // Frees entries not used since `frame - keepFrames`.
     void evict(uint64_t frame, uint64_t keepFrames);
     std::size_t rebuilds() const { return rebuilds_; }
+    // The texts drawn at `frame` that leave their box even drawn smaller.
+    std::vector<std::string> notFitting(uint64_t frame) const;
     std::size_t openFonts() const { return fonts_.size(); }
     TextAtlas& atlas() { return atlas_; }
 

@@ -1,9 +1,6 @@
 #include "game/shared/languages.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <optional>
 
 #include "engine/language.h"
 #include "engine/settings_store.h"
@@ -13,25 +10,8 @@ namespace wb {
 namespace {
 constexpr const char* kDomain = "wumbleton";
 
-// The desktop's locale variables as they were before the game set LANGUAGE for its own catalogues.
-const std::map<std::string, std::optional<std::string>>& desktopLocale() {
-    static const std::map<std::string, std::optional<std::string>> vars = [] {
-        std::map<std::string, std::optional<std::string>> m;
-        for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-            const char* value = std::getenv(v);
-            m[v] = value ? std::optional<std::string>(value) : std::nullopt;
-        }
-        return m;
-    }();
-    return vars;
-}
-
 std::string languageFor(const std::string& stored) {
-    const auto& vars = desktopLocale();
-    return chooseLanguage(translatedLanguages(), stored, [&vars](const char* name) -> const char* {
-        auto it = vars.find(name);
-        return it != vars.end() && it->second ? it->second->c_str() : nullptr;
-    });
+    return chooseLanguage(translatedLanguages(), stored, desktopLocaleVariable);
 }
 }  // namespace
 
@@ -67,7 +47,6 @@ std::string localeFolder() {
 }
 
 std::string applyLanguage(const SettingsStore* store) {
-    (void)desktopLocale();  // read before LANGUAGE is set below
     const std::string lang = languageFor(store ? store->getString(kLanguageKey) : "");
     setLanguage(kDomain, localeFolder(), lang);
     return lang;

@@ -26,8 +26,8 @@ inline constexpr std::string_view kLanguageKey = "Language";
 // the build's own.
 std::string localeFolder();
 
-// Sets the language from the stored choice, else from the desktop's locale (as it was when the game
-// started), and returns it.
+// Sets the language from the stored choice, else from the desktop's locale (desktopLocaleVariable), and
+// returns it.
 std::string applyLanguage(const SettingsStore* store);
 // Stores `code` ("" follows the desktop again) and sets the language it leads to.
 std::string chooseGameLanguage(SettingsStore* store, const std::string& code);
