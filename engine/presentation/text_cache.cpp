@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/presentation/unused.h"
@@ -69,7 +70,94 @@ SDL_Surface* renderText(TTF_Font* f, const std::string& text, int wrapPx) {
     if (wrapPx > 0) return TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, static_cast<Uint32>(wrapPx));
     return TTF_RenderUTF8_Blended(f, text.c_str(), white);
 }
+bool isCjk(Uint32 cp) { return cp >= 0x2E80 && cp < 0xFFF0; }
+
+// Japanese line-breaking rules, in short: these never begin a line (closing marks, small kana, the long
+// vowel mark) and these never end one (opening brackets).
+bool noLineStart(Uint32 cp) {
+    static constexpr Uint32 kClosing[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0xFF01, 0xFF1F, 0xFF09, 0x300D, 0x300F,
+                                          0x3011, 0x3015, 0x30FC, 0x2026, 0x3005, 0x3041, 0x3043, 0x3045, 0x3047,
+                                          0x3049, 0x3063, 0x3083, 0x3085, 0x3087, 0x30A1, 0x30A3, 0x30A5, 0x30A7,
+                                          0x30A9, 0x30C3, 0x30E3, 0x30E5, 0x30E7, 0xFF1A, 0xFF1B, '!', '?', ')',
+                                          '.', ',', ':', ';'};
+    for (Uint32 c : kClosing) {
+        if (cp == c) return true;
+    }
+    return false;
+}
+bool noLineEnd(Uint32 cp) { return cp == 0x300C || cp == 0x300E || cp == 0xFF08 || cp == 0x3010 || cp == '('; }
+
+// `text` with its lines broken at `wrapPx` for a text with Japanese (or Chinese) letters: between any two
+// of those letters, at spaces, never inside a Latin word, and by the rules above; the C library's own
+// wrapping knows only spaces and would start lines with "。".
 }  // namespace
+
+std::string breakCjkLines(const std::string& text, int wrapPx, const std::function<int(const std::string&)>& widthOf) {
+    struct Unit {
+        std::string text;
+        Uint32 first = 0, last = 0;
+        bool space = false;
+    };
+    std::string out;
+    std::size_t paraStart = 0;
+    while (paraStart <= text.size()) {
+        std::size_t paraEnd = text.find('\n', paraStart);
+        if (paraEnd == std::string::npos) paraEnd = text.size();
+        // Units: one CJK letter, one space, or a run of other letters (a word).
+        std::vector<Unit> units;
+        for (std::size_t i = paraStart; i < paraEnd;) {
+            const std::size_t at = i;
+            const Uint32 cp = nextCodePoint(text, i);
+            const bool space = cp == ' ';
+            const bool joinsWord = !space && !isCjk(cp) && !units.empty() && !units.back().space &&
+                                   !isCjk(units.back().last);
+            if (joinsWord) {
+                units.back().text += text.substr(at, i - at);
+                units.back().last = cp;
+            } else {
+                units.push_back({text.substr(at, i - at), cp, cp, space});
+            }
+        }
+        std::string line;
+        std::vector<std::string> lines;
+        Uint32 lineLast = 0;
+        for (std::size_t u = 0; u < units.size(); ++u) {
+            const Unit& unit = units[u];
+            if (line.empty() && unit.space) continue;
+            const bool over = !line.empty() && widthOf(line + unit.text) > wrapPx;
+            if (over && !unit.space && !noLineStart(unit.first)) {
+                // An opening bracket at the line's end goes down with what it opens.
+                std::string carry;
+                if (noLineEnd(lineLast)) {
+                    std::size_t cut = line.size();
+                    while (cut > 0 && (static_cast<unsigned char>(line[cut - 1]) & 0xC0) == 0x80) --cut;
+                    if (cut > 0) --cut;
+                    carry = line.substr(cut);
+                    line.erase(cut);
+                }
+                while (!line.empty() && line.back() == ' ') line.pop_back();
+                if (!line.empty()) lines.push_back(line);
+                line = carry;
+            }
+            if (over && unit.space) {
+                lines.push_back(line);
+                line.clear();
+                continue;
+            }
+            line += unit.text;
+            lineLast = unit.last;
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(line);
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            if (!out.empty() || l > 0 || paraStart > 0) out += '\n';
+            out += lines[l];
+        }
+        if (paraEnd == text.size()) break;
+        paraStart = paraEnd + 1;
+    }
+    return out;
+}
 
 TextCache::TextCache(SDL_Renderer* renderer) : atlas_(renderer) {
     if (!TTF_WasInit() && TTF_Init() != 0) logError(str("SDL_ttf could not start: ", TTF_GetError()));
@@ -123,6 +211,25 @@ TTF_Font* TextCache::font(bool bold, int px, int outline, bool fallback) {
     return f;
 }
 
+bool TextCache::wordsFit(TTF_Font* f, const std::string& text, int wrapPx) {
+    // Lines may break between words only: a word wider than the line would be cut in two. Japanese and
+    // Chinese break between any two letters, so a run of theirs is no such word.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of(" \n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) {
+            const std::string word = text.substr(start, end - start);
+            bool breakable = false;
+            for (std::size_t i = 0; i < word.size() && !breakable;) breakable = nextCodePoint(word, i) >= 0x2E80;
+            int w = 0, h = 0;
+            if (!breakable && TTF_SizeUTF8(f, word.c_str(), &w, &h) == 0 && w > wrapPx) return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 bool TextCache::needsFallback(const std::string& text, bool bold, int px) {
     TTF_Font* f = font(bold, px, 0, false);
     if (!f || !fallbackFace()) return false;
@@ -158,7 +265,8 @@ const TextPixels* TextCache::get(const UiText& text, int px, int outlinePx, int 
     // A text wider than its box on one line wraps; a text that still leaves its box (a word longer than
     // the box is wide, more lines than it is high) is drawn smaller until it fits.
     SDL_Surface* s = nullptr;
-    bool wraps = false;
+    bool wraps = false, fits = true;
+    std::string lines;  // the text as drawn: with its own line breaks where it has Japanese letters
     int usedPx = px, usedOutline = outlinePx;
     const int minPx = std::max(1, static_cast<int>(static_cast<float>(px) * kMinShrink));
     for (;;) {
@@ -169,9 +277,16 @@ const TextPixels* TextCache::get(const UiText& text, int px, int outlinePx, int 
         int w = 0, h = 0;
         wraps = wrapPx > 0 && (e.text.find('\n') != std::string::npos ||
                                (TTF_SizeUTF8(f, e.text.c_str(), &w, &h) == 0 && w > wrapPx));
-        s = renderText(f, e.text, wraps ? wrapPx : 0);
+        lines = wraps && fallback ? breakCjkLines(e.text, wrapPx,
+                                                  [f](const std::string& t) {
+                                                      int tw = 0, th = 0;
+                                                      return TTF_SizeUTF8(f, t.c_str(), &tw, &th) == 0 ? tw : 0;
+                                                  })
+                                  : e.text;
+        s = renderText(f, lines, wraps ? wrapPx : 0);
         if (!s) return nullptr;
-        const bool fits = (boxW <= 0 || s->w <= boxW) && (boxH <= 0 || s->h <= boxH);
+        fits = (boxW <= 0 || s->w <= boxW) && (boxH <= 0 || s->h <= boxH) &&
+                          (!wraps || boxW <= 0 || wordsFit(f, e.text, wrapPx));
         const int smaller = static_cast<int>(static_cast<float>(usedPx) * kShrinkStep);
         if (fits || smaller < minPx || smaller == usedPx) break;
         SDL_FreeSurface(s);
@@ -182,12 +297,12 @@ const TextPixels* TextCache::get(const UiText& text, int px, int outlinePx, int 
     }
     e.pixels.width = s->w;
     e.pixels.height = s->h;
-    e.pixels.fits = (boxW <= 0 || s->w <= boxW) && (boxH <= 0 || s->h <= boxH);
+    e.pixels.fits = fits;
     e.pixels.fill = upload(atlas_, s);
     if (usedOutline > 0) {
         if (TTF_Font* of = font(e.bold, usedPx, usedOutline, fallback)) {
             TTF_SetFontWrappedAlign(of, ttfAlign);
-            e.pixels.outline = upload(atlas_, renderText(of, e.text, wraps ? wrapPx + 2 * usedOutline : 0));
+            e.pixels.outline = upload(atlas_, renderText(of, lines, wraps ? wrapPx + 2 * usedOutline : 0));
             e.pixels.outlinePx = usedOutline;
         }
     }

@@ -4,6 +4,7 @@
 // in the shared pages of a TextAtlas; colours are applied when drawing, so colour changes and fades cost
 // nothing here. A text that fits on one line is kept as wide as its letters, not as wide as its box.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -28,6 +29,11 @@ struct TextPixels {
     int outlinePx = 0;
     bool fits = true;  // inside the box it was made for (false: too big even at the smallest size tried)
 };
+
+// `text` with line breaks ('\n') for `wrapPx` when it holds Japanese or Chinese letters: a line may break
+// between any two of them or at a space, never inside a Latin word; closing marks ("。", "、", "）", small
+// kana, "ー") never begin a line and opening brackets never end one. `widthOf` measures a line in pixels.
+std::string breakCjkLines(const std::string& text, int wrapPx, const std::function<int(const std::string&)>& widthOf);
 
 class TextCache {
 public:
@@ -62,6 +68,7 @@ private:
     };
     TTF_Font* font(bool bold, int px, int outline, bool fallback);
     bool needsFallback(const std::string& text, bool bold, int px);
+    static bool wordsFit(TTF_Font* f, const std::string& text, int wrapPx);
     // Closes the least recently used fonts beyond kMaxFonts (texts of many pixel sizes, such as a label
     // zooming far, would keep each size open; each open font holds its face and its glyph cache).
     void closeOldFonts();

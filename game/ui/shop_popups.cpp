@@ -101,9 +101,12 @@ std::string languageButtonText() {
     SettingsStore* store = Engine::hasCurrent() ? Engine::current().settingsStore() : nullptr;
     const std::string stored = store ? store->getString(kLanguageKey) : "";
     for (const GameLanguage& l : gameLanguages()) {
+        // TRANSLATORS: the settings' language button; {} is a language's own name or "as the desktop".
         if (stored == l.code) return tr("Language: {}", l.name);
     }
+    // TRANSLATORS: the language follows the desktop's (the system's) locale; kept short, it shares a button.
     return tr("Language: {}", tr("as the desktop"));
+
 }
 
 // The language list (on the map): the desktop's choice, then every language in its own words. A choice is

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/presentation/text_cache.h"
 #include "presentation_support.h"
 
 using namespace wb;
@@ -96,7 +97,22 @@ TEST_F(TextFitTest, WrappedLinesTallerThanTheBoxAreDrawnSmallerInsideIt) {
     EXPECT_TRUE(graphics->textsNotFitting().empty());
 }
 
+// A word wider than the line is not cut in two (as "Datenschu" over "tz"): the text gets smaller instead.
+TEST_F(TextFitTest, AWordWiderThanTheLineIsDrawnSmallerRatherThanCut) {
+    UiText& t = text("Datenschutzerklärung", {0.f, 0.f}, {420.f, 240.f}, 70.f, true);
+    frames();
+    const Box fitted = redPixels();
+    EXPECT_TRUE(inside(fitted, rectOf(t)));
+    EXPECT_TRUE(graphics->textsNotFitting().empty());
+    t.shrinkToFit = false;
+    t.setText("Datenschutzerklärung ");
+    frames();
+    const Box cut = redPixels();
+    EXPECT_LT((fitted.maxY - fitted.minY) * 4, (cut.maxY - cut.minY) * 3) << "one line against the cut word's two";
+}
+
 TEST_F(TextFitTest, AShortTextKeepsItsSize) {
+
     UiText& t = text("Hi", {0.f, 0.f}, {800.f, 300.f}, 120.f, true);
     frames();
     const Box fitted = redPixels();
@@ -117,6 +133,42 @@ TEST_F(TextFitTest, ATextThatCannotFitEvenSmallerIsReported) {
     const auto cut = graphics->textsNotFitting();
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(cut[0], endless);
+}
+
+}  // namespace
+
+namespace {
+
+// Every letter 10 pixels wide, whatever its script.
+int tenEach(const std::string& s) {
+    int n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n * 10;
+}
+
+TEST(CjkLineBreaks, BreakBetweenLettersKeepWordsWholeAndFollowTheJapaneseRules) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int wrap;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"between any two letters", "あいうえおかきくけこ", 40, "あいうえ\nおかきく\nけこ"},
+        {"a closing mark stays on the line it closes", "あいう。えお", 30, "あいう。\nえお"},
+        {"the long vowel mark never begins a line", "ステージ", 20, "ステー\nジ"},
+        {"small kana never begin a line", "ちょっと", 10, "ちょっ\nと"},
+        {"an opening bracket goes down with its word", "あい「うえ」", 30, "あい\n「うえ」"},
+        {"a Latin word stays whole", "お使いのFacebookアカウント", 100, "お使いの\nFacebookアカ\nウント"},
+        {"a break at a space drops the space", "スコア 1234", 40, "スコア\n1234"},
+        {"a short text is left alone", "設定", 100, "設定"},
+        {"its own line breaks are kept", "一行目\n二行目", 100, "一行目\n二行目"},
+        {"an empty text", "", 50, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(wb::detail::breakCjkLines(c.text, c.wrap, tenEach), c.expected);
+    }
 }
 
 }  // namespace
