@@ -267,6 +267,7 @@ const TextPixels* TextCache::get(const UiText& text, int px, int outlinePx, int 
     SDL_Surface* s = nullptr;
     bool wraps = false, fits = true;
     std::string lines;  // the text as drawn: with its own line breaks where it has Japanese letters
+    int lineWidth = wrapPx;
     int usedPx = px, usedOutline = outlinePx;
     const int minPx = std::max(1, static_cast<int>(static_cast<float>(px) * kMinShrink));
     for (;;) {
@@ -277,15 +278,28 @@ const TextPixels* TextCache::get(const UiText& text, int px, int outlinePx, int 
         int w = 0, h = 0;
         wraps = wrapPx > 0 && (e.text.find('\n') != std::string::npos ||
                                (TTF_SizeUTF8(f, e.text.c_str(), &w, &h) == 0 && w > wrapPx));
-        lines = wraps && fallback ? breakCjkLines(e.text, wrapPx,
-                                                  [f](const std::string& t) {
-                                                      int tw = 0, th = 0;
-                                                      return TTF_SizeUTF8(f, t.c_str(), &tw, &th) == 0 ? tw : 0;
-                                                  })
-                                  : e.text;
-        s = renderText(f, lines, wraps ? wrapPx : 0);
+        // Broken by its own rules, a line may end past the wrap width by a closing mark. The C library must
+        // not break the lines again: it would, at a line as wide as its wrap width (and then leave an
+        // empty line after the break), so it gets an em more; the lines are measured for the fit.
+        lineWidth = wrapPx;
+        int widest = 0;
+        const auto measure = [f, &lineWidth](const std::string& t) {
+            int tw = 0, th = 0;
+            return TTF_SizeUTF8(f, t.c_str(), &tw, &th) == 0 ? tw : 0;
+        };
+        lines = wraps && fallback ? breakCjkLines(e.text, wrapPx, measure) : e.text;
+        if (wraps && fallback) {
+            for (std::size_t at = 0; at <= lines.size();) {
+                std::size_t end = lines.find('\n', at);
+                if (end == std::string::npos) end = lines.size();
+                widest = std::max(widest, measure(lines.substr(at, end - at)));
+                at = end + 1;
+            }
+            lineWidth = std::max(wrapPx, widest) + usedPx;
+        }
+        s = renderText(f, lines, wraps ? lineWidth : 0);
         if (!s) return nullptr;
-        fits = (boxW <= 0 || s->w <= boxW) && (boxH <= 0 || s->h <= boxH) &&
+        fits = (boxW <= 0 || (wraps && fallback ? widest : s->w) <= boxW) && (boxH <= 0 || s->h <= boxH) &&
                           (!wraps || boxW <= 0 || wordsFit(f, e.text, wrapPx));
         const int smaller = static_cast<int>(static_cast<float>(usedPx) * kShrinkStep);
         if (fits || smaller < minPx || smaller == usedPx) break;
@@ -302,7 +316,7 @@ const TextPixels* TextCache::get(const UiText& text, int px, int outlinePx, int 
     if (usedOutline > 0) {
         if (TTF_Font* of = font(e.bold, usedPx, usedOutline, fallback)) {
             TTF_SetFontWrappedAlign(of, ttfAlign);
-            e.pixels.outline = upload(atlas_, renderText(of, lines, wraps ? wrapPx + 2 * usedOutline : 0));
+            e.pixels.outline = upload(atlas_, renderText(of, lines, wraps ? lineWidth + 2 * usedOutline : 0));
             e.pixels.outlinePx = usedOutline;
         }
     }
