@@ -71,7 +71,8 @@ int run(const wb::app::Options& opts) {
         opts.dataDir ? std::filesystem::path(*opts.dataDir) : wb::SettingsStore::defaultFolder();
     std::unique_ptr<wb::SettingsStore> store = wb::SettingsStore::open(dataFolder);
     if (opts.seed) wb::Random::global().seed(*opts.seed);
-    wb::logInfo(wb::str("language ", wb::applyLanguage(store.get())));
+    const std::string language = wb::applyLanguage(store.get());
+    wb::logInfo(wb::str("language ", language, ", catalogues from ", wb::localeFolder()));
 
     wb::Engine engine;
     wb::logInfo(wb::str("content from ", engine.resources().contentDir().string()));
