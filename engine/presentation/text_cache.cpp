@@ -245,8 +245,12 @@ const TextPixels* TextCache::get(const UiText& text, int px, int outlinePx, int 
     Entry& e = entries_[&text];
     e.lastUsed = frame;
     int align = static_cast<int>(text.align());
+    // A new box keeps pixels drawn at their full size that fit it too (a popup squeezed sideways).
+    const bool sameBox = (e.boxW == boxW && e.boxH == boxH) ||
+                         (!e.shrunk && e.pixels.fits && (boxW <= 0 || e.pixels.width <= boxW) &&
+                          (boxH <= 0 || e.pixels.height <= boxH) && (e.boxW > 0) == (boxW > 0));
     if (e.pixels.fill.texture && e.text == text.text() && e.px == px && e.outlinePx == outlinePx && e.wrapPx == wrapPx &&
-        e.bold == text.bold() && e.align == align && e.boxW == boxW && e.boxH == boxH) {
+        e.bold == text.bold() && e.align == align && sameBox) {
         return &e.pixels;
     }
     release(e);
@@ -312,6 +316,7 @@ const TextPixels* TextCache::get(const UiText& text, int px, int outlinePx, int 
     e.pixels.width = s->w;
     e.pixels.height = s->h;
     e.pixels.fits = fits;
+    e.shrunk = usedPx != px;
     e.pixels.fill = upload(atlas_, s);
     if (usedOutline > 0) {
         if (TTF_Font* of = font(e.bold, usedPx, usedOutline, fallback)) {

@@ -59,6 +59,7 @@ private:
         std::string text;
         int px = 0, outlinePx = 0, wrapPx = 0, align = 0, boxW = 0, boxH = 0;
         bool bold = false;
+        bool shrunk = false;  // drawn smaller than `px` to fit its box
         TextPixels pixels;
         uint64_t lastUsed = 0;
     };
