@@ -7,6 +7,7 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
+#include "engine/language.h"
 #include "engine/log.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
@@ -62,7 +63,8 @@ public:
         b.setActive(false);
         ++next_;
         ++popped;
-        if (score) score->setText(str("Score ", popped * 10));
+        if (score) score->setText(tr("Score {}", popped * 10));
+
     }
 
 private:
@@ -200,7 +202,7 @@ void buildDemo(Engine& engine) {
     bg.setColor(Color::rgb(255, 120, 40));
     auto& click = button.addComponent<UiButton>();
     Object& label = uiElement("Label", button, {0.5f, 0.5f}, {}, {420.f, 150.f});
-    auto& lt = label.addComponent<UiText>("POP!");
+    auto& lt = label.addComponent<UiText>(tr("POP!"));
     lt.setFontSize(72.f);
     lt.setBold(true);
     lt.setOutline(5.f, Color::rgb(120, 40, 0));

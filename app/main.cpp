@@ -27,6 +27,7 @@
 #include "game/level/level_data.h"
 #include "game/online/online_setup.h"
 #include "game/shared/game_event.h"
+#include "game/shared/languages.h"
 #include "game/rules/level_end.h"
 #include "tools/bot/bot.h"
 #include "game/scenes/field_state.h"
@@ -71,6 +72,8 @@ int run(const wb::app::Options& opts) {
         opts.dataDir ? std::filesystem::path(*opts.dataDir) : wb::SettingsStore::defaultFolder();
     std::unique_ptr<wb::SettingsStore> store = wb::SettingsStore::open(dataFolder);
     if (opts.seed) wb::Random::global().seed(*opts.seed);
+    const std::string language = wb::applyLanguage(store.get());
+    wb::logInfo(wb::str("language ", language, ", catalogues from ", wb::localeFolder()));
 
     if (!opts.headless) wb::useMixerAudioDevice();
     wb::Engine engine;

@@ -1,6 +1,8 @@
 #include "app/save_notice.h"
 
 #include "engine/engine.h"
+#include "engine/language.h"
+
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "engine/ui.h"
@@ -32,9 +34,10 @@ void SaveNotice::update() {
     const SettingsStore* store = Engine::current().settingsStore();
     std::string wanted;
     if (store && store->hasUnsavedChanges() && !store->saveError().empty()) {
-        wanted = str("Your progress is not being saved: ", store->saveError());
+        // TRANSLATORS: {} is the system's reason (in English), as "No space left on device".
+        wanted = tr("Your progress is not being saved: {}", store->saveError());
     } else if (store && store->access() == SettingsStore::Access::unreadable) {
-        wanted = "Your saved progress cannot be read; this game is not saved";
+        wanted = tr("Your saved progress cannot be read; this game is not saved");
     }
     if (wanted == shown_) return;
     shown_ = wanted;

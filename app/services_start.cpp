@@ -4,6 +4,7 @@
 
 #include "engine/desktop.h"
 #include "engine/engine.h"
+#include "engine/language.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "game/ads/ads_events.h"
@@ -158,7 +159,7 @@ std::unique_ptr<ServicesRun> startServices(Engine& engine, SettingsStore& store,
         if (scene != "map") return;
         if (s.telemetry) {
             s.telemetry->fetchMessages([engine = s.engine](const std::string& text) {
-                online::showAlert(*engine, "News", text, {"OK"});
+                online::showAlert(*engine, tr("News"), text, {tr("OK")});
             });
             s.telemetry->fetchRemoteConfig();  // activated at the next return to the map
         }

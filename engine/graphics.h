@@ -125,6 +125,9 @@ public:
     int batchesLastFrame() const;
     // Pictures made so far: art rasterised at one more size, or a text rendered (again).
     std::size_t picturesMade() const;
+    // The texts the last drawn frame drew that do not fit their rectangle even drawn smaller (a text too
+    // long for its button or panel); with partial redraw off, every text on the screen is drawn each frame.
+    std::vector<std::string> textsNotFitting() const;
 
 private:
     bool render();

@@ -118,8 +118,9 @@ private:
 enum class TextAlign { left, center, right };
 enum class TextVAlign { top, middle, bottom };
 
-// A text in DejaVu Sans (regular or bold). Its pixels are made again only when the text, size, boldness or
-// outline change; colours are applied when drawing.
+// A text in DejaVu Sans (regular or bold; a text with letters it lacks, such as Japanese, in the CJK
+// fallback face). Its pixels are made again only when the text, size, boldness or outline change; colours
+// are applied when drawing.
 class UiText : public UiGraphic {
 public:
     UiText() { raycastTarget = false; }
@@ -137,6 +138,9 @@ public:
     TextVAlign verticalAlign() const { return valign_; }
     void setAlign(TextAlign h, TextVAlign v = TextVAlign::middle);
     bool wrap = true;  // break lines at the rectangle's width
+    // Drawn smaller (down to under half its size) when its lines would leave the rectangle, so that a
+    // longer translation stays inside its button or panel.
+    bool shrinkToFit = true;
 
 private:
     std::string text_;

@@ -120,6 +120,10 @@ std::size_t Graphics::picturesMade() const {
     return renderer_->picturesMade();
 }
 
+std::vector<std::string> Graphics::textsNotFitting() const {
+    return renderer_->textsNotFitting();
+}
+
 void Graphics::draw() {
     drewLastFrame_ = false;
     if (backend_->headless() && !drawHeadlessFrames_) return;  // headless frames draw only when captured

@@ -789,7 +789,10 @@ void SceneRenderer::listUi(const Rect& viewport) {
                               ? std::max(1, static_cast<int>(std::lround(txt->outlineWidth() * pxPerRef)))
                               : 0;
             int wrap = txt->wrap ? std::max(1, static_cast<int>(r.w / fromSteady)) : 0;
-            const TextPixels* tp = text_.get(*txt, px, outline, wrap, frame_);
+            // The box a fitting text keeps inside (its outline may reach past the rectangle, as it always did).
+            const int boxW = txt->shrinkToFit ? std::max(1, static_cast<int>(r.w / fromSteady)) : 0;
+            const int boxH = txt->shrinkToFit ? std::max(1, static_cast<int>(r.h / fromSteady)) : 0;
+            const TextPixels* tp = text_.get(*txt, px, outline, wrap, frame_, boxW, boxH);
             if (!tp) return;
             float w = static_cast<float>(tp->width) * fromSteady,
                   h = static_cast<float>(tp->height) * fromSteady;

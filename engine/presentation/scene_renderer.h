@@ -68,6 +68,8 @@ public:
     // The parts of the screen the last drawn frame drew again (the whole screen when drawn whole).
     const std::vector<Rect>& shownAreas() const { return shownAreas_; }
     // Pictures made so far: art rasterised at a size, and texts rendered.
+    // The texts drawn in the last frame that leave their box even drawn smaller.
+    std::vector<std::string> textsNotFitting() const { return text_.notFitting(frame_); }
     std::size_t picturesMade() const {
         return static_cast<std::size_t>(stats_.texturesMade) + text_.rebuilds();
     }

@@ -5,6 +5,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/language.h"
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/ui.h"
@@ -21,12 +22,12 @@ constexpr const char* kBannerName = "AdBanner";
 
 const std::vector<HouseAdCard>& HouseAds::cards() {
     static const std::vector<HouseAdCard> list = {
-        {"More levels ahead", "The map winds on past the hills: every level you win opens the next.",
+        {N_("More levels ahead"), N_("The map winds on past the hills: every level you win opens the next."),
          "map_marker"},
-        {"Power-ups", "Fire, water, leaves and triple shots clear the field faster. Fill a lamp to fire one.",
+        {N_("Power-ups"), N_("Fire, water, leaves and triple shots clear the field faster. Fill a lamp to fire one."),
          "powerup_fire"},
-        {"Free the cubs", "Drop the bubbles that hold the cubs and they float down to safety.", "cub_free"},
-        {"Keep your progress", "Your stars and gems are kept safe, even if you play on another computer.",
+        {N_("Free the cubs"), N_("Drop the bubbles that hold the cubs and they float down to safety."), "cub_free"},
+        {N_("Keep your progress"), N_("Your stars and gems are kept safe, even if you play on another computer."),
          "icon_gem"},
     };
     return list;
@@ -140,10 +141,10 @@ void HouseAds::buildOverlay(const HouseAdCard& card) {
     Object& popup = ui::popupRoot(root, "Card", Color::rgb(10, 6, 30, 210));
     popup.setActive(true);
     const Vec2 size{860.f, 1040.f};
-    Object& panel = ui::panel(popup, size, showingFormat_ == AdFormat::Interstitial ? "Wumbleton" : "Video");
-    ui::label(panel, "Title", card.title, {0.f, 240.f}, {720.f, 100.f}, 64.f, ui::kTitle, ui::kTitleOutline);
+    Object& panel = ui::panel(popup, size, showingFormat_ == AdFormat::Interstitial ? "Wumbleton" : tr("Video"));
+    ui::label(panel, "Title", tr(card.title), {0.f, 240.f}, {720.f, 100.f}, 64.f, ui::kTitle, ui::kTitleOutline);
     picture_ = &ui::image(panel, "Picture", card.art, {0.f, 40.f}, {260.f, 260.f}).object();
-    UiText& body = ui::label(panel, "Body", card.body, {0.f, -190.f}, {720.f, 200.f}, 44.f, ui::kBody,
+    UiText& body = ui::label(panel, "Body", tr(card.body), {0.f, -190.f}, {720.f, 200.f}, 44.f, ui::kBody,
                              ui::kCaptionOutline, 0.f);
     body.setBold(false);
     countdown_ = &ui::label(panel, "Countdown", "", {0.f, -360.f}, {720.f, 90.f}, 52.f, ui::kBody,
@@ -159,10 +160,10 @@ void HouseAds::refreshOverlay() {
     const int seconds = static_cast<int>(std::ceil(remaining_));
     if (countdown_) {
         if (showingFormat_ == AdFormat::RewardedVideo) {
-            countdown_->setText(str("Reward in ", seconds));
+            countdown_->setText(tr("Reward in {}", seconds));
         } else {
-            countdown_->setText(seconds > 0 ? str("You can close this in ", seconds)
-                                            : std::string("Tap X to close"));
+            countdown_->setText(seconds > 0 ? tr("You can close this in {}", seconds)
+                                            : std::string(tr("Tap X to close")));
         }
     }
     if (closeButton_) closeButton_->object().setActive(canClose());
@@ -179,7 +180,8 @@ void HouseAds::showBanner() {
     strip.addComponent<UiImage>().setColor(Color::rgb(40, 24, 90, 235));
     const auto& list = cards();
     const HouseAdCard& card = list[nextCard_++ % list.size()];
-    UiText& text = ui::label(strip, "Text", card.title + ": " + card.body, {0.f, 0.f},
+    UiText& text = ui::label(strip, "Text", tr("{}: {}", tr(card.title), tr(card.body)),
+ {0.f, 0.f},
                              {1020.f, kBannerHeight - 10.f}, 30.f, ui::kTitle, ui::kCaptionOutline, 0.f);
     text.setBold(false);
     banner_ = &root;

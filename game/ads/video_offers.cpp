@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/language.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "game/ads/rewarded_video.h"
@@ -35,12 +36,13 @@ void offerOn(Object& popup, UiButton& button, RewardedAdsType type) {
 
 struct RewardLook {
     const char* art;
-    const char* format;  // one %d
+    const char* one;  // the count in its place {}
+    const char* many;
 };
 constexpr RewardLook kLooks[] = {
-    {"icon_gem", "+%d gems"},
-    {"icon_heart", "+%d lives"},
-    {"icon_heart", "+%d moves"},
+    {"icon_gem", NN_("+{} gem", "+{} gems")},
+    {"icon_heart", NN_("+{} life", "+{} lives")},
+    {"icon_heart", NN_("+{} move", "+{} moves")},
 };
 
 }  // namespace
@@ -54,7 +56,7 @@ void attachVideoOffers(Engine& engine) {
     }
     if (Object* shop = scenePopup(engine, "MenuLifeShop"); shop && !shop->getComponent<RewardedVideo>()) {
         if (Object* panel = shop->findChild("Panel")) {
-            UiButton& b = ui::button(*panel, "VideoOffer", "button_blue", "Watch a video for a life",
+            UiButton& b = ui::button(*panel, "VideoOffer", "button_blue", tr("Watch a video for a life"),
                                      {0.f, -400.f}, {620.f, 110.f}, nullptr, 42.f);
             offerOn(*shop, b, RewardedAdsType::GetLifes);
         }
@@ -65,11 +67,11 @@ void attachVideoOffers(Engine& engine) {
         Object& popup = ui::popupRoot(*canvas, "RewardPopup");
         auto& m = popup.addComponent<AnimationManager>();
         const Vec2 size{760.f, 720.f};
-        Object& panel = ui::panel(popup, size, "Reward");
+        Object& panel = ui::panel(popup, size, tr("Reward"));
         Ref<AnimationManager> close(m);
         ui::image(panel, "Icon", "icon_gem", {0.f, 90.f}, {220.f, 220.f});
         ui::label(panel, "Text", "", {0.f, -90.f}, {640.f, 100.f}, 64.f, ui::kBody, ui::kCaptionOutline, 0.f);
-        ui::button(panel, "Ok", "button", "OK", {0.f, ui::contentBottom(size.y) + 80.f}, {400.f, 130.f},
+        ui::button(panel, "Ok", "button", tr("OK"), {0.f, ui::contentBottom(size.y) + 80.f}, {400.f, 130.f},
                    [close] {
                        if (close) close->CloseMenu();
                    });
@@ -82,9 +84,9 @@ void showRewardPopup(Engine& engine, int index, int amount) {
     if (!popup || index < 0 || index > 2) return;
     const RewardLook& look = kLooks[index];
     if (Object* icon = popup->findChild("Panel/Icon")) icon->getComponent<UiImage>()->setSprite(look.art);
-    char text[48];
-    std::snprintf(text, sizeof text, look.format, amount);
+    const std::string text = trn(look.one, look.many, amount);
     if (Object* t = popup->findChild("Panel/Text")) t->getComponent<UiText>()->setText(text);
+
     popup->setActive(true);
 }
 

@@ -1,6 +1,7 @@
 #include "game/online/canvas_network_loader.h"
 
 #include "engine/engine.h"
+#include "engine/language.h"
 #include "engine/ui.h"
 #include "game/ui/ui_kit.h"
 
@@ -35,7 +36,8 @@ CanvasNetworkLoader& CanvasNetworkLoader::build(Engine& engine) {
     Object& root = engine.createObject("CanvasNetworkLoader");
     root.addComponent<Canvas>().sortingOrder = 900;
     Object& busy = ui::popupRoot(root, "loader", ui::kBackdrop);
-    ui::label(busy, "Text", "Connecting...", {0.f, 0.f}, {900.f, 160.f}, 72.f);
+    ui::label(busy, "Text", tr("Connecting..."),
+ {0.f, 0.f}, {900.f, 160.f}, 72.f);
     auto& c = root.addComponent<CanvasNetworkLoader>();
     c.loader = &busy;
     return c;

@@ -1,6 +1,7 @@
 #include "game/online/facebook_manager.h"
 
 #include "engine/engine.h"
+#include "engine/language.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "game/online/alert_dialog.h"
@@ -21,9 +22,9 @@ std::string FacebookManager::shareImageUrl;
 
 std::string accountConflictMessage(AuthLinktypes type) {
     const char* who = type == AuthLinktypes::Google ? "Google" : "Facebook";
-    return std::string("The ") + who +
-           " Account You using is already used in some other device and linking account will loose progress, to "
-           "retain the previous progress select switch account";
+    // TRANSLATORS: {} is Google or Facebook.
+    return tr("The {} Account You using is already used in some other device and linking account will loose progress, to "
+              "retain the previous progress select switch account", who);
 }
 
 FacebookManager& FacebookManager::build(Engine& engine) {
@@ -169,17 +170,17 @@ void FacebookManager::HandleResult(const SocialLoginResult* result) {
         return;
     }
     if (!result->Error.empty()) {
-        status = "Error - Check log for details";
+        status = N_("Error - Check log for details");
         lastResponse = "Error Response:\n" + result->Error;
     } else if (result->Cancelled) {
         // The player closed the login: nothing went wrong, so no error card.
-        status = "Cancelled - Check log for details";
+        status = N_("Cancelled - Check log for details");
         lastResponse = "Cancelled Response:\n" + result->RawResult;
         logInfo(lastResponse);
         hideBusy();
         return;
     } else if (!result->RawResult.empty()) {
-        status = "Success - Check log for details";
+        status = N_("Success - Check log for details");
         lastResponse = "Success Response:\n" + result->RawResult;
         TryLinkFacebookLogin();
         return;
@@ -188,7 +189,7 @@ void FacebookManager::HandleResult(const SocialLoginResult* result) {
     }
     logInfo(lastResponse);
     hideBusy();
-    showAlert(object().engine(), "Error", status, {"OK"});
+    showAlert(object().engine(), tr("Error"), tr(status), {tr("OK")});
 }
 
 void FacebookManager::TryLinkFacebookLogin() {
@@ -292,7 +293,7 @@ void FacebookManager::OnPlayFabErrorAccountLink(const PlayFabError& error, AuthL
         return;
     }
     Ref<FacebookManager> self = this;
-    showAlert(object().engine(), "Login Error", accountConflictMessage(linkType), {"Link Account", "Switch Account"},
+    showAlert(object().engine(), tr("Login Error"), accountConflictMessage(linkType), {tr("Link Account"), tr("Switch Account")},
               [self, linkType](int button) {
                   if (!self) return;
                   if (button == 0) {
@@ -367,10 +368,11 @@ void FacebookManager::postScore(int level, int score) {
     facebook->FeedShare(post, [self](const std::string& error) {
         if (!self) return;
         if (error.empty()) {
-            showAlert(self->object().engine(), "Shared", "Your score is on your feed.", {"OK"});
+            showAlert(self->object().engine(), tr("Shared"), tr("Your score is on your feed."), {tr("OK")});
         } else {
             logWarning(str("share failed: ", error));
-            showAlert(self->object().engine(), "Not shared", "The score could not be shared: " + error, {"OK"});
+            showAlert(self->object().engine(), tr("Not shared"), tr("The score could not be shared: {}", error), {tr("OK")});
+
         }
     });
 }

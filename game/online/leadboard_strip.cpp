@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/language.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "game/online/avatar_references.h"
@@ -78,7 +79,7 @@ void LeadboardObject::SetUpPlayerData() {
     if (score) score->setText(str(playerData.score));
     if (!playerName) return;
     if (NetworkManager::IsYou(playerData.userID)) {
-        playerName->setText("YOU");
+        playerName->setText(tr("YOU"));
         playerName->setColor(kYou);
     } else {
         playerName->setText(playerData.Name);
@@ -154,7 +155,7 @@ void LeadboardManager::ShowLeadboard() {
     // A board nobody has scored on yet says so rather than leaving an empty band.
     if (Object* slot = object().findChild("Slot")) {
         if (Object* s = slot->findChild("Score")) {
-            if (auto* text = s->getComponent<UiText>()) text->setText(shown == 0 ? kNoScoresYet : "");
+            if (auto* text = s->getComponent<UiText>()) text->setText(shown == 0 ? tr(kNoScoresYet) : "");
         }
     }
 }
@@ -173,7 +174,8 @@ void Offlineleadboard::onEnable() {
     SettingsStore* store = Engine::current().settingsStore();
     const int level = store ? store->getInt(keys::OpenLevel, 0) : 0;
     const int best = store ? store->getInt(keys::score(level), 0) : 0;
-    label->setText(str("Your best: ", best));
+    label->setText(tr("Your best: {}", best));
+
 }
 
 void Offlineleadboard::onDisable() {

@@ -16,6 +16,7 @@
 
 #include "engine/component.h"
 #include "engine/event.h"
+#include "engine/language.h"
 #include "engine/ref.h"
 #include "engine/ui.h"
 #include "game/online/friends_manager.h"
@@ -73,7 +74,7 @@ public:
 
 // Builds the strip (object "Leadboard") and the offline label under `popup`, below its panel.
 // What a signed-in player's strip says when nobody has a score on the level yet.
-inline constexpr const char* kNoScoresYet = "No scores yet: be the first!";
+inline constexpr const char* kNoScoresYet = N_("No scores yet: be the first!");
 
 Object& buildLeadboardStrip(Object& popup);
 // Adds the strip to the scene's pre-level, win and fail menus ("MenuPlay", "MenuWin", "MenuFailed") that

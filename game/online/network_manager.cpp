@@ -1,6 +1,7 @@
 #include "game/online/network_manager.h"
 
 #include "engine/engine.h"
+#include "engine/language.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "game/online/alert_dialog.h"
@@ -156,10 +157,11 @@ void NetworkManager::SetIsLoggedIn(bool on) {
 bool NetworkManager::IsConnectedToInternet() { return PlayFabAuthService::Instance().client != nullptr; }
 
 void NetworkManager::ShowNetworkConnectionErrorPopup() {
-    showAlert(Engine::current(), "Oops",
-              "Network Error, Looks like your not connected to a stable internet connection, please connect to "
-              "internet for better experience",
-              {"OK"});
+    showAlert(Engine::current(), tr("Oops"),
+              tr("Network Error, Looks like your not connected to a stable internet connection, please connect to "
+                 "internet for better experience"),
+              {tr("OK")});
+
 }
 
 void NetworkManager::UpdateName(const std::string& name) {

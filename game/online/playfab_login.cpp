@@ -1,6 +1,7 @@
 #include "game/online/playfab_login.h"
 
 #include "engine/engine.h"
+#include "engine/language.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "game/online/canvas_network_loader.h"
@@ -23,9 +24,9 @@ void forget(std::string& secret) {
 }  // namespace
 
 std::string refusalText(const PlayFabError& error) {
-    if (error.ErrorCode == errc::ConnectionError) return "No answer from the server. Please try again later.";
+    if (error.ErrorCode == errc::ConnectionError) return tr("No answer from the server. Please try again later.");
     if (error.ErrorCode == errc::JsonParseError)
-        return "The server's answer could not be read. Please try again later.";
+        return tr("The server's answer could not be read. Please try again later.");
     // A field the server refused says best what is wrong ("The field Password must be between ...").
     std::string details;
     for (const auto& [field, messages] : error.ErrorDetails) {
@@ -136,7 +137,8 @@ void PlayFabLogin::sendEmail(Authtypes kind) {
     if (waiting_) return;
     const std::string address = email ? email->value() : std::string();
     if (address.empty() || !password || password->value().empty()) {
-        showMessageLine(message.get(), "Please enter your e-mail address and a password.");
+        showMessageLine(message.get(), tr("Please enter your e-mail address and a password."));
+
         return;
     }
     if (!NetworkManager::IsConnectedToInternet() || !FacebookManager::THIS) {

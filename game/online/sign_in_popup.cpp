@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/language.h"
 #include "engine/ui.h"
 #include "game/online/alert_dialog.h"
 #include "game/ui/ui_kit.h"
@@ -60,22 +61,22 @@ CredentialsPrompt desktopCredentialsPrompt(Engine& engine) {
     return [e](const std::string& provider, std::function<void(std::optional<DevCredentials>)> answer) {
         Object& popup = ui::popupRoot(alertCanvas(*e), "SignInPopup");
         const std::string who = provider == "google" ? "Google" : "Facebook";
-        Object& panel = ui::panel(popup, kPanel, "Sign in to " + who);
-        auto& hint = ui::label(panel, "Hint", "Development account of the game server", {0.f, 250.f},
+        Object& panel = ui::panel(popup, kPanel, tr("Sign in to {}", who));
+        auto& hint = ui::label(panel, "Hint", tr("Development account of the game server"), {0.f, 250.f},
                                {kPanel.x - 120.f, 80.f}, 36.f, ui::kBody, ui::kCaptionOutline, 0.f);
         hint.setBold(false);
         auto& popupComponent = popup.addComponent<DevSignInPopup>();
         Ref<DevSignInPopup> self = &popupComponent;
         // The fields are the popup's largest widgets, so the focus ring starts on the name.
         auto field = [&](const char* name, const char* caption, float y, bool password) -> UiTextField& {
-            ui::label(panel, std::string(name) + "Caption", caption, {-290.f, y}, {280.f, 70.f}, 40.f,
+            ui::label(panel, std::string(name) + "Caption", tr(caption), {-290.f, y}, {280.f, 70.f}, 40.f,
                       ui::kBody, ui::kCaptionOutline, 0.f);
             UiTextField& f = ui::textField(panel, name, "", {120.f, y}, {560.f, 110.f}, password, 40.f);
             f.maxLength = kMaxField;
             return f;
         };
-        popupComponent.nameField = &field("Name", "Name", 120.f, false);
-        popupComponent.passwordField = &field("Password", "Password", -30.f, true);
+        popupComponent.nameField = &field("Name", N_("Name"), 120.f, false);
+        popupComponent.passwordField = &field("Password", N_("Password"), -30.f, true);
         popupComponent.nameField->onSubmit.add([self] {
             if (self && self->passwordField) self->passwordField->startTyping();
         });
@@ -85,13 +86,14 @@ CredentialsPrompt desktopCredentialsPrompt(Engine& engine) {
         popupComponent.answer = std::move(answer);
         const float y = ui::contentBottom(kPanel.y) + 90.f;
         ui::button(
-            panel, "Cancel", "button_blue", "Cancel", {-220.f, y}, {380.f, 130.f},
+            panel, "Cancel", "button_blue", tr("Cancel"), {-220.f, y}, {380.f, 130.f},
             [self] {
                 if (self) self->cancel();
             },
             44.f);
         ui::button(
-            panel, "SignIn", "button", "Sign in", {220.f, y}, {380.f, 130.f},
+            panel, "SignIn", "button", tr("Sign in"),
+ {220.f, y}, {380.f, 130.f},
             [self] {
                 if (self) self->submit();
             },

@@ -1,6 +1,7 @@
 #include "game/online/sign_in_screens.h"
 
 #include "engine/engine.h"
+#include "engine/language.h"
 #include "engine/ui.h"
 #include "game/online/facebook_manager.h"
 #include "game/online/fb_button.h"
@@ -43,27 +44,27 @@ Object& buildSignIn(Object& canvas, PlayFabLogin& login) {
         });
     };
     Object& popup = ui::popupRoot(canvas, "PlayFabLogin");
-    Object& p = ui::panel(popup, kSignInPanel, "Sign in");
+    Object& p = ui::panel(popup, kSignInPanel, tr("Sign in"));
     const float top = ui::contentTop(kSignInPanel.y);
-    UiText& hint = ui::label(p, "Hint", "Keep your levels, stars and gems on every device.",
+    UiText& hint = ui::label(p, "Hint", tr("Keep your levels, stars and gems on every device."),
                              {0.f, top - 60.f}, {820.f, 100.f}, 40.f, ui::kBody, ui::kCaptionOutline, 0.f);
     hint.setBold(false);
-    ui::button(p, "Facebook", "button_blue", "Log in with Facebook", {0.f, top - 200.f}, {680.f, 130.f},
+    ui::button(p, "Facebook", "button_blue", tr("Log in with Facebook"), {0.f, top - 200.f}, {680.f, 130.f},
                act(&PlayFabLogin::OnLoginWithFacebookClicked), 48.f);
-    ui::label(p, "Or", "or with your e-mail address", {0.f, top - 320.f}, {820.f, 60.f}, 38.f, ui::kBody,
+    ui::label(p, "Or", tr("or with your e-mail address"), {0.f, top - 320.f}, {820.f, 60.f}, 38.f, ui::kBody,
               ui::kCaptionOutline, 0.f);
-    login.email = &ui::textField(p, "Email", "E-mail address", {0.f, top - 420.f}, kField);
+    login.email = &ui::textField(p, "Email", tr("E-mail address"), {0.f, top - 420.f}, kField);
     login.email->maxLength = 254;
-    login.password = &ui::textField(p, "Password", "Password", {0.f, top - 550.f}, kField, true);
+    login.password = &ui::textField(p, "Password", tr("Password"), {0.f, top - 550.f}, kField, true);
     login.password->maxLength = 100;
     login.rememberMe =
-        &ui::checkBox(p, "RememberMe", "Remember me", {0.f, top - 660.f}, {760.f, 80.f});
-    ui::button(p, "SignIn", "button", "Sign in", {-200.f, top - 790.f}, {360.f, 130.f},
+        &ui::checkBox(p, "RememberMe", tr("Remember me"), {0.f, top - 660.f}, {760.f, 80.f});
+    ui::button(p, "SignIn", "button", tr("Sign in"), {-200.f, top - 790.f}, {360.f, 130.f},
                act(&PlayFabLogin::OnSignInWithEmailClicked), 48.f);
-    ui::button(p, "Register", "button_blue", "Register", {200.f, top - 790.f}, {360.f, 130.f},
+    ui::button(p, "Register", "button_blue", tr("Register"), {200.f, top - 790.f}, {360.f, 130.f},
                act(&PlayFabLogin::OnRegisterClicked), 48.f);
     login.message = &messageLine(p, {0.f, top - 910.f});
-    ui::button(p, "Guest", "button", "Play as guest", {0.f, ui::contentBottom(kSignInPanel.y) + 90.f},
+    ui::button(p, "Guest", "button", tr("Play as guest"), {0.f, ui::contentBottom(kSignInPanel.y) + 90.f},
                {680.f, 140.f}, act(&PlayFabLogin::OnPlayAsGuestClicked), 52.f);
     // Return in the e-mail form signs in (the fields' own Return); Escape plays on as a guest.
     login.email->onSubmit.add([self] {
@@ -78,21 +79,21 @@ Object& buildSignIn(Object& canvas, PlayFabLogin& login) {
 
 Object& buildNameEntry(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "NameEntry");
-    Object& p = ui::panel(popup, kNamePanel, "Your name");
+    Object& p = ui::panel(popup, kNamePanel, tr("Your name"));
     const float top = ui::contentTop(kNamePanel.y);
     auto& entry = popup.addComponent<PlayFabUpdateUserName>();
     entry.displayInputNamePanel = &popup;
-    UiText& hint = ui::label(p, "Hint", "The name your friends see on the boards.", {0.f, top - 50.f},
+    UiText& hint = ui::label(p, "Hint", tr("The name your friends see on the boards."), {0.f, top - 50.f},
                              {780.f, 80.f}, 38.f, ui::kBody, ui::kCaptionOutline, 0.f);
     hint.setBold(false);
-    entry.userDisplayName = &ui::textField(p, "Name", "3 to 25 letters", {0.f, top - 170.f}, kField);
+    entry.userDisplayName = &ui::textField(p, "Name", tr("3 to 25 letters"), {0.f, top - 170.f}, kField);
     entry.userDisplayName->maxLength = 25;
     entry.message = &messageLine(p, {0.f, top - 280.f});
     Ref<PlayFabUpdateUserName> self(entry);
     auto send = [self] {
         if (self) self->UpdateDisplayName();
     };
-    ui::button(p, "OK", "button", "OK", {0.f, ui::contentBottom(kNamePanel.y) + 80.f}, {440.f, 130.f},
+    ui::button(p, "OK", "button", tr("OK"), {0.f, ui::contentBottom(kNamePanel.y) + 80.f}, {440.f, 130.f},
                clicked(send), 52.f);
     entry.userDisplayName->onSubmit.add(send);
     Ref<Object> root(popup);
@@ -117,11 +118,11 @@ void extendSettings(Object& canvas, PlayFabLogin& login) {
     const Vec2 at = facebook->getComponent<RectTransform>()->position();
 
     Object& linked = ui::centred(*panel, "FacebookLinked", at, {560.f, 130.f});
-    ui::button(linked, "Logout", "button_red", "Log out", {0.f, 0.f}, {560.f, 130.f}, clicked([] {
+    ui::button(linked, "Logout", "button_red", tr("Log out"), {0.f, 0.f}, {560.f, 130.f}, clicked([] {
                    if (MenuManager::Hooks.facebookLogout) MenuManager::Hooks.facebookLogout();
                }),
                52.f);
-    ui::label(linked, "Note", "Linked to Facebook", {0.f, -100.f}, {560.f, 50.f}, 36.f, ui::kBody,
+    ui::label(linked, "Note", tr("Linked to Facebook"), {0.f, -100.f}, {560.f, 50.f}, 36.f, ui::kBody,
               ui::kCaptionOutline, 0.f);
     auto& loginState = panel->addComponent<FBButton>();
     loginState.showIfLogged = false;
@@ -133,7 +134,8 @@ void extendSettings(Object& canvas, PlayFabLogin& login) {
 
     Ref<PlayFabLogin> self(login);
     Ref<Object> popup(*settings);
-    ui::button(*panel, "Account", "button_blue", "E-mail sign-in", {0.f, at.y - 205.f}, {560.f, 120.f},
+    ui::button(*panel, "Account", "button_blue", tr("E-mail sign-in"),
+ {0.f, at.y - 205.f}, {560.f, 120.f},
                clicked([self, popup] {
                    if (popup) popup->setActive(false);
                    if (self) self->Show();

@@ -1,5 +1,6 @@
 #include "game/online/user_id_label.h"
 
+#include "engine/language.h"
 #include "engine/object.h"
 #include "engine/ui.h"
 #include "game/online/network_manager.h"
@@ -7,7 +8,8 @@
 namespace wb::online {
 
 std::string userIdText(const std::string& id) {
-    return "USER ID : " + id;
+    return tr("USER ID : {}", id);
+
 }
 
 void UserID::onEnable() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include "engine/language.h"
 
 namespace wb {
 
@@ -16,7 +17,8 @@ std::string twoDigits(long long v) {
 }  // namespace
 
 std::string refillCountdownText(int lifes, int capOfLife, float restLifeTimerSeconds, float refillHoursPart) {
-    if (lifes >= capOfLife) return "   Full";
+    if (lifes >= capOfLife) return std::string("   ") + tr("Full");
+
     // Whole seconds; NaN and negatives show as zero, and the cast stays within range.
     double t = std::isfinite(restLifeTimerSeconds) && restLifeTimerSeconds > 0.f ? restLifeTimerSeconds : 0.0;
     if (t > 1e12) t = 1e12;

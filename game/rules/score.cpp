@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/language.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
@@ -108,7 +109,8 @@ void Perfect::onEnable() {
         const int i = Random::global().range(0, static_cast<int>(cheerUpText.size()) - 1);
         text = cheerUpText[static_cast<std::size_t>(i)];
     }
-    if (UiText* label = object().getComponent<UiText>()) label->setText(text);
+    if (UiText* label = object().getComponent<UiText>()) label->setText(tr(text));
+
     // The cheer's own animation would start PerfectAction; without one it starts here.
     PerfectAction();
 }

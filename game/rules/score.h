@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/language.h"
 #include "engine/routine.h"
 
 namespace wb {
@@ -62,7 +63,8 @@ public:
     Perfect() = default;
     Perfect(const Perfect& o) : Component(o), cheerUpText(o.cheerUpText) {}
 
-    std::vector<std::string> cheerUpText{"Perfect!", "Great!", "Awesome!", "Amazing!", "Fantastic!"};
+    std::vector<std::string> cheerUpText{N_("Perfect!"), N_("Great!"), N_("Awesome!"), N_("Amazing!"), N_("Fantastic!")};
+
     std::string text;  // the text shown now
 
     // Hides the object 3 s later.

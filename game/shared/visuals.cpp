@@ -3,6 +3,7 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
+#include "engine/language.h"
 #include "engine/object.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
@@ -204,7 +205,8 @@ void showScorePopup(Vec2 world, int score, Color color, bool bonus) {
     rt.setSize({bonus ? 520.f : 260.f, bonus ? 110.f : 80.f});
     const Vec2 base = worldToReference(world);
     rt.setPosition(base);
-    auto& text = label.addComponent<UiText>(bonus ? "Bonus " + std::to_string(score) : std::to_string(score));
+    auto& text = label.addComponent<UiText>(bonus ? tr("Bonus {}", score) : std::to_string(score));
+
     text.wrap = false;
     text.setBold(true);
     text.setFontSize(bonus ? 72.f : 46.f);

@@ -2,6 +2,7 @@
 
 #include "engine/desktop.h"
 #include "engine/engine.h"
+#include "engine/language.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "game/ui/ui_kit.h"
@@ -34,7 +35,7 @@ std::string invitationText(const OutwardLinks& links) {
 void SendInvite(Engine& engine) {
     logInfo("Sending an invitation...");
     const bool copied = copyToClipboard(invitationText());
-    showToast(engine, copied ? "Invitation copied" : "The invitation could not be copied");
+    showToast(engine, copied ? tr("Invitation copied") : tr("The invitation could not be copied"));
 }
 
 void RateMe() {
@@ -52,9 +53,10 @@ void attachOutwardButtons(Engine& engine) {
     auto* rect = panel->getComponent<RectTransform>();
     const float y = ui::contentBottom(rect ? rect->size().y : 840.f) + 75.f;
     Engine* e = &engine;
-    ui::button(*panel, "Invite", "button_blue", "Invite", {-245.f, y}, {230.f, 100.f}, [e] { SendInvite(*e); }, 38.f);
-    ui::button(*panel, "Rate", "button_blue", "Rate us", {0.f, y}, {230.f, 100.f}, [] { RateMe(); }, 38.f);
-    ui::button(*panel, "Privacy", "button_blue", "Privacy", {245.f, y}, {230.f, 100.f}, [] { PrivacyPolicy(); }, 38.f);
+    ui::button(*panel, "Invite", "button_blue", tr("Invite"), {-245.f, y}, {230.f, 100.f}, [e] { SendInvite(*e); }, 38.f);
+    ui::button(*panel, "Rate", "button_blue", tr("Rate us"), {0.f, y}, {230.f, 100.f}, [] { RateMe(); }, 38.f);
+    ui::button(*panel, "Privacy", "button_blue", tr("Privacy"),
+ {245.f, y}, {230.f, 100.f}, [] { PrivacyPolicy(); }, 38.f);
 }
 
 void showToast(Engine& engine, const std::string& text, float seconds) {

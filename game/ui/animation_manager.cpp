@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/graphics.h"
+#include "engine/language.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "game/level/level_data.h"
@@ -151,7 +152,7 @@ void AnimationManager::Play() {
         if (menus && menus->HasCurrencyShop()) {
             menus->ShowCurrencyShop();
         } else {
-            say("Not enough gems");
+            say(tr("Not enough gems"));
         }
     } else if (nameIs(popup, {"MenuGameOver", "PlayMain"})) {
         GoToMap();
@@ -194,7 +195,7 @@ void AnimationManager::RestartLevel() {
             return;
         }
     }
-    say("No lives left");
+    say(tr("No lives left"));
 }
 
 void AnimationManager::NextLevel() {
@@ -250,7 +251,7 @@ void AnimationManager::BuyLife() {
         return;
     }
     MenuManager* menus = MenuManager::Instance.get();
-    if (!menus || !menus->HasCurrencyShop()) say("Not enough gems");
+    if (!menus || !menus->HasCurrencyShop()) say(tr("Not enough gems"));
 }
 
 void AnimationManager::ToggleFullScreen() {

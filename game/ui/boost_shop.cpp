@@ -1,6 +1,7 @@
 #include "game/ui/boost_shop.h"
 
 #include "engine/engine.h"
+#include "engine/language.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "game/ui/boost.h"
@@ -14,16 +15,16 @@ namespace wb {
 
 namespace {
 const std::array<std::string, kBoostKinds> kIcons{"boost_third_slot", "ball_rainbow", "boost_aim"};
-const std::array<std::string, kBoostKinds> kTitles{"Third bubble", "Rainbow bubble", "Sharp aim"};
+const std::array<std::string, kBoostKinds> kTitles{N_("Third bubble"), N_("Rainbow bubble"), N_("Sharp aim")};
 const std::array<std::string, kBoostKinds> kDescriptions{
-    "A third bubble waits in the launcher until the level ends.",
-    "The bubble in the launcher matches every colour.",
-    "The launcher glows and the aim line lights up until the level ends."};
+    N_("A third bubble waits in the launcher until the level ends."),
+    N_("The bubble in the launcher matches every colour."),
+    N_("The launcher glows and the aim line lights up until the level ends.")};
 const std::array<int, kBoostKinds> kPrices{10, 15, 12};
 // The confirmation's pictures and texts: rainbow, aim, third slot.
 const std::array<std::string, kBoostKinds> kPurchasedSprites{"ball_rainbow", "boost_aim", "boost_third_slot"};
-const std::array<std::string, kBoostKinds> kPurchasedStrings{"Rainbow bubble ready!", "Sharp aim on!",
-                                                             "Third bubble on!"};
+const std::array<std::string, kBoostKinds> kPurchasedStrings{N_("Rainbow bubble ready!"), N_("Sharp aim on!"),
+                                                             N_("Third bubble on!")};
 
 std::size_t at(BoostType t) {
     return static_cast<std::size_t>(t);
@@ -35,8 +36,8 @@ void BoostShop::SetBoost(BoostType type, std::function<void(int price)> callback
     boostType = type;
     object().setActive(true);
     if (UiImage* i = icon.get()) i->setSprite(icons[at(type)]);
-    if (UiText* t = title.get()) t->setText(titles[at(type)]);
-    if (UiText* t = description.get()) t->setText(descriptions[at(type)]);
+    if (UiText* t = title.get()) t->setText(tr(titles[at(type)]));
+    if (UiText* t = description.get()) t->setText(tr(descriptions[at(type)]));
     if (UiText* t = price.get()) t->setText(std::to_string(prices[at(type)]));
     buySuccess = std::move(callback);
 }
@@ -78,7 +79,7 @@ void PurchasedMenu::SetIconSprite(BoostType type) {
         img->setSprite(sprites[i]);
         img->object().transform().setLocalScale({2.f, 2.f});
     }
-    if (UiText* t = text.get()) t->setText(strings[i]);
+    if (UiText* t = text.get()) t->setText(tr(strings[i]));
 }
 
 void PurchasedMenu::ShowPurchased(BoostType type) {
@@ -95,7 +96,7 @@ void buildBoostShop(Engine& e, Object& canvas) {
     Object& shopRoot = ui::popupRoot(canvas, "MenuBoostShop");
     auto& anim = shopRoot.addComponent<AnimationManager>();
     const Vec2 size{860.f, 980.f};
-    Object& panel = ui::panel(shopRoot, size, "Boost");
+    Object& panel = ui::panel(shopRoot, size, tr("Boost"));
     auto& shop = shopRoot.addComponent<BoostShop>();
     shop.icons = kIcons;
     shop.titles = kTitles;
@@ -109,7 +110,7 @@ void buildBoostShop(Engine& e, Object& canvas) {
     ui::image(panel, "Gem", "icon_gem", {-90.f, -200.f}, {80.f, 80.f});
     shop.price = &ui::label(panel, "Price", "", {30.f, -200.f}, {200.f, 90.f}, 64.f);
     Ref<BoostShop> shopRef = &shop;
-    ui::button(panel, "Buy", "button", "Buy", {0.f, -360.f}, {440.f, 140.f}, [shopRef] {
+    ui::button(panel, "Buy", "button", tr("Buy"), {0.f, -360.f}, {440.f, 140.f}, [shopRef] {
         if (shopRef) shopRef->BuyBoost();
     });
     Ref<AnimationManager> animRef = &anim;
@@ -120,7 +121,7 @@ void buildBoostShop(Engine& e, Object& canvas) {
     Object& doneRoot = ui::popupRoot(canvas, "MenuPurchased");
     auto& doneAnim = doneRoot.addComponent<AnimationManager>();
     const Vec2 doneSize{760.f, 720.f};
-    Object& donePanel = ui::panel(doneRoot, doneSize, "Purchased");
+    Object& donePanel = ui::panel(doneRoot, doneSize, tr("Purchased"));
     auto& done = doneRoot.addComponent<PurchasedMenu>();
     done.sprites = kPurchasedSprites;
     done.strings = kPurchasedStrings;
@@ -128,7 +129,8 @@ void buildBoostShop(Engine& e, Object& canvas) {
     done.text =
         &ui::label(donePanel, "Text", "", {0.f, -70.f}, {680.f, 100.f}, 52.f, ui::kBody, Color::white(), 0.f);
     Ref<AnimationManager> doneRef = &doneAnim;
-    ui::button(donePanel, "Ok", "button", "OK", {0.f, -230.f}, {360.f, 130.f}, [doneRef] {
+    ui::button(donePanel, "Ok", "button", tr("OK"),
+ {0.f, -230.f}, {360.f, 130.f}, [doneRef] {
         if (doneRef) doneRef->CloseMenu();
     });
 

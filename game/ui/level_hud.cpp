@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/language.h"
 #include "engine/log.h"
 #include "game/progress/counter_labels.h"
 #include "game/ui/animation_manager.h"
@@ -48,7 +49,7 @@ void LevelHud::refresh() {
     c.needed = v.needed;
     setText(moves, counterText("Moves", c).value_or(""));
     setText(score, counterText("Score", c).value_or(""));
-    setText(level, str("Level ", v.level));
+    setText(level, tr("Level {}", v.level));
     std::optional<std::string> goal = counterText("Target", c);
     // Top and Round levels show their own goal's progress (top-row targets, the wheel) the same way.
     if (!goal && v.needed > 0) goal = str(v.freed, "/", v.needed);
@@ -147,7 +148,8 @@ LevelHud& buildLevelHud(Engine& engine, Object& canvasScore, float bandHeightWor
     }
     hud.moves->setOutline(0.f, outline);
     text(strip, "MovesCaption", 318.f, 110.f, -h * 0.04f, h * 0.34f, Color::rgb(220, 200, 255), TextAlign::left);
-    strip.findChild("MovesCaption")->getComponent<UiText>()->setText("moves");
+    strip.findChild("MovesCaption")->getComponent<UiText>()->setText(tr("moves"));
+
 
     // Score over the bar.
     Object& scoreBox = ui::element(strip, "ScoreBox", {0.f, 0.5f}, {0.f, 0.5f}, {440.f, 0.f}, {380.f, h});

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/language.h"
 #include "engine/log.h"
 #include "game/level/level_data.h"
 #include "game/progress/init_script.h"
@@ -42,13 +43,13 @@ UiText& iconCount(Object& parent, std::string name, std::string art, Vec2 positi
 Object& buildPrePlayBanner(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "PrePlayBanner", Color::rgb(10, 6, 30, 90));
     const Vec2 size{780.f, 760.f};
-    Object& p = ui::panel(popup, size, "Level");
+    Object& p = ui::panel(popup, size, tr("Level"));
     // "Tap to start" means anywhere, the panel too: taps pass through it to the backdrop's button.
     p.getComponent<UiImage>()->raycastTarget = false;
     ui::image(p, "Goal", "cub_free", {0.f, 110.f}, {220.f, 220.f});
     ui::label(p, "GoalText", "", {0.f, -60.f}, {700.f, 110.f}, 66.f, ui::kBody, Color::white(), 3.f);
     ui::label(p, "MovesText", "", {0.f, -170.f}, {700.f, 70.f}, 46.f, ui::kBody, Color::white(), 0.f);
-    ui::label(p, "Hint", "Tap to start", {0.f, -262.f}, {600.f, 50.f}, 34.f, Color::rgb(150, 120, 200), Color::white(),
+    ui::label(p, "Hint", tr("Tap to start"), {0.f, -262.f}, {600.f, 50.f}, 34.f, Color::rgb(150, 120, 200), Color::white(),
               0.f);
 
     popup.addComponent<PreTutorial>();
@@ -58,10 +59,10 @@ Object& buildPrePlayBanner(Object& canvas) {
         Object* panel = b.findChild("Panel");
         if (!panel) return;
         const HudValues v = HudValues::fromLevel();
-        panel->findChild("Title")->getComponent<UiText>()->setText(str("Level ", v.level));
+        panel->findChild("Title")->getComponent<UiText>()->setText(tr("Level {}", v.level));
         panel->findChild("GoalText")->getComponent<UiText>()->setText(goalText());
         const int moves = static_cast<int>(v.movesLeft);
-        panel->findChild("MovesText")->getComponent<UiText>()->setText(str("in ", moves, moves == 1 ? " move" : " moves"));
+        panel->findChild("MovesText")->getComponent<UiText>()->setText(trn("in {} move", "in {} moves", moves));
         const char* art = LevelData::GetTarget() == TargetType::RescuePets ? "cub_free"
                           : LevelData::GetTarget() == TargetType::Round ? "center_piece"
                                                                          : "target_star";
@@ -87,13 +88,13 @@ Object& buildMenuPause(Object& canvas) {
     auto& m = manage(popup);
     popup.addComponent<MenuPause>();
     const Vec2 size{840.f, 1000.f};
-    Object& p = ui::panel(popup, size, "Paused");
+    Object& p = ui::panel(popup, size, tr("Paused"));
     ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
-    ui::button(p, "Continue", "button", "Continue", {0.f, 220.f}, {560.f, 150.f}, popupAction(m, &AnimationManager::CloseMenu));
-    ui::button(p, "Retry", "button_blue", "Retry", {0.f, 55.f}, {560.f, 140.f}, popupAction(m, &AnimationManager::RestartLevel));
-    ui::button(p, "Map", "button_red", "Quit level", {0.f, -105.f}, {560.f, 140.f},
+    ui::button(p, "Continue", "button", tr("Continue"), {0.f, 220.f}, {560.f, 150.f}, popupAction(m, &AnimationManager::CloseMenu));
+    ui::button(p, "Retry", "button_blue", tr("Retry"), {0.f, 55.f}, {560.f, 140.f}, popupAction(m, &AnimationManager::RestartLevel));
+    ui::button(p, "Map", "button_red", tr("Quit level"), {0.f, -105.f}, {560.f, 140.f},
                popupAction(m, &AnimationManager::LoseLifeAndGoMap));
-    ui::label(p, "QuitCost", "Quitting costs a life", {0.f, -200.f}, {600.f, 50.f}, 32.f, Color::rgb(150, 120, 200),
+    ui::label(p, "QuitCost", tr("Quitting costs a life"), {0.f, -200.f}, {600.f, 50.f}, 32.f, Color::rgb(150, 120, 200),
               Color::white(), 0.f);
     audioSwitch(p, "SoundOn", "icon_sound_on", "icon_sound_off", {-110.f, -315.f}, m, &AnimationManager::SoundOff);
     audioSwitch(p, "MusicOn", "icon_music_on", "icon_music_off", {110.f, -315.f}, m, &AnimationManager::MusicOff);
@@ -118,14 +119,14 @@ Object& ribbonBanner(Object& canvas, const char* name, const char* art, const ch
 }
 
 Object& buildOutOfMoves(Object& canvas) {
-    Object& popup = ribbonBanner(canvas, "OutOfMoves", "button_red", "Out of moves!");
+    Object& popup = ribbonBanner(canvas, "OutOfMoves", "button_red", tr("Out of moves!"));
     // Grows in each time; the lose sequence hides it.
     popup.addComponent<TimedBanner>().seconds = 1e9f;
     return popup;
 }
 
 Object& buildLevelCleared(Object& canvas) {
-    Object& popup = ribbonBanner(canvas, "LevelCleared", "button", "Level cleared!");
+    Object& popup = ribbonBanner(canvas, "LevelCleared", "button", tr("Level cleared!"));
     auto& banner = popup.addComponent<TimedBanner>();
     banner.seconds = 2.5f;
     banner.onEnd = [](Object& b) { b.setActive(false); };
@@ -133,7 +134,7 @@ Object& buildLevelCleared(Object& canvas) {
 }
 
 Object& buildPreWinBanner(Object& canvas) {
-    Object& popup = ribbonBanner(canvas, "PreWinBanner", "button_blue", "Well done!");
+    Object& popup = ribbonBanner(canvas, "PreWinBanner", "button_blue", tr("Well done!"));
     Object* p = popup.findChild("Panel");
     for (int i = 0; i < 3; ++i) {
         const float x = (static_cast<float>(i) - 1.f) * 190.f;
@@ -155,16 +156,16 @@ Object& buildPreFailedBanner(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "PreFailedBanner");
     auto& m = manage(popup);
     const Vec2 size{900.f, 1120.f};
-    Object& p = ui::panel(popup, size, "Out of moves");
+    Object& p = ui::panel(popup, size, tr("Out of moves"));
     ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     ui::label(p, "FailedExtraMoves", "+5", {-150.f, 250.f}, {280.f, 150.f}, 130.f, Color::rgb(255, 200, 40),
               ui::kTitleOutline, 7.f)
         .setAlign(TextAlign::right);
-    ui::label(p, "MovesWord", "moves", {130.f, 232.f}, {260.f, 90.f}, 70.f, ui::kBody, Color::white(), 0.f)
+    ui::label(p, "MovesWord", tr("moves"), {130.f, 232.f}, {260.f, 90.f}, 70.f, ui::kBody, Color::white(), 0.f)
         .setAlign(TextAlign::left);
-    ui::label(p, "Question", "Keep playing?", {0.f, 130.f}, {700.f, 70.f}, 50.f, ui::kBody, Color::white(), 0.f);
+    ui::label(p, "Question", tr("Keep playing?"), {0.f, 130.f}, {700.f, 70.f}, 50.f, ui::kBody, Color::white(), 0.f);
 
-    UiButton& buy = ui::button(p, "BuyMoves", "button", "Play on", {0.f, 15.f}, {640.f, 160.f},
+    UiButton& buy = ui::button(p, "BuyMoves", "button", tr("Play on"), {0.f, 15.f}, {640.f, 160.f},
                                popupAction(m, &AnimationManager::Play));
     // Caption on the left, the price with its gem on the right.
     auto* caption = buy.object().findChild("Text")->getComponent<RectTransform>();
@@ -176,13 +177,13 @@ Object& buildPreFailedBanner(Object& canvas) {
     UiText& balance = iconCount(p, "Gems", "icon_gem", {0.f, -110.f}, 60.f, ui::kBody);
     m.message = &messageLine(p, {0.f, -175.f}, 760.f);
 
-    UiButton& video = ui::button(p, "WatchVideo", "button_blue", "Watch a video", {0.f, -290.f}, {640.f, 130.f},
+    UiButton& video = ui::button(p, "WatchVideo", "button_blue", tr("Watch a video"), {0.f, -290.f}, {640.f, 130.f},
                                  [] {
                                      MenuManager::playSound(clips::click);
                                      if (MenuManager::Hooks.watchVideoForMoves) MenuManager::Hooks.watchVideoForMoves();
                                  },
                                  54.f);
-    ui::button(p, "NoThanks", "button_red", "No thanks", {0.f, -415.f}, {440.f, 104.f},
+    ui::button(p, "NoThanks", "button_red", tr("No thanks"), {0.f, -415.f}, {440.f, 104.f},
                popupAction(m, &AnimationManager::CloseMenu), 50.f);
 
     Ref<UiText> balanceRef(balance);
@@ -191,6 +192,8 @@ Object& buildPreFailedBanner(Object& canvas) {
         const GameSettings& s = MenuManager::gameSettings();
         Object* panel = o.findChild("Panel");
         panel->findChild("FailedExtraMoves")->getComponent<UiText>()->setText(str("+", s.ExtraFailedMoves));
+        // TRANSLATORS: after a big "+5", the moves the player can buy.
+        panel->findChild("MovesWord")->getComponent<UiText>()->setText(trn("move", "moves", s.ExtraFailedMoves));
         panel->findChild("BuyMoves/Price")->getComponent<UiText>()->setText(std::to_string(s.FailedCost));
         if (balanceRef) {
             balanceRef->setText(std::to_string(InitScript::Gems));
@@ -208,15 +211,15 @@ Object& buildMenuFailed(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "MenuFailed");
     auto& m = manage(popup);
     const Vec2 size{860.f, 1000.f};
-    Object& p = ui::panel(popup, size, "Level failed");
+    Object& p = ui::panel(popup, size, tr("Level failed"));
     ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
-    ui::label(p, "Text", "You ran out of moves", {0.f, 230.f}, {720.f, 80.f}, 54.f, ui::kBody, Color::white(), 0.f);
+    ui::label(p, "Text", tr("You ran out of moves"), {0.f, 230.f}, {720.f, 80.f}, 54.f, ui::kBody, Color::white(), 0.f);
     Object& cost = ui::centred(p, "LifeLost", {0.f, 75.f}, {400.f, 170.f});
     ui::image(cost, "Heart", "icon_heart", {-70.f, 0.f}, {170.f, 170.f});
     ui::label(cost, "Count", "-1", {90.f, 0.f}, {160.f, 120.f}, 90.f, ui::kWarning, Color::white(), 5.f);
     m.message = &messageLine(p, {0.f, -45.f}, 720.f);
-    ui::button(p, "Retry", "button", "Retry", {0.f, -155.f}, {560.f, 150.f}, popupAction(m, &AnimationManager::RestartLevel));
-    ui::button(p, "Map", "button_blue", "Map", {0.f, -320.f}, {560.f, 140.f}, popupAction(m, &AnimationManager::GoToMap));
+    ui::button(p, "Retry", "button", tr("Retry"), {0.f, -155.f}, {560.f, 150.f}, popupAction(m, &AnimationManager::RestartLevel));
+    ui::button(p, "Map", "button_blue", tr("Map"), {0.f, -320.f}, {560.f, 140.f}, popupAction(m, &AnimationManager::GoToMap));
     popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::RestartLevel));
     return popup;
 }
@@ -225,11 +228,11 @@ Object& buildMenuGameOver(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "MenuGameOver");
     auto& m = manage(popup);
     const Vec2 size{820.f, 860.f};
-    Object& p = ui::panel(popup, size, "Game over");
+    Object& p = ui::panel(popup, size, tr("Game over"));
     ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     ui::image(p, "Heart", "icon_heart", {0.f, 150.f}, {190.f, 190.f});
-    ui::label(p, "Text", "Better luck next time!", {0.f, -10.f}, {720.f, 80.f}, 54.f, ui::kBody, Color::white(), 0.f);
-    ui::button(p, "Map", "button_blue", "Map", {0.f, -220.f}, {560.f, 150.f}, popupAction(m, &AnimationManager::Play));
+    ui::label(p, "Text", tr("Better luck next time!"), {0.f, -10.f}, {720.f, 80.f}, 54.f, ui::kBody, Color::white(), 0.f);
+    ui::button(p, "Map", "button_blue", tr("Map"), {0.f, -220.f}, {560.f, 150.f}, popupAction(m, &AnimationManager::Play));
     popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::Play));
     return popup;
 }
@@ -241,7 +244,7 @@ Object& buildMenuWin(Object& canvas) {
     auto& m = manage(popup);
     auto& complete = popup.addComponent<MenuComplete>();
     const Vec2 size{900.f, 1080.f};
-    Object& p = ui::panel(popup, size, "Level complete!");
+    Object& p = ui::panel(popup, size, tr("Level complete!"));
     ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     for (int i = 0; i < 3; ++i) {
         const float x = (static_cast<float>(i) - 1.f) * 230.f;
@@ -250,16 +253,16 @@ Object& buildMenuWin(Object& canvas) {
         UiImage& star = ui::image(slot.object(), str("Star", i + 1), "star_full", {0.f, 0.f}, {210.f, 210.f});
         complete.stars[static_cast<std::size_t>(i)] = &star.object();
     }
-    ui::label(p, "ScoreCaption", "Score", {0.f, 90.f}, {400.f, 60.f}, 44.f, ui::kBody, Color::white(), 0.f);
+    ui::label(p, "ScoreCaption", tr("Score"), {0.f, 90.f}, {400.f, 60.f}, 44.f, ui::kBody, Color::white(), 0.f);
     complete.score = &ui::label(p, "Score", "0", {0.f, 10.f}, {600.f, 110.f}, 96.f, Color::rgb(255, 200, 40),
                                 ui::kTitleOutline, 6.f);
     complete.best = &ui::label(p, "Best", "", {0.f, -75.f}, {600.f, 60.f}, 42.f, ui::kBody, Color::white(), 0.f);
-    ui::button(p, "NextLevel", "button", "Next level", {0.f, -200.f}, {600.f, 150.f}, popupAction(m, &AnimationManager::NextLevel));
-    ui::button(p, "Retry", "button_blue", "Retry", {-165.f, -360.f}, {300.f, 125.f}, popupAction(m, &AnimationManager::RestartLevel),
+    ui::button(p, "NextLevel", "button", tr("Next level"), {0.f, -200.f}, {600.f, 150.f}, popupAction(m, &AnimationManager::NextLevel));
+    ui::button(p, "Retry", "button_blue", tr("Retry"), {-165.f, -360.f}, {300.f, 125.f}, popupAction(m, &AnimationManager::RestartLevel),
                52.f);
-    ui::button(p, "Map", "button_blue", "Map", {165.f, -360.f}, {300.f, 125.f}, popupAction(m, &AnimationManager::GoToMap), 52.f);
+    ui::button(p, "Map", "button_blue", tr("Map"), {165.f, -360.f}, {300.f, 125.f}, popupAction(m, &AnimationManager::GoToMap), 52.f);
     // Beside the score it shares.
-    complete.share = &ui::button(p, "Share", "button_blue", "Share", {320.f, 10.f}, {190.f, 100.f},
+    complete.share = &ui::button(p, "Share", "button_blue", tr("Share"), {320.f, 10.f}, {190.f, 100.f},
                                  popupAction(m, &AnimationManager::Share), 40.f)
                           .object();
     popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::NextLevel));
@@ -269,24 +272,24 @@ Object& buildMenuWin(Object& canvas) {
 // ---- "Tutorial" ------------------------------------------------------------------------------------------
 
 const std::vector<std::string> kTutorialTexts = {
-    "Drag to aim and let go to shoot. Touch two or more bubbles of the same colour to pop them.",
-    "Free the creatures: pop the bubbles that hold them before your moves run out.",
-    "Bounce your shots off the walls to reach the tricky spots.",
-    "Bubbles that no longer hang from the top drop into the pots below.",
-    "Hit the fire bubble to burn the bubbles around it.",
-    "Hit the water bubble to wash bubbles away.",
-    "Hit the sprout bubble to grow bubbles of your colour.",
-    "The triple bubble sends three bubbles at once.",
-    "Chained bubbles break free when a bubble pops next to them.",
-    "Steel bubbles never pop: drop them by clearing what holds them.",
-    "Round levels turn around the golden wheel. Clear the bubbles around it to free it.",
-    "Every pop fills the lamp. When it glows, it gives you a power-up.",
-    "Rainbow bubbles match any colour.",
-    "A question-mark bubble takes one of the level's colours when the level starts.",
-    "Crates take two hits: the first cracks them, the second opens them into a bubble.",
-    "A tall field: work your way up and clear the top row.",
-    "Six colours now: watch the next bubble and plan where each colour goes.",
-    "Chains, crates and stones all at once: free what you can and drop the rest.",
+    N_("Drag to aim and let go to shoot. Touch two or more bubbles of the same colour to pop them."),
+    N_("Free the creatures: pop the bubbles that hold them before your moves run out."),
+    N_("Bounce your shots off the walls to reach the tricky spots."),
+    N_("Bubbles that no longer hang from the top drop into the pots below."),
+    N_("Hit the fire bubble to burn the bubbles around it."),
+    N_("Hit the water bubble to wash bubbles away."),
+    N_("Hit the sprout bubble to grow bubbles of your colour."),
+    N_("The triple bubble sends three bubbles at once."),
+    N_("Chained bubbles break free when a bubble pops next to them."),
+    N_("Steel bubbles never pop: drop them by clearing what holds them."),
+    N_("Round levels turn around the golden wheel. Clear the bubbles around it to free it."),
+    N_("Every pop fills the lamp. When it glows, it gives you a power-up."),
+    N_("Rainbow bubbles match any colour."),
+    N_("A question-mark bubble takes one of the level's colours when the level starts."),
+    N_("Crates take two hits: the first cracks them, the second opens them into a bubble."),
+    N_("A tall field: work your way up and clear the top row."),
+    N_("Six colours now: watch the next bubble and plan where each colour goes."),
+    N_("Chains, crates and stones all at once: free what you can and drop the rest."),
 };
 const std::vector<std::string> kTutorialPictures = {
     "ball_red", "cub_red", "ball_blue", "pot", "powerup_fire", "powerup_water", "powerup_grow",
@@ -298,13 +301,13 @@ Object& buildTutorial(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "Tutorial");
     auto& m = manage(popup);
     const Vec2 size{860.f, 1000.f};
-    Object& p = ui::panel(popup, size, "How to play");
+    Object& p = ui::panel(popup, size, tr("How to play"));
     auto& t = popup.addComponent<Tutorial>();
     t.picture = &ui::image(p, "Picture", "ball_red", {0.f, 175.f}, {260.f, 260.f});
     t.label = &ui::label(p, "Text", "", {0.f, -90.f}, {700.f, 260.f}, 48.f, ui::kBody, Color::white(), 0.f);
     t.labels = kTutorialTexts;
     t.pictures = kTutorialPictures;
-    ui::button(p, "Play", "button", "Got it", {0.f, -330.f}, {520.f, 150.f}, popupAction(m, &AnimationManager::CloseMenu));
+    ui::button(p, "Play", "button", tr("Got it"), {0.f, -330.f}, {520.f, 150.f}, popupAction(m, &AnimationManager::CloseMenu));
     popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::CloseMenu));
     return popup;
 }
@@ -315,11 +318,12 @@ Object& buildLevelError(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "MenuLevelError");
     auto& m = manage(popup);
     const Vec2 size{900.f, 900.f};
-    Object& p = ui::panel(popup, size, "This level cannot be played");
+    Object& p = ui::panel(popup, size, tr("This level cannot be played"));
     UiText& text = ui::label(p, "Text", "", {0.f, 60.f}, {780.f, 420.f}, 40.f, ui::kBody, Color::white(), 0.f);
-    ui::label(p, "Kept", "Nothing was spent.", {0.f, -190.f}, {700.f, 60.f}, 40.f, Color::rgb(150, 120, 200),
+    ui::label(p, "Kept", tr("Nothing was spent."), {0.f, -190.f}, {700.f, 60.f}, 40.f, Color::rgb(150, 120, 200),
               Color::white(), 0.f);
-    ui::button(p, "Map", "button", "Back to the map", {0.f, -310.f}, {600.f, 150.f}, popupAction(m, &AnimationManager::GoToMap),
+    ui::button(p, "Map", "button", tr("Back to the map"),
+ {0.f, -310.f}, {600.f, 150.f}, popupAction(m, &AnimationManager::GoToMap),
                54.f);
     popupKeys(popup, popupAction(m, &AnimationManager::GoToMap), popupAction(m, &AnimationManager::GoToMap));
     auto& watch = canvas.addComponent<LevelErrorWatch>();

@@ -1,6 +1,7 @@
 #include "game/ui/map_popups.h"
 
 #include "engine/engine.h"
+#include "engine/language.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "game/progress/init_script.h"
@@ -27,7 +28,7 @@ Object& buildMenuPlay(Object& canvas) {
     auto& m = popup.addComponent<AnimationManager>();
     auto& menu = popup.addComponent<MenuPlay>();
     const Vec2 size{860.f, 1000.f};
-    Object& p = ui::panel(popup, size, "Level");
+    Object& p = ui::panel(popup, size, tr("Level"));
     ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     for (int i = 0; i < 3; ++i) {
         const float x = (static_cast<float>(i) - 1.f) * 210.f;
@@ -38,7 +39,7 @@ Object& buildMenuPlay(Object& canvas) {
     }
     ui::label(p, "Goal", "", {0.f, 80.f}, {720.f, 90.f}, 60.f, ui::kBody, Color::white(), 0.f);
     ui::label(p, "Best", "", {0.f, -20.f}, {720.f, 60.f}, 42.f, Color::rgb(150, 120, 200), Color::white(), 0.f);
-    ui::button(p, "Play", "button", "Play", {0.f, -200.f}, {560.f, 170.f}, popupAction(m, &AnimationManager::Play), 72.f);
+    ui::button(p, "Play", "button", tr("Play"), {0.f, -200.f}, {560.f, 170.f}, popupAction(m, &AnimationManager::Play), 72.f);
     ui::label(p, "Lives", "", {0.f, -340.f}, {720.f, 56.f}, 38.f, Color::rgb(150, 120, 200), Color::white(), 0.f);
     popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::Play));
     return popup;
@@ -48,14 +49,14 @@ Object& buildCongratulations(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "MenuCongratulations");
     auto& m = popup.addComponent<AnimationManager>();
     const Vec2 size{880.f, 900.f};
-    Object& p = ui::panel(popup, size, "Congratulations!");
+    Object& p = ui::panel(popup, size, tr("Congratulations!"));
     for (int i = 0; i < 3; ++i) {
         const float x = (static_cast<float>(i) - 1.f) * 200.f;
         ui::image(p, str("Star", i + 1), "star_full", {x, 200.f + (i == 1 ? 35.f : 0.f)}, {180.f, 180.f});
     }
-    ui::label(p, "Text", "You have finished every level on the map!", {0.f, -10.f}, {720.f, 180.f}, 54.f, ui::kBody,
+    ui::label(p, "Text", tr("You have finished every level on the map!"), {0.f, -10.f}, {720.f, 180.f}, 54.f, ui::kBody,
               Color::white(), 0.f);
-    ui::button(p, "Ok", "button", "Hooray!", {0.f, -240.f}, {520.f, 150.f}, popupAction(m, &AnimationManager::CloseMenu));
+    ui::button(p, "Ok", "button", tr("Hooray!"), {0.f, -240.f}, {520.f, 150.f}, popupAction(m, &AnimationManager::CloseMenu));
     popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::CloseMenu));
     return popup;
 }
@@ -64,10 +65,10 @@ Object& buildQuit(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "MenuQuit");
     auto& m = popup.addComponent<AnimationManager>();
     const Vec2 size{820.f, 700.f};
-    Object& p = ui::panel(popup, size, "Leave the game?");
-    ui::label(p, "Text", "Your progress is saved.", {0.f, 90.f}, {700.f, 80.f}, 50.f, ui::kBody, Color::white(), 0.f);
-    ui::button(p, "Quit", "button_red", "Leave", {0.f, -70.f}, {520.f, 140.f}, popupAction(m, &AnimationManager::Quit));
-    ui::button(p, "Stay", "button", "Keep playing", {0.f, -230.f}, {520.f, 140.f}, popupAction(m, &AnimationManager::CloseMenu),
+    Object& p = ui::panel(popup, size, tr("Leave the game?"));
+    ui::label(p, "Text", tr("Your progress is saved."), {0.f, 90.f}, {700.f, 80.f}, 50.f, ui::kBody, Color::white(), 0.f);
+    ui::button(p, "Quit", "button_red", tr("Leave"), {0.f, -70.f}, {520.f, 140.f}, popupAction(m, &AnimationManager::Quit));
+    ui::button(p, "Stay", "button", tr("Keep playing"), {0.f, -230.f}, {520.f, 140.f}, popupAction(m, &AnimationManager::CloseMenu),
                54.f);
     popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::Quit));
     return popup;
@@ -77,22 +78,23 @@ Object& buildQuit(Object& canvas) {
 
 const char* goalTypeText(TargetType goal) {
     switch (goal) {
-        case TargetType::RescuePets: return "Free the creatures";
-        case TargetType::Round: return "Free the wheel";
+        case TargetType::RescuePets: return tr("Free the creatures");
+        case TargetType::Round: return tr("Free the wheel");
         case TargetType::Top:
-        default: return "Clear the top row";
+        default: return tr("Clear the top row");
     }
 }
 
 void MenuPlay::onEnable() {
     const int level = storedOpenLevel();
     if (Object* panel = object().findChild("Panel")) {
-        panel->findChild("Title")->getComponent<UiText>()->setText(str("Level ", level));
+        panel->findChild("Title")->getComponent<UiText>()->setText(tr("Level {}", level));
         panel->findChild("Goal")->getComponent<UiText>()->setText(goalTypeText(chosenGoal));
         const int best = InitScript::Instance ? InitScript::Instance->GetBestScore(level) : 0;
-        panel->findChild("Best")->getComponent<UiText>()->setText(best > 0 ? str("Best score ", best) : "");
+        panel->findChild("Best")->getComponent<UiText>()->setText(best > 0 ? tr("Best score {}", best) : "");
         panel->findChild("Lives")->getComponent<UiText>()->setText(
-            InitScript::Lifes > 0 ? "" : "No lives left: get more to play");
+            InitScript::Lifes > 0 ? "" : tr("No lives left: get more to play"));
+
     }
     for (const Ref<Object>& s : stars) {
         if (s) s->setActive(false);

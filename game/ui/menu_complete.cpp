@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/language.h"
 #include "game/progress/init_script.h"
 #include "game/ui/menu_manager.h"
 
@@ -35,7 +36,8 @@ void MenuComplete::showResult(int starCount, int levelScore, int bestScore) {
     for (auto& s : stars) {
         if (s) s->setActive(false);
     }
-    if (best) best->setText("Best " + std::to_string(std::max(bestScore, 0)));
+    if (best) best->setText(tr("Best {}", std::max(bestScore, 0)));
+
     starsRoutine_ = startRoutine(showStars(std::clamp(starCount, 0, 3)));
     countRoutine_ = startRoutine(countUp(std::max(levelScore, 0)));
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/engine.h"
+#include "engine/language.h"
 #include "engine/log.h"
 #include "game/level/level_data.h"
 #include "game/shared/game_event.h"
@@ -67,7 +68,7 @@ void Tutorial::onEnable() {
         return;
     }
     const auto i = static_cast<std::size_t>(page);
-    if (label) label->setText(labels[i]);
+    if (label) label->setText(tr(labels[i]));
     if (picture) {
         const bool hasPicture = i < pictures.size() && !pictures[i].empty();
         picture->object().setActive(hasPicture);
@@ -116,12 +117,13 @@ std::string goalText() {
     const int needed = LevelData::GetTotalTargetCount();
     switch (LevelData::GetTarget()) {
         case TargetType::RescuePets:
-            return needed == 1 ? "Free 1 creature" : str("Free ", needed, " creatures");
+            return trn("Free {} creature", "Free {} creatures", needed);
         case TargetType::Round:
-            return "Free the wheel";
+            return tr("Free the wheel");
         case TargetType::Top:
         default:
-            return "Clear the top row";
+            return tr("Clear the top row");
+
     }
 }
 

@@ -1,9 +1,14 @@
 #include "game/ui/shop_popups.h"
 
 #include "engine/graphics.h"
+#include "engine/language.h"
+#include "engine/settings_store.h"
+
 #include "game/progress/counter_labels.h"
 #include "game/progress/init_script.h"
 #include "game/progress/lifes_add_counter.h"
+#include "game/shared/languages.h"
+
 #include "game/ui/popup_behaviours.h"
 #include "game/shared/popup_keys.h"
 #include "game/ui/ui_kit.h"
@@ -32,17 +37,17 @@ Object& buildLifeShop(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "MenuLifeShop");
     auto& m = popup.addComponent<AnimationManager>();
     const Vec2 size{860.f, 1000.f};
-    Object& p = ui::panel(popup, size, "Lives");
+    Object& p = ui::panel(popup, size, tr("Lives"));
     ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     Object& heart = ui::centred(p, "Heart", {0.f, 200.f}, {240.f, 240.f});
     heart.addComponent<UiImage>("icon_heart").preserveAspect = true;
     liveLabel(heart, "Lifes", {0.f, 6.f}, {200.f, 120.f}, 96.f, Color::white(),
               [] { return std::to_string(InitScript::Lifes); });
     liveLabel(p, "NextLife", {0.f, 30.f}, {760.f, 70.f}, 48.f, ui::kBody, [] {
-        const std::string t = livesCountdownText();
-        return t.find("Full") != std::string::npos ? std::string("Your lives are full") : "Next life in " + t;
+        if (InitScript::Lifes >= InitScript::CapOfLife) return std::string(tr("Your lives are full"));
+        return tr("Next life in {}", livesCountdownText());
     });
-    UiButton& buy = ui::button(p, "Refill", "button", "Refill", {0.f, -120.f}, {640.f, 160.f},
+    UiButton& buy = ui::button(p, "Refill", "button", tr("Refill"), {0.f, -120.f}, {640.f, 160.f},
                                popupAction(m, &AnimationManager::BuyLife));
     auto* caption = buy.object().findChild("Text")->getComponent<RectTransform>();
     caption->setPosition({-110.f, 6.f});
@@ -51,7 +56,7 @@ Object& buildLifeShop(Object& canvas) {
     liveLabel(buy.object(), "PriceRefill", {210.f, 8.f}, {130.f, 110.f}, 64.f, Color::white(),
               [] { return std::to_string(MenuManager::gameSettings().CostIfRefill); });
     liveLabel(p, "Gems", {0.f, -250.f}, {600.f, 70.f}, 46.f, ui::kBody,
-              [] { return "You have " + std::to_string(InitScript::Gems) + " gems"; });
+              [] { return trn("You have {} gem", "You have {} gems", InitScript::Gems); });
     m.message = &messageLine(p, {0.f, -330.f});
     popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::BuyLife));
     return popup;
@@ -61,16 +66,16 @@ Object& buildCurrencyShop(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "MenuCurrencyShop");
     auto& m = popup.addComponent<AnimationManager>();
     const Vec2 size{860.f, 900.f};
-    Object& p = ui::panel(popup, size, "Gems");
+    Object& p = ui::panel(popup, size, tr("Gems"));
     ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     ui::image(p, "Gem", "icon_gem", {0.f, 170.f}, {200.f, 200.f});
     liveLabel(p, "Gems", {0.f, 20.f}, {600.f, 100.f}, 80.f, ui::kBody,
               [] { return std::to_string(InitScript::Gems); });
     // The place of the video offer for gems: greyed out until videos can be watched.
-    UiButton& video = ui::button(p, "VideoOffer", "button_blue", "Watch a video", {0.f, -130.f}, {620.f, 140.f},
+    UiButton& video = ui::button(p, "VideoOffer", "button_blue", tr("Watch a video"), {0.f, -130.f}, {620.f, 140.f},
                                  nullptr, 54.f);
     video.setInteractable(false);
-    ui::label(p, "Soon", "Videos for gems are coming soon", {0.f, -240.f}, {700.f, 60.f}, 36.f,
+    ui::label(p, "Soon", tr("Videos for gems are coming soon"), {0.f, -240.f}, {700.f, 60.f}, 36.f,
               Color::rgb(150, 120, 200), Color::white(), 0.f);
     popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::CloseMenu));
     return popup;
@@ -80,13 +85,54 @@ Object& buildStartAfresh(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "MenuStartAfresh");
     auto& m = popup.addComponent<AnimationManager>();
     const Vec2 size{840.f, 760.f};
-    Object& p = ui::panel(popup, size, "Start afresh?");
-    ui::label(p, "Text", "Every level, star and gem you have will be lost.", {0.f, 110.f}, {700.f, 200.f}, 48.f,
+    Object& p = ui::panel(popup, size, tr("Start afresh?"));
+    ui::label(p, "Text", tr("Every level, star and gem you have will be lost."), {0.f, 110.f}, {700.f, 200.f}, 48.f,
               ui::kBody, Color::white(), 0.f);
-    ui::button(p, "Yes", "button_red", "Start afresh", {0.f, -80.f}, {560.f, 140.f},
+    ui::button(p, "Yes", "button_red", tr("Start afresh"), {0.f, -80.f}, {560.f, 140.f},
                popupAction(m, &AnimationManager::StartAfresh), 54.f);
-    ui::button(p, "No", "button", "Keep playing", {0.f, -240.f}, {560.f, 140.f},
+    ui::button(p, "No", "button", tr("Keep playing"), {0.f, -240.f}, {560.f, 140.f},
                popupAction(m, &AnimationManager::CloseMenu), 54.f);
+    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::CloseMenu));
+    return popup;
+}
+
+// The name the language button shows: the chosen language in its own words, or that the desktop decides.
+std::string languageButtonText() {
+    SettingsStore* store = Engine::hasCurrent() ? Engine::current().settingsStore() : nullptr;
+    const std::string stored = store ? store->getString(kLanguageKey) : "";
+    for (const GameLanguage& l : gameLanguages()) {
+        // TRANSLATORS: the settings' language button; {} is a language's own name or "as the desktop".
+        if (stored == l.code) return tr("Language: {}", l.name);
+    }
+    // TRANSLATORS: the language follows the desktop's (the system's) locale; kept short, it shares a button.
+    return tr("Language: {}", tr("as the desktop"));
+
+}
+
+// The language list (on the map): the desktop's choice, then every language in its own words. A choice is
+// stored and the map is built again in it.
+Object& buildLanguageMenu(Object& canvas) {
+    Object& popup = ui::popupRoot(canvas, "MenuLanguage");
+    auto& m = popup.addComponent<AnimationManager>();
+    const Vec2 size{860.f, 1180.f};
+    Object& p = ui::panel(popup, size, tr("Language"));
+    ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
+    const float top = ui::contentTop(size.y);
+    auto choose = [](std::string code) {
+        return [code] {
+            MenuManager::playSound(clips::click);
+            chooseGameLanguage(Engine::hasCurrent() ? Engine::current().settingsStore() : nullptr, code);
+            MenuManager::loadScene("map");
+        };
+    };
+    ui::button(p, "Desktop", "button", tr("As the desktop"), {0.f, top - 80.f}, {700.f, 120.f}, choose(""), 46.f);
+    const auto& all = gameLanguages();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const float x = i % 2 == 0 ? -180.f : 180.f;
+        const float y = top - 230.f - 135.f * static_cast<float>(i / 2);
+        ui::button(p, std::string("Language_") + all[i].code, "button_blue", all[i].name, {x, y}, {340.f, 115.f},
+                   choose(all[i].code), 40.f);
+    }
     popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::CloseMenu));
     return popup;
 }
@@ -94,32 +140,41 @@ Object& buildStartAfresh(Object& canvas) {
 Object& buildSettings(Object& canvas, bool startAfresh) {
     Object& popup = ui::popupRoot(canvas, "MenuSettings");
     auto& m = popup.addComponent<AnimationManager>();
-    // On the map the lower part holds the account: the online layer adds it under the Facebook button.
-    const Vec2 size{840.f, startAfresh ? 1560.f : 840.f};
-    Object& p = ui::panel(popup, size, "Settings");
+    // On the map the lower part holds the language and the account: the online layer adds the account
+    // under the Facebook button.
+    const Vec2 size{840.f, startAfresh ? 1784.f : 840.f};
+    Object& p = ui::panel(popup, size, tr("Settings"));
     ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
     const float top = ui::contentTop(size.y);
     audioSwitch(p, "SoundOn", "icon_sound_on", "icon_sound_off", {-130.f, top - 120.f}, m, &AnimationManager::SoundOff);
     audioSwitch(p, "MusicOn", "icon_music_on", "icon_music_off", {130.f, top - 120.f}, m, &AnimationManager::MusicOff);
-    ui::label(p, "SoundCaption", "Sound", {-130.f, top - 225.f}, {240.f, 50.f}, 36.f, ui::kBody, Color::white(), 0.f);
-    ui::label(p, "MusicCaption", "Music", {130.f, top - 225.f}, {240.f, 50.f}, 36.f, ui::kBody, Color::white(), 0.f);
-    UiButton& full = ui::button(p, "FullScreen", "button_blue", "Full screen", {0.f, top - 340.f}, {560.f, 130.f},
+    ui::label(p, "SoundCaption", tr("Sound"), {-130.f, top - 225.f}, {240.f, 50.f}, 36.f, ui::kBody, Color::white(), 0.f);
+    ui::label(p, "MusicCaption", tr("Music"), {130.f, top - 225.f}, {240.f, 50.f}, 36.f, ui::kBody, Color::white(), 0.f);
+    UiButton& full = ui::button(p, "FullScreen", "button_blue", tr("Full screen"), {0.f, top - 340.f}, {560.f, 130.f},
                                 popupAction(m, &AnimationManager::ToggleFullScreen), 52.f);
     liveLabel(full.object(), "Text", {0.f, 5.f}, {500.f, 100.f}, 52.f, Color::white(), [] {
         Graphics* g = Engine::hasCurrent() ? Engine::current().module<Graphics>() : nullptr;
-        return g && g->fullscreen() ? std::string("Window") : std::string("Full screen");
+        return std::string(g && g->fullscreen() ? tr("Window") : tr("Full screen"));
     });
     if (Object* old = full.object().findChild("Text")) old->setActive(false);
     if (startAfresh) {
         Ref<Object> root(canvas);
-        ui::button(p, "StartAfresh", "button_red", "Start afresh", {0.f, top - 500.f}, {560.f, 130.f},
+        UiButton& language = ui::button(p, "Language", "button_blue", "", {0.f, top - 500.f}, {560.f, 130.f},
+                   [root] {
+                       MenuManager::playSound(clips::click);
+                       if (Object* list = root ? root->findChild("MenuLanguage") : nullptr) list->setActive(true);
+                   },
+                   46.f);
+        liveLabel(language.object(), "Text", {0.f, 5.f}, {500.f, 100.f}, 46.f, Color::white(), languageButtonText);
+        if (Object* old = language.object().findChild("Text")) old->setActive(false);
+        ui::button(p, "StartAfresh", "button_red", tr("Start afresh"), {0.f, top - 660.f}, {560.f, 130.f},
                    [root] {
                        MenuManager::playSound(clips::click);
                        if (Object* ask = root ? root->findChild("MenuStartAfresh") : nullptr) ask->setActive(true);
                    },
                    52.f);
         // The Facebook login (MenuHooks::facebookLogin; the online layer fills it).
-        ui::button(p, "Facebook", "button_blue", "Facebook login", {0.f, top - 660.f}, {560.f, 130.f},
+        ui::button(p, "Facebook", "button_blue", tr("Facebook login"), {0.f, top - 820.f}, {560.f, 130.f},
                    [] {
                        MenuManager::playSound(clips::click);
                        if (MenuManager::Hooks.facebookLogin) MenuManager::Hooks.facebookLogin();
@@ -165,6 +220,8 @@ void buildSharedPopups(MenuManager& menus, Object& canvas, bool onMap) {
     menus.MenuSettings = &buildSettings(canvas, onMap);
     // The question opens over the settings: it comes after them in drawing order.
     if (onMap) menus.otherPopups.emplace_back(&buildStartAfresh(canvas));
+    if (onMap) menus.otherPopups.emplace_back(&buildLanguageMenu(canvas));
+
     menus.MenuLifeShop = &buildLifeShop(canvas);
     menus.MenuCurrencyShop = &buildCurrencyShop(canvas);
 }
@@ -173,7 +230,8 @@ Object& buildLoadingOverlay(Engine& engine) {
     Object& root = engine.createObject("CanvasLoading");
     root.addComponent<Canvas>().sortingOrder = 100;
     Object& loading = ui::popupRoot(root, "Loading", Color::rgb(20, 10, 50, 235));
-    ui::label(loading, "Text", "Loading...", {0.f, 0.f}, {800.f, 140.f}, 90.f);
+    ui::label(loading, "Text", tr("Loading..."),
+ {0.f, 0.f}, {800.f, 140.f}, 90.f);
     MenuManager::Hooks.showLoading = [] {
         if (!Engine::hasCurrent()) return;
         if (Object* r = Engine::current().find("CanvasLoading")) {

@@ -9,6 +9,18 @@ namespace {
 constexpr float kArtHeight = 560.f;
 constexpr float kBandCentre = 50.f;
 constexpr float kInnerTop = 112.f, kInnerBottom = 512.f;
+
+// The width of `text` in widths of a Latin letter: one for each letter, about one and a half for a
+// Japanese or Chinese one (a full em), whatever their bytes.
+float letterWidths(const std::string& text) {
+    float n = 0.f;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b & 0xC0) == 0x80) continue;
+        n += b >= 0xE3 && b < 0xF0 ? 1.47f : 1.f;  // U+3000 and up in three bytes: the CJK letters
+    }
+    return std::max(n, 1.f);
+}
 }  // namespace
 
 Object& element(Object& parent, std::string name, Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size) {
@@ -81,6 +93,7 @@ UiTextField& textField(Object& parent, std::string name, std::string placeholder
     t.setBold(false);
     t.setAlign(TextAlign::left);
     t.wrap = false;
+    t.shrinkToFit = false;  // a long entry scrolls; its letters keep their size
     f.text = &t;
     return f;
 }
@@ -118,7 +131,8 @@ Object& panel(Object& popup, Vec2 size, std::string title, Vec2 offset) {
     const float bandY = size.y * 0.5f - size.y * kBandCentre / kArtHeight;
     // One line: long titles get a smaller font so they do not wrap (a bold glyph is about 0.68 of the font size wide).
     const float width = size.x * 0.8f;
-    const float font = std::min(size.y * 0.072f, width / (0.68f * static_cast<float>(std::max<size_t>(title.size(), 1))));
+    const float font = std::min(size.y * 0.072f, width / (0.68f * letterWidths(title)));
+
     label(p, "Title", std::move(title), {0.f, bandY}, {width, size.y * 0.13f}, font, kTitle, kTitleOutline, 5.f);
     return p;
 }

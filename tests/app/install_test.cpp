@@ -81,6 +81,9 @@ TEST_F(InstallTest, EverythingLandsInItsPlaceAndTheInstalledGameReadsItsOwnConte
                               share / "wumbleton/sounds/music_level.wav", share / "wumbleton/art"}) {
         EXPECT_TRUE(fs::exists(f)) << f;
     }
+    for (const char* lang : {"de", "fr", "es", "pt_BR", "pl", "it", "ja"}) {
+        EXPECT_TRUE(fs::exists(share / "locale" / lang / "LC_MESSAGES/wumbleton.mo")) << lang;
+    }
     for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
         const std::string dir = std::to_string(size) + "x" + std::to_string(size);
         EXPECT_EQ(pngSize(share / "icons/hicolor" / dir / "apps/wumbleton.png"), std::make_pair(size, size)) << dir;
@@ -111,12 +114,14 @@ TEST_F(InstallTest, EverythingLandsInItsPlaceAndTheInstalledGameReadsItsOwnConte
         << "MODE 0\nSIZE 11/2\nLIMIT 0/20\nCOLOR LIMIT 3\nSTARS 100/200/300\nPOWERUPS 0/0/0/0\n"
            "1 1 1 1 1 1 1 1 1 1 1\n0 0 0 0 0 2 0 0 0 0 0\n";
     const fs::path data = root_ / "data";
-    const std::string command = "cd " + quoted(root_) + " && env -u WUMBLETON_CONTENT " +
+    const std::string command = "cd " + quoted(root_) + " && env -u WUMBLETON_CONTENT -u LC_ALL LANGUAGE=de " +
                                 quoted(prefix / "bin/wumbleton") + " --headless --frames 90 --level 1 --data-dir " +
                                 quoted(data) + " --dump-state 2>" + quoted(root_ / "log.txt");
     ASSERT_EQ(run(command, out), 0) << readFile(root_ / "log.txt");
     const std::string log = readFile(root_ / "log.txt");
     EXPECT_NE(log.find("content from " + (share / "wumbleton").string()), std::string::npos) << log;
+    // The desktop's German, from the installed catalogues.
+    EXPECT_NE(log.find("language de, catalogues from " + (share / "locale").string()), std::string::npos) << log;
     const auto line = out.substr(out.rfind('{', out.find("\"cells\"")));
     const nlohmann::json state = nlohmann::json::parse(line, nullptr, false);
     ASSERT_FALSE(state.is_discarded()) << out;

@@ -53,6 +53,7 @@ class GameFlowTest : public ::testing::Test {
         wb::GraphicsOptions o;
         o.width = static_cast<int>(surfaceSize().x);
         o.height = static_cast<int>(surfaceSize().y);
+        o.drawHeadlessFrames = drawsFrames();
         auto g = wb::makeHeadlessGraphics(*engine, o);
         ASSERT_TRUE(g.ok()) << g.error();
         graphics = *g;
@@ -61,6 +62,9 @@ class GameFlowTest : public ::testing::Test {
     }
     // The offscreen window's size in pixels.
     virtual wb::Vec2 surfaceSize() const { return {540.f, 960.f}; }
+    // Whether the offscreen frames are drawn (for screenshots and text measures); off, only laid out.
+    virtual bool drawsFrames() const { return false; }
+
     void TearDown() override {
         engine.reset();
         clearGameStatics();
