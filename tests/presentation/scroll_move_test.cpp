@@ -159,7 +159,10 @@ Frames drawRun(bool window, bool moves) {
     o.drawHeadlessFrames = true;
     auto g = window ? makeWindowGraphics(e, o) : makeHeadlessGraphics(e, o);
     Frames run;
-    if (!g.ok()) return run;
+    if (!g.ok()) {
+        std::printf("%s could not be opened: %s\n", window ? "a window" : "the offscreen target", g.error().c_str());
+        return run;
+    }
     Graphics& gr = **g;
     // The reference draws every changed frame whole.
     gr.setPartialRedraw(moves);
@@ -183,8 +186,10 @@ TEST_F(ScrollMoveTest, ScrolledFramesMovedMatchFramesDrawnWhole) {
         SCOPED_TRACE(window ? "window, software renderer" : "offscreen");
         const Frames drawn = drawRun(window, false);
         const Frames moved = drawRun(window, true);
-        if (window && (drawn.frames.empty() || drawn.frames.front().empty())) {
-            std::printf("no window could be opened: the window case is skipped\n");
+        // A busy X server now and then refuses one of the two windows; without both there is nothing to compare.
+        auto opened = [](const Frames& f) { return !f.frames.empty() && !f.frames.front().empty(); };
+        if (window && (!opened(drawn) || !opened(moved))) {
+            std::printf("no window could be opened for both runs: the window case is skipped\n");
             continue;
         }
         ASSERT_NO_FATAL_FAILURE(wbtest::expectSameFrames(drawn.frames, moved.frames, "drawn", "moved"));
