@@ -5,6 +5,7 @@
 #include "engine/settings_store.h"
 #include "game/online/alert_dialog.h"
 #include "game/online/canvas_network_loader.h"
+#include "game/online/cloud_values.h"
 #include "game/online/friend_avatars.h"
 #include "game/online/leadboard_strip.h"
 #include "game/online/network_currency_manager.h"
@@ -54,6 +55,8 @@ void NetworkManager::resetStatics() {
     OnPictureLoaded.clear();
     NetworkDataManager::Reset();
     NetworkCurrencyManager::currentBalance = 0;
+    NetworkCurrencyManager::balanceRead = false;
+    resetCloudValueLog();
 }
 
 NetworkManager& NetworkManager::build(Engine& engine) {
@@ -136,6 +139,8 @@ void NetworkManager::SetUserID(const std::string& id) {
             }
         }
         NetworkDataManager::Reset();
+        NetworkCurrencyManager::currentBalance = 0;
+        NetworkCurrencyManager::balanceRead = false;
         // The profile's class-wide counts belonged to that account too (its gems would otherwise be
         // pushed to the new one at login).
         InitScript::Gems = 0;
