@@ -79,6 +79,7 @@ void NetworkManager::awake() {
             }
             startRoutine(afterSceneLoad(scene));
         });
+    sessionLost_ = PlayFabAuthService::OnSessionLost.subscribe([this] { sessionLost(); });
     // A hub made during a scene load (after a sign-out) hears only the next load: the scene already there
     // gets its strips and avatars now.
     attachLeadboardStrips(object().engine());
@@ -101,6 +102,21 @@ void NetworkManager::onDestroy() {
     dataManager.reset();
     currencyManager.reset();
     friendsManager.reset();
+}
+
+void NetworkManager::sessionLost() {
+    if (THIS.get() != this || !isLoggedIn) return;
+    logInfo("online: the session ended; signed out, playing offline");
+    SetIsLoggedIn(false);
+    startRoutine(remakeFronts());
+}
+
+Routine NetworkManager::remakeFronts() {
+    co_await nextFrame();
+    if (THIS.get() != this || isLoggedIn) co_return;
+    currencyManager = std::make_unique<NetworkCurrencyManager>();
+    dataManager = std::make_unique<NetworkDataManager>();
+    friendsManager = std::make_unique<NetworkFriendsManager>();
 }
 
 Routine NetworkManager::afterSceneLoad(std::string scene) {

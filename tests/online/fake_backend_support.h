@@ -39,6 +39,18 @@ public:
             const std::string method = req.matches[1];
             calls_.push_back({method, nlohmann::json::parse(req.body, nullptr, false),
                               req.get_header_value("X-Authorization")});
+            if (auto r = refusedTickets_.find(calls_.back().ticket);
+                r != refusedTickets_.end() && method.rfind("LoginWith", 0) != 0) {
+                res.status = 401;
+                res.set_content(nlohmann::json{{"code", 401},
+                                               {"status", "Unauthorized"},
+                                               {"error", r->second == 1074 ? "NotAuthenticated" : "InvalidSessionTicket"},
+                                               {"errorCode", r->second},
+                                               {"errorMessage", "the session ticket is no longer valid"}}
+                                    .dump(),
+                                "application/json");
+                return;
+            }
             if (auto e = errors_.find(method); e != errors_.end()) {
                 res.status = 400;
                 res.set_content(nlohmann::json{{"code", 400},
@@ -101,11 +113,17 @@ public:
         std::lock_guard lock(mutex_);
         keepsWrites_ = true;
     }
+    // Every call but a login sent with `ticket` is refused as not signed in, with `errorCode` (1074, 1100).
+    void refuseTicket(const std::string& ticket, int errorCode) {
+        std::lock_guard lock(mutex_);
+        refusedTickets_[ticket] = errorCode;
+    }
     // Forgets every value, answer, error and call (a table test's next case).
     void reset() {
         std::lock_guard lock(mutex_);
         answers_.clear();
         errors_.clear();
+        refusedTickets_.clear();
         statistics_.clear();
         userData_.clear();
         balance_ = 0;
@@ -170,6 +188,7 @@ private:
     std::mutex mutex_;
     std::map<std::string, nlohmann::json> answers_;
     std::map<std::string, int> errors_;
+    std::map<std::string, int> refusedTickets_;
     std::map<std::string, int> statistics_;
     std::map<std::string, std::string> userData_;
     bool keepsWrites_ = false;
