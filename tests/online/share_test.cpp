@@ -107,6 +107,12 @@ TEST_F(ShareEndToEnd, LoggedOutTheShareFollowsTheNextFacebookLoginOnly) {
     ASSERT_TRUE(pressShare(d));
     ASSERT_TRUE(d.framesUntil([&] { return alertShown(d, "Shared"); }));
     EXPECT_EQ(d.authType(), wb::online::Authtypes::Facebook);
+    // The sign-in the share asked for leaves the player where the share was: on the win menu.
+    d.frames(30);
+    wb::Object* menu = d.engine().find("MenuWin", true);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->activeInHierarchy()) << "back on the win menu after the share's sign-in";
+    EXPECT_EQ(d.engine().activeSceneName(), "game");
     auto kept = posts();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].account, "bob");
