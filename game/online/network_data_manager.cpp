@@ -103,7 +103,10 @@ void NetworkDataManager::GetStars() {
         logInfo("reached higher level than synced");
         SyncAllData();
     } else {
+        // Both kinds of best are merged at every login: a score won while offline is sent, one won on
+        // another device is taken.
         FetchStarsData();
+        fetchAndMergeScores(std::max(local, LatestReachedLevel));
     }
 }
 

@@ -3,7 +3,7 @@
 // pulls the cloud's copy into the settings store (the working copy the game reads). Every operation does
 // nothing while NetworkManager::THIS is not logged in, so the game plays offline as without it.
 //
-//   login          cloud "Level" read; a device ahead pushes, else the stars are merged
+//   login          cloud "Level" read; a device ahead pushes, else the stars and scores are merged
 //   level entered  the level's cloud best score is merged
 //   level won      score, level + 1 (if above the cloud's), stars of the level: each sent when it beats
 //                  what the cloud is known to hold (read first when that is not known)

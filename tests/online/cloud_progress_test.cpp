@@ -61,8 +61,9 @@ TEST_F(CloudProgress, AtLoginTheDevicePushesWhenAheadAndPullsOtherwise) {
     const Case cases[] = {
         // Ahead: "Level" becomes 12, the scores above the record (1) go up; nothing is pulled.
         {"the device is ahead", 12, 8, {"Level=12", "Level_2=900", "Level_5=40"}, 3},
-        // Behind: the stars are merged (the device's 3 is kept and sent up); "Level" stays.
-        {"the cloud is ahead", 5, 9, {}, 3},
+        // Behind: stars and scores are merged (the device's 3 stars are kept and sent up, and the scores the
+        // cloud lacks); "Level" stays.
+        {"the cloud is ahead", 5, 9, {"Level_2=900", "Level_5=40"}, 3},
         // A cloud level of 0 is replaced by 1, then the stars are merged.
         {"the cloud level is 0", 1, 0, {"Level=1"}, 3},
     };
