@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/resources.h"
 #include "game/online/online_hooks.h"
 
 namespace wb::online {
@@ -27,7 +28,9 @@ int levelsInGame() {
     if (onlineHooks().levelCount) return std::max(0, onlineHooks().levelCount());
     static std::filesystem::path countedIn;
     static int count = 0;
-    const std::filesystem::path dir = Engine::current().resources().contentDir() / "Levels";
+    const std::filesystem::path content =
+        Engine::hasCurrent() ? Engine::current().resources().contentDir() : Resources::defaultContentDir();
+    const std::filesystem::path dir = content / "Levels";
     if (dir != countedIn || count == 0) {
         countedIn = dir;
         count = 0;
