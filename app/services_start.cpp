@@ -30,12 +30,28 @@
 
 namespace wb::app {
 
+namespace {
+
+// Shows a rating question that waited for another popup to close, once none is open.
+class RatingPump : public EngineModule {
+public:
+    explicit RatingPump(std::weak_ptr<RatingManager> rating) : rating_(std::move(rating)) {}
+    void inputApplied(Input&) override {
+        if (auto r = rating_.lock()) r->update();
+    }
+
+private:
+    std::weak_ptr<RatingManager> rating_;
+};
+
+}  // namespace
+
 struct ServicesRun::State {
     Engine* engine = nullptr;
     std::unique_ptr<TelemetryClient> telemetry;
     std::unique_ptr<BatchingAnalytics> analytics;
     std::unique_ptr<StoreReview> review;
-    std::unique_ptr<RatingManager> rating;
+    std::shared_ptr<RatingManager> rating;
     Subscription sceneLoaded;
     Subscription movesVideo;
     Subscription lampFilled, powerApplied;
@@ -147,9 +163,15 @@ std::unique_ptr<ServicesRun> startServices(Engine& engine, SettingsStore& store,
         }
     };
     if (!engine.headless()) hooks.openUrl = [](const std::string& url) { openExternalUrl(url); };
+    hooks.otherPopupOpen = [&engine] {
+        MenuManager* menus = MenuManager::Instance.get();
+        return (menus && menus->anyPopupOpen()) || online::onlinePopupOpen(engine) ||
+               engine.find("RatingDialog", true) != nullptr;
+    };
     hooks.storeUrl = OutwardLinks::current().storeUrl;
     hooks.supportAddress = OutwardLinks::current().supportAddress;
-    s.rating = std::make_unique<RatingManager>(*s.review, std::move(hooks));
+    s.rating = std::make_shared<RatingManager>(*s.review, std::move(hooks));
+    engine.addModule<RatingPump>(s.rating);
 
     // ---- every scene load: send what gathered; on the map, news and the rating prompt
     s.sceneLoaded = engine.sceneLoaded.subscribe([&s](const std::string& scene) {
@@ -165,6 +187,7 @@ std::unique_ptr<ServicesRun> startServices(Engine& engine, SettingsStore& store,
         }
         s.rating->OnSceneLoaded(scene);
     });
+
     return run;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "game/shared/popup_keys.h"
 #include "game/ui/ui_kit.h"
 
 namespace wb::online {
@@ -51,6 +52,17 @@ Object& showAlert(Engine& engine, const std::string& title, const std::string& m
                    },
                    44.f);
     }
+    // Return and Escape belong to the dialog while it is open, never to the menu under it (a "Shared" alert
+    // over the win menu would otherwise send the player on to the map). A one-button dialog takes both
+    // as its button; a two-button one leaves the choice to the player's press.
+    Ref<Object> self = &popup;
+    std::function<void()> only;
+    if (count == 1) {
+        only = [self] {
+            if (self) pressAlertButton(*self, 0);
+        };
+    }
+    popupKeys(popup, only, only);
     popup.setActive(true);
     return popup;
 }

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "game/online/cloud_values.h"
 #include "game/online/network_data_manager.h"
 #include "game/online/network_manager.h"
 #include "game/online/playfab_auth_service.h"
@@ -108,10 +109,37 @@ void PlayFabDataManager::GetPlayerScore(std::function<void(int)> cb) {
 
 void PlayFabDataManager::FetchAllPlayerScore(int currentLevel,
                                              std::function<void(const std::vector<StatisticValue>&)> cb) {
+    // The cloud's level has been checked against the levels that exist; this bound keeps a caller that
+    // did not from building names without end.
+    currentLevel = std::min(currentLevel, std::max(1, levelsInGame()));
     if (currentLevel < 1) return;  // no names to ask for
-    std::vector<std::string> names;
-    for (int k = 1; k <= currentLevel; ++k) names.push_back(levelStatistic(k));
-    getStatistics(std::move(names), std::move(cb));
+    // The server answers at most kStatisticsPerCall names a call: one request per block, and the callback
+    // once with all of them, only when every block arrived (a missing block would read as "the cloud has
+    // no score" and a lower device score would be pushed over it).
+    struct Gather {
+        std::vector<StatisticValue> values;
+        int waiting = 0;
+        bool failed = false;
+    };
+    auto gather = std::make_shared<Gather>();
+    auto shared = std::make_shared<std::function<void(const std::vector<StatisticValue>&)>>(std::move(cb));
+    gather->waiting = (currentLevel + kStatisticsPerCall - 1) / kStatisticsPerCall;
+    for (int first = 1; first <= currentLevel; first += kStatisticsPerCall) {
+        std::vector<std::string> names;
+        for (int k = first; k <= std::min(currentLevel, first + kStatisticsPerCall - 1); ++k) {
+            names.push_back(levelStatistic(k));
+        }
+        getStatistics(
+            std::move(names),
+            [gather, shared](const std::vector<StatisticValue>& part) {
+                gather->values.insert(gather->values.end(), part.begin(), part.end());
+                if (--gather->waiting == 0 && !gather->failed && *shared) (*shared)(gather->values);
+            },
+            [gather] {
+                gather->failed = true;
+                --gather->waiting;
+            });
+    }
 }
 
 void PlayFabDataManager::SetStars(int stars, int level) {
@@ -129,10 +157,12 @@ void PlayFabDataManager::GetStars(std::function<void(const std::map<std::string,
         [alive, cb = std::move(cb)](const nlohmann::json& d) {
             if (alive.expired()) return;
             auto it = d.find("Data");
-            if (it == d.end() || !it->is_object() || it->empty()) {
+            if (it == d.end() || !it->is_object()) {
                 logInfo("No user data available");
                 return;
             }
+            // An empty set is an answer too: the cloud has no stars yet, and the device's are pushed.
+            if (it->empty()) logInfo("No user data available");
             std::map<std::string, int> stars;
             for (auto e = it->begin(); e != it->end(); ++e) {
                 if (e.key().find("StarsLevel_") == std::string::npos) continue;

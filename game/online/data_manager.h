@@ -1,8 +1,9 @@
 #pragma once
 // The cloud store of levels, scores and stars behind the progress front (network_data_manager.h), and its
 // implementation over the backend's statistics ("Level", "Level_<n>") and user data ("StarsLevel_<n>").
-// "Set" calls only log their outcome; nothing is retried. A "get" whose answer holds no values logs
-// "No user data available" and does not call back, so the waiting step goes no further.
+// "Set" calls only log their outcome. A "get" whose answer holds no list logs "No user data available"
+// and does not call back, so the waiting step goes no further; an empty list is an answer (the cloud
+// holds nothing yet).
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,6 +45,9 @@ public:
     // and left out).
     void GetStars(std::function<void(const std::map<std::string, int>&)> cb) override;
     void Logout() override {}
+
+    // The most statistic names the server answers in one call.
+    static constexpr int kStatisticsPerCall = 100;
 
 private:
     void getStatistics(std::vector<std::string> names, std::function<void(const std::vector<StatisticValue>&)> cb,

@@ -112,7 +112,9 @@ void FacebookManager::TryGoogleLogin() {
 void FacebookManager::onGoogleSignIn(bool success) {
     if (!success) {
         hideBusy();
-        logInfo("playfab LoginWithGoogleAccount error");
+        // No Google account on this machine is the usual case, not a fault.
+        logInfo(google ? "playfab LoginWithGoogleAccount: not signed in to Google"
+                       : "playfab LoginWithGoogleAccount: no Google sign-in on this machine");
         return;
     }
     PlayFabAuthService& service = PlayFabAuthService::Instance();
@@ -133,8 +135,10 @@ void FacebookManager::Authenticate(Authtypes type) {
         showBusy();
         PlayFabAuthService::Instance().Authenticate(type);
     } else {
+        // No server: the player chose to play offline (--offline), so nothing is wrong and nothing is shown.
+        // A sign-in the player asks for says so itself (the sign-in screen, the name entry).
         hideBusy();
-        NetworkManager::ShowNetworkConnectionErrorPopup();
+        logInfo("online: playing offline; not signing in");
     }
 }
 
@@ -189,7 +193,10 @@ void FacebookManager::HandleResult(const SocialLoginResult* result) {
     }
     logInfo(lastResponse);
     hideBusy();
-    showAlert(object().engine(), tr("Error"), tr(status), {tr("OK")});
+    // The player asked for this sign-in: the alert says why it failed, in the server's words.
+    std::string why = tr("The sign-in did not succeed.");
+    if (!result->Error.empty()) why = tr("The sign-in did not succeed: {}", escaped(result->Error.substr(0, 200)));
+    showAlert(object().engine(), tr("Error"), why, {tr("OK")});
 }
 
 void FacebookManager::TryLinkFacebookLogin() {

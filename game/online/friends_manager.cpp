@@ -1,6 +1,7 @@
 #include "game/online/friends_manager.h"
 
 #include "engine/log.h"
+#include "game/online/cloud_values.h"
 #include "game/online/data_manager.h"
 #include "game/online/network_manager.h"
 #include "game/online/playfab_auth_service.h"
@@ -20,12 +21,18 @@ const nlohmann::json* listOf(const nlohmann::json& data, const char* key) {
     return it != data.end() && it->is_array() ? &*it : nullptr;
 }
 
+// Far more rows than the game asks for (100 friends' levels, 10 rows of a board): the rest of a longer
+// list is not read.
+constexpr std::size_t kMaxRows = 1000;
+constexpr int kMaxPosition = 100'000'000;
+
 }  // namespace
 
 std::vector<FriendEntry> PlayFabFriendsManager::readFriends(const nlohmann::json& data) {
     std::vector<FriendEntry> out;
     if (const auto* list = listOf(data, "Friends")) {
         for (const auto& f : *list) {
+            if (out.size() >= kMaxRows) break;
             if (!f.is_object() || !jsonHasString(f, "FriendPlayFabId")) continue;
             auto info = f.find("FacebookInfo");
             if (info == f.end() || !info->is_object() || !jsonHasString(*info, "FacebookId")) continue;
@@ -42,8 +49,11 @@ std::map<std::string, int> PlayFabFriendsManager::readLevels(const nlohmann::jso
     std::map<std::string, int> out;
     if (const auto* list = listOf(data, "Leaderboard")) {
         for (const auto& e : *list) {
+            if (out.size() >= kMaxRows) break;
             int value = 0;
             if (!e.is_object() || !jsonHasString(e, "PlayFabId") || !jsonInt(e, "StatValue", value)) continue;
+            // A friend's level is one the game has.
+            if (!cloudValueInRange("a friend's Level", value, 1, levelsInGame())) continue;
             out[jsonString(e, "PlayFabId")] = value;
         }
     }
@@ -54,9 +64,14 @@ std::vector<LeadboardPlayerData> PlayFabFriendsManager::readLeadboard(const nloh
     std::vector<LeadboardPlayerData> rows;
     if (const auto* list = listOf(data, "Leaderboard")) {
         for (const auto& e : *list) {
+            if (rows.size() >= kMaxRows) break;
             LeadboardPlayerData row;
             if (!e.is_object() || !jsonHasString(e, "PlayFabId") || !jsonInt(e, "StatValue", row.score) ||
                 !jsonInt(e, "Position", row.position)) {
+                continue;
+            }
+            if (!cloudValueInRange("a board's score", row.score, 0, kCloudMaxScore) ||
+                !cloudValueInRange("a board's position", row.position, 0, kMaxPosition)) {
                 continue;
             }
             row.userID = jsonString(e, "PlayFabId");

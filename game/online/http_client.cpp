@@ -34,11 +34,13 @@ const char* outcomeName(HttpAnswer::Outcome o) {
 struct HttpClient::Connection {
     explicit Connection(const std::string& base, const HttpLimits& l, bool keepAlive = true) : client(base) {
         time_t s = 0, us = 0;
-        splitSeconds(l.connectSeconds, s, us);
+        // The watchdog cannot cut a connection that is still being made: its own timeout stays within the
+        // deadline.
+        splitSeconds(std::min(l.connectSeconds, l.deadlineSeconds), s, us);
         client.set_connection_timeout(s, us);
-        splitSeconds(l.readSeconds, s, us);
+        splitSeconds(std::min(l.readSeconds, l.deadlineSeconds), s, us);
         client.set_read_timeout(s, us);
-        splitSeconds(l.writeSeconds, s, us);
+        splitSeconds(std::min(l.writeSeconds, l.deadlineSeconds), s, us);
         client.set_write_timeout(s, us);
         client.set_keep_alive(keepAlive);
         // A request's headers and body are two writes: on the kept connection the body would wait for the
@@ -52,6 +54,7 @@ struct HttpClient::Connection {
 HttpClient::HttpClient(std::string baseUrl, HttpLimits limits) : baseUrl_(std::move(baseUrl)), limits_(limits) {
     connection_ = std::make_unique<Connection>(baseUrl_, limits_);
     worker_ = std::thread([this] { run(); });
+    watchdog_ = std::thread([this] { watch(); });
 }
 
 HttpClient::~HttpClient() {
@@ -61,11 +64,32 @@ HttpClient::~HttpClient() {
         jobs_.clear();
     }
     wake_.notify_all();
+    watchWake_.notify_all();
     {
         std::lock_guard lock(mutex_);
         if (current_) current_->client.stop();  // cuts a transfer in progress short
     }
     worker_.join();
+    watchdog_.join();
+}
+
+// Cuts the request sending now when its deadline passes.
+void HttpClient::watch() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        if (!current_) {
+            watchWake_.wait(lock);
+            continue;
+        }
+        const uint64_t request = sending_;
+        const Clock::time_point deadline = currentDeadline_;
+        watchWake_.wait_until(lock, deadline, [&] { return stop_ || !current_ || sending_ != request; });
+        if (stop_ || !current_ || sending_ != request || deadlinePassed_) continue;
+        if (Clock::now() >= deadline) {
+            deadlinePassed_ = true;
+            current_->client.stop();
+        }
+    }
 }
 
 void HttpClient::send(HttpRequest request, Callback onAnswer) {
@@ -145,12 +169,18 @@ void HttpClient::run() {
 }
 
 HttpAnswer HttpClient::perform(const HttpRequest& r) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                             limits_.connectSeconds + limits_.writeSeconds + limits_.readSeconds));
+    const auto started = Clock::now();
+    const auto deadline =
+        started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.deadlineSeconds));
+    const bool ownServer = r.origin.empty() || r.origin == baseUrl_;
+    HttpAnswer answer;
+    if (ownServer && started < ownServerQuietUntil_) {
+        answer.outcome = HttpAnswer::Outcome::timedOut;
+        answer.detail = "the server did not answer in time a moment ago";
+        return answer;
+    }
     enum class Cut { none, tooLarge, tooSlow } cut = Cut::none;
 
-    HttpAnswer answer;
     std::string body;
     httplib::Request req;
     req.method = r.method;
@@ -187,20 +217,27 @@ HttpAnswer HttpClient::perform(const HttpRequest& r) {
 
     httplib::Response res;
     httplib::Error err = httplib::Error::Success;
-    const auto started = Clock::now();
     std::unique_ptr<Connection> other;
-    if (!r.origin.empty() && r.origin != baseUrl_) other = std::make_unique<Connection>(r.origin, limits_, false);
+    if (!ownServer) other = std::make_unique<Connection>(r.origin, limits_, false);
     Connection* sending = other ? other.get() : connection_.get();
     {
         std::lock_guard lock(mutex_);
         if (stop_) return answer;
         current_ = sending;
+        currentDeadline_ = deadline;
+        deadlinePassed_ = false;
+        ++sending_;
     }
+    watchWake_.notify_all();
     bool ok = sending->client.send(req, res, err);
+    bool deadlinePassed = false;
     {
         std::lock_guard lock(mutex_);
         current_ = nullptr;
+        deadlinePassed = deadlinePassed_;
     }
+    watchWake_.notify_all();
+    if (deadlinePassed || Clock::now() > deadline) cut = cut == Cut::tooLarge ? cut : Cut::tooSlow;
     if (ok && cut == Cut::none) {
         answer.outcome = HttpAnswer::Outcome::answered;
         answer.status = res.status;
@@ -219,7 +256,13 @@ HttpAnswer HttpClient::perform(const HttpRequest& r) {
     } else {
         answer.outcome = HttpAnswer::Outcome::failed;
     }
-    if (answer.outcome != HttpAnswer::Outcome::answered) answer.detail = httplib::to_string(err);
+    if (answer.outcome != HttpAnswer::Outcome::answered) {
+        answer.detail = cut == Cut::tooSlow ? std::string("past the request's deadline") : httplib::to_string(err);
+    }
+    if (ownServer && answer.outcome == HttpAnswer::Outcome::timedOut) {
+        ownServerQuietUntil_ =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.quietSeconds));
+    }
     return answer;
 }
 

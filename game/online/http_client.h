@@ -4,6 +4,12 @@
 // handed to their callbacks on the main thread at the input stage of the next frame (the module's
 // sampleInput), so game code never sees another thread and a slow server never stalls a frame.
 //
+// Every request has one deadline (`deadlineSeconds`) covering the connection, the status line, the
+// headers and the body: a server that accepts and never answers, or drips its answer a byte at a time, is
+// cut off there (a watchdog thread closes the connection). After a request to the game's own server has
+// run out of time, the requests to it posted within `quietSeconds` fail at once as timed out instead of
+// each waiting for a deadline of its own, so a dead server costs one deadline, not one per request.
+//
 // A refused connection, a timeout, an answer larger than `maxAnswerBytes` or a broken transfer ends as an
 // answer with that outcome and no body; the layer above decides what to drop. Only the path and the
 // outcome are ever logged: headers and bodies carry session tickets and access tokens.
@@ -11,6 +17,7 @@
 // Headless runs and tests call settle() after a frame: it blocks until every request posted so far has its
 // answer queued (each bounded by the timeouts), which makes the order in which answers are handed out the
 // same on every run.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +35,11 @@
 namespace wb::online {
 
 struct HttpLimits {
-    double connectSeconds = 3.0;
+    double deadlineSeconds = 10.0;  // the whole request: connect, send, status line, headers and body
+    double connectSeconds = 3.0;    // each of these is also bounded by the deadline
     double readSeconds = 8.0;
     double writeSeconds = 5.0;
+    double quietSeconds = 30.0;     // after a request ran out of time, its server is not tried for this long
     std::size_t maxAnswerBytes = 1u << 20;  // larger answers are cut off and reported as tooLarge
 };
 
@@ -77,7 +86,7 @@ public:
     void deliver();
     void sampleInput(Input&) override { deliver(); }
 
-    // Blocks until every request posted so far has its answer queued.
+    // Blocks until every request posted so far has its answer queued (each within its deadline).
     void settle();
 
     // Requests posted whose answers have not been handed out yet.
@@ -96,7 +105,9 @@ private:
         HttpAnswer answer;
     };
     void run();
+    void watch();
     HttpAnswer perform(const HttpRequest& r);
+    using Clock = std::chrono::steady_clock;
 
     std::string baseUrl_;
     HttpLimits limits_;
@@ -116,7 +127,13 @@ private:
     struct Connection;
     std::unique_ptr<Connection> connection_;  // worker thread only
     Connection* current_ = nullptr;            // the one sending now, under mutex_ (the destructor stops it)
+    Clock::time_point currentDeadline_{};      // of the request sending now, under mutex_
+    uint64_t sending_ = 0;                     // counts requests sent, under mutex_
+    bool deadlinePassed_ = false;              // the watchdog cut the request sending now, under mutex_
+    Clock::time_point ownServerQuietUntil_{};  // worker thread only
+    std::condition_variable watchWake_;        // watchdog: a request started or stop
     std::thread worker_;
+    std::thread watchdog_;
 };
 
 }  // namespace wb::online

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "game/online/cloud_values.h"
 #include "game/online/network_manager.h"
 #include "game/online/playfab_auth_service.h"
 #include "game/progress/init_script.h"
@@ -14,6 +15,7 @@
 namespace wb::online {
 
 int NetworkCurrencyManager::currentBalance = 0;
+bool NetworkCurrencyManager::balanceRead = false;
 
 void PlayFabCurrencyManager::modify(const char* method, const std::string& currName, int amount,
                                     std::function<void(int)> cb) {
@@ -26,7 +28,9 @@ void PlayFabCurrencyManager::modify(const char* method, const std::string& currN
                 logWarning("playfab: a currency answer without a balance; ignored");
                 return;
             }
+            if (!cloudValueInRange("GC balance", balance, 0, kCloudMaxGems)) return;
             NetworkCurrencyManager::currentBalance = balance;
+            NetworkCurrencyManager::balanceRead = true;
             logInfo(str("Balance ", balance));
             if (!alive.expired() && cb) cb(balance);
         },
@@ -42,6 +46,7 @@ void PlayFabCurrencyManager::DecBalance(const std::string& c, int amount) {
 }
 
 void PlayFabCurrencyManager::SetBalance(const std::string& c, int newbalance) {
+    if (!NetworkCurrencyManager::balanceRead) return;
     const long long diff = static_cast<long long>(newbalance) - NetworkCurrencyManager::currentBalance;
     if (diff == 0) return;
     if (diff > 0) {

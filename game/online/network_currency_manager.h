@@ -9,7 +9,9 @@
 //
 // currentBalance is the cloud balance as last answered by the backend: every answer of the store carries
 // the new balance and updates it, so a second SetBalance in a run pushes only what the cloud still lacks
-// (computing it from the balance read at login would add the same gems again).
+// (computing it from the balance read at login would add the same gems again). Until a balance has been
+// read (balanceRead), SetBalance sends nothing: a difference against an unknown balance would add gems
+// the cloud already has. A balance outside 0 to kCloudMaxGems (cloud_values.h) is not taken.
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +46,7 @@ class NetworkCurrencyManager {
 public:
     static constexpr const char* kCurrency = "GC";
     static int currentBalance;
+    static bool balanceRead;  // currentBalance came from an answer of this run and account
 
     explicit NetworkCurrencyManager(std::unique_ptr<ICurrencyManager> store = nullptr);
     std::unique_ptr<ICurrencyManager> currencyMananager;

@@ -1,10 +1,12 @@
 #include "game/online/network_data_manager.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "game/online/cloud_values.h"
 #include "game/online/network_currency_manager.h"
 #include "game/online/network_manager.h"
 #include "game/online/online_hooks.h"
@@ -16,11 +18,38 @@ namespace wb::online {
 
 int NetworkDataManager::LatestReachedLevel = 1;
 int NetworkDataManager::LevelScoreCurrentRecord = 1;
+std::map<int, int> NetworkDataManager::cloudStars_;
+std::map<int, int> NetworkDataManager::cloudScores_;
 
 void NetworkDataManager::Reset() {
     LatestReachedLevel = 1;
     LevelScoreCurrentRecord = 1;
+    cloudStars_.clear();
+    cloudScores_.clear();
 }
+
+namespace {
+
+// The level number after `prefix` in a cloud name ("StarsLevel_12", "Level_12"), or 0 when the name is
+// not one or names a level the game does not have.
+int levelOfName(const std::string& name, const std::string& prefix, bool prefixAnywhere) {
+    const auto at = prefixAnywhere ? name.find(prefix) : (name.rfind(prefix, 0) == 0 ? 0 : std::string::npos);
+    if (at == std::string::npos) return 0;
+    const std::string number = name.substr(at + prefix.size());
+    long long level = 0;
+    auto r = std::from_chars(number.data(), number.data() + number.size(), level);
+    if (number.empty() || r.ec != std::errc() || r.ptr != number.data() + number.size()) return 0;
+    if (!cloudValueInRange(name + " (level)", level, 1, levelsInGame())) return 0;
+    return static_cast<int>(level);
+}
+
+int localStars(SettingsStore& store, int level) {
+    return std::clamp(store.getInt(keys::starsCount(level), 0), 0, kCloudMaxStars);
+}
+
+int localScore(SettingsStore& store, int level) { return std::max(0, store.getInt(keys::score(level), 0)); }
+
+}  // namespace
 
 NetworkDataManager::NetworkDataManager(std::unique_ptr<IDataManager> store)
     : dataManager(store ? std::move(store) : std::make_unique<PlayFabDataManager>()) {
@@ -45,14 +74,22 @@ void NetworkDataManager::Logout() {
     onLogout_.reset();
 }
 
+void NetworkDataManager::takeCloudLevel(int value) {
+    // A level above the last one the game has is read as the last one; below 1 as "none yet".
+    if (!cloudValueInRange("Level", value, 0, levelsInGame(), "read as the nearest level")) {
+        value = std::clamp(value, 0, levelsInGame());
+    }
+    LatestReachedLevel = value;
+    logInfo(str("got level ", value));
+    if (value <= 0) SetPlayerLevel(1);
+}
+
 void NetworkDataManager::GetPlayerLevel() {
     if (!loggedIn()) return;
     std::weak_ptr<bool> alive = alive_;
     dataManager->GetPlayerLevel([this, alive](int value) {
         if (alive.expired()) return;
-        LatestReachedLevel = value;
-        logInfo(str("got level ", value));
-        if (value <= 0) SetPlayerLevel(1);
+        takeCloudLevel(value);
         GetStars();
     });
 }
@@ -66,21 +103,32 @@ void NetworkDataManager::GetStars() {
         logInfo("reached higher level than synced");
         SyncAllData();
     } else {
+        // Both kinds of best are merged at every login: a score won while offline is sent, one won on
+        // another device is taken.
         FetchStarsData();
+        fetchAndMergeScores(std::max(local, LatestReachedLevel));
     }
 }
 
-void NetworkDataManager::writeStars(const std::map<std::string, int>& stars) {
+// Both sides keep the larger: a cloud value above the device's raises the device, a device value above
+// the cloud's (or one the cloud lacks) is sent up.
+void NetworkDataManager::mergeStars(const std::map<std::string, int>& stars) {
     SettingsStore& store = Engine::current().settings();
     for (const auto& [key, value] : stars) {
-        const std::string prefix = "StarsLevel_";
-        auto at = key.find(prefix);
-        if (at == std::string::npos) continue;
-        const std::string number = key.substr(at + prefix.size());
-        int level = 0;
-        auto r = std::from_chars(number.data(), number.data() + number.size(), level);
-        if (r.ec != std::errc() || r.ptr != number.data() + number.size()) continue;
-        store.setInt(keys::starsCount(level), value);
+        const int level = levelOfName(key, "StarsLevel_", true);
+        if (level == 0 || !cloudValueInRange(key, value, 0, kCloudMaxStars)) continue;
+        cloudStars_[level] = value;
+    }
+    const int levels = levelsInGame();
+    for (int n = 1; n <= levels; ++n) {
+        const int local = localStars(store, n);
+        auto known = cloudStars_.find(n);
+        const int cloud = known == cloudStars_.end() ? 0 : known->second;
+        if (cloud > local) store.raiseInt(keys::starsCount(n), cloud);
+        if (local > cloud) {
+            dataManager->SetStars(local, n);
+            cloudStars_[n] = local;
+        }
     }
     store.save();
     if (onlineHooks().refreshMap) onlineHooks().refreshMap();
@@ -90,18 +138,49 @@ void NetworkDataManager::FetchStarsData() {
     if (!loggedIn()) return;
     std::weak_ptr<bool> alive = alive_;
     dataManager->GetStars([this, alive](const std::map<std::string, int>& stars) {
-        if (!alive.expired()) writeStars(stars);
+        if (!alive.expired()) mergeStars(stars);
+    });
+}
+
+void NetworkDataManager::mergeScores(int upTo, const std::vector<StatisticValue>& scores) {
+    SettingsStore& store = Engine::current().settings();
+    for (const StatisticValue& s : scores) {
+        const int level = levelOfName(s.StatisticName, "Level_", false);
+        if (level == 0 || level > upTo || !cloudValueInRange(s.StatisticName, s.Value, 0, kCloudMaxScore)) continue;
+        cloudScores_[level] = s.Value;
+    }
+    const int played = levelBeingPlayed();
+    for (int n = 1; n <= upTo; ++n) {
+        const int local = localScore(store, n);
+        auto known = cloudScores_.find(n);
+        const int cloud = known == cloudScores_.end() ? 0 : known->second;
+        if (cloud > local) store.raiseInt(keys::score(n), cloud);
+        if (local > cloud) {
+            dataManager->SetPlayerScore(n, local);
+            cloudScores_[n] = local;
+        }
+        if (n == played) LevelScoreCurrentRecord = std::max(local, cloud);
+    }
+    store.save();
+}
+
+void NetworkDataManager::fetchAndMergeScores(int upTo) {
+    upTo = std::min(upTo, levelsInGame());
+    if (upTo < 1) return;
+    std::weak_ptr<bool> alive = alive_;
+    dataManager->FetchAllPlayerScore(upTo, [this, alive, upTo](const std::vector<StatisticValue>& scores) {
+        if (!alive.expired()) mergeScores(upTo, scores);
     });
 }
 
 void NetworkDataManager::GetPlayerScore() {
     if (!loggedIn()) return;
     const int level = levelBeingPlayed();
-    dataManager->GetPlayerScore([level](int value) {
-        LevelScoreCurrentRecord = value;
-        SettingsStore& store = Engine::current().settings();
-        store.setInt(keys::score(level), value);
-        store.save();
+    std::weak_ptr<bool> alive = alive_;
+    dataManager->GetPlayerScore([this, alive, level](int value) {
+        if (alive.expired() || level > levelsInGame()) return;
+        if (!cloudValueInRange(levelStatistic(level), value, 0, kCloudMaxScore)) return;
+        mergeScores(level, {{levelStatistic(level), value}});
     });
 }
 
@@ -112,35 +191,53 @@ void NetworkDataManager::SetPlayerLevel(int level) {
 }
 
 void NetworkDataManager::SetPlayerScore(int level, int score) {
-    if (!loggedIn()) return;
-    if (score > LevelScoreCurrentRecord) dataManager->SetPlayerScore(level, score);
+    if (!loggedIn() || level < 1 || level > levelsInGame()) return;
+    const int best = std::max(score, localScore(Engine::current().settings(), level));
+    auto known = cloudScores_.find(level);
+    if (known == cloudScores_.end()) {
+        // What the cloud holds is not known (its read failed or has not come yet): read it first, so a
+        // better score of another device is not written over.
+        fetchAndMergeScores(level);
+        return;
+    }
+    if (best > known->second) {
+        dataManager->SetPlayerScore(level, best);
+        known->second = best;
+        LevelScoreCurrentRecord = best;
+    }
 }
 
 void NetworkDataManager::SetStars() {
     if (!loggedIn()) return;
     const int level = levelBeingPlayed();
-    dataManager->SetStars(Engine::current().settings().getInt(keys::starsCount(level), 0), level);
+    if (level < 1 || level > levelsInGame()) return;
+    const int local = localStars(Engine::current().settings(), level);
+    auto known = cloudStars_.find(level);
+    if (known == cloudStars_.end()) {
+        FetchStarsData();
+        return;
+    }
+    if (local > known->second) {
+        dataManager->SetStars(local, level);
+        known->second = local;
+    }
 }
 
 void NetworkDataManager::SetPlayerScoreTotal(int latestLevel) {
     if (!loggedIn()) return;
-    SettingsStore& store = Engine::current().settings();
-    for (int n = 1; n <= latestLevel; ++n) SetPlayerScore(n, store.getInt(keys::score(n), 0));
+    fetchAndMergeScores(latestLevel);
 }
 
 void NetworkDataManager::SetTotalStars() {
-    if (!loggedIn() || !InitScript::Instance) return;
-    SettingsStore& store = Engine::current().settings();
-    for (const MapLevelMarker& m : InitScript::Instance->GetMapLevels()) {
-        if (m.locked) continue;
-        dataManager->SetStars(store.getInt(keys::starsCount(m.number), 0), m.number);
-    }
+    if (!loggedIn()) return;
+    FetchStarsData();
 }
 
 void NetworkDataManager::SyncAllData() { SyncAllData(localLatestReachedLevel()); }
 
 void NetworkDataManager::SyncAllData(int latestLevel) {
     if (!loggedIn()) return;
+    latestLevel = std::min(latestLevel, levelsInGame());
     SetTotalStars();
     SetPlayerLevel(latestLevel);
     SetPlayerScoreTotal(latestLevel);
@@ -170,25 +267,11 @@ void NetworkDataManager::fetchAllData() {
     };
     dataManager->GetPlayerLevel([this, alive, complete](int value) {
         if (alive.expired()) return;
-        LatestReachedLevel = value;
-        logInfo(str("got level ", value));
-        if (value <= 0) SetPlayerLevel(1);
+        takeCloudLevel(value);
         dataManager->GetStars([this, alive](const std::map<std::string, int>& stars) {
             if (alive.expired()) return;
-            writeStars(stars);
-            dataManager->FetchAllPlayerScore(LatestReachedLevel, [](const std::vector<StatisticValue>& scores) {
-                SettingsStore& store = Engine::current().settings();
-                for (const StatisticValue& s : scores) {
-                    const std::string prefix = "Level_";
-                    if (s.StatisticName.rfind(prefix, 0) != 0) continue;
-                    const std::string number = s.StatisticName.substr(prefix.size());
-                    int level = 0;
-                    auto r = std::from_chars(number.data(), number.data() + number.size(), level);
-                    if (r.ec != std::errc() || r.ptr != number.data() + number.size()) continue;
-                    store.setInt(keys::score(level), s.Value);
-                }
-                store.save();
-            });
+            mergeStars(stars);
+            fetchAndMergeScores(std::max(LatestReachedLevel, localLatestReachedLevel()));
         });
         complete();
     }, complete);

@@ -3,15 +3,22 @@
 // pulls the cloud's copy into the settings store (the working copy the game reads). Every operation does
 // nothing while NetworkManager::THIS is not logged in, so the game plays offline as without it.
 //
-//   login          cloud "Level" read; a device ahead pushes everything, else the cloud stars are pulled
-//   level entered  the cloud best score of the level replaces the local one
-//   level won      score (if above the record), level + 1 (if above the cloud's), stars of the level
-//   map loaded     a device ahead of the cloud pushes everything
-//   new account    full download: level, stars, then the scores of levels 1 to the cloud's level
+//   login          cloud "Level" read; a device ahead pushes, else the stars and scores are merged
+//   level entered  the level's cloud best score is merged
+//   level won      score, level + 1 (if above the cloud's), stars of the level: each sent when it beats
+//                  what the cloud is known to hold (read first when that is not known)
+//   map loaded     a device ahead of the cloud pushes
+//   new account    full download: level, stars, then the scores of levels 1 to the higher level
+//
+// Merging never loses: for stars and best scores both sides keep the larger (a cloud value above the
+// device's raises the device, a device value above the cloud's or one the cloud lacks is sent up), and the
+// cloud "Level" only grows. Every cloud number is checked first (cloud_values.h).
 //
 // Made by NetworkManager on its first frame; stops listening on logout. Main thread only.
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/event.h"
 #include "game/online/data_manager.h"
@@ -54,7 +61,13 @@ public:
 private:
     static bool loggedIn();
     static int localLatestReachedLevel();
-    void writeStars(const std::map<std::string, int>& stars);
+    void takeCloudLevel(int value);
+    void mergeStars(const std::map<std::string, int>& stars);
+    void mergeScores(int upTo, const std::vector<StatisticValue>& scores);
+    void fetchAndMergeScores(int upTo);
+    // What the cloud is known to hold, by level: read from it or sent to it this run.
+    static std::map<int, int> cloudStars_;
+    static std::map<int, int> cloudScores_;
     Subscription onLogin_, onEnterGame_, onLogout_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -6,6 +6,7 @@
 #include "engine/settings_store.h"
 #include "game/online/alert_dialog.h"
 #include "game/online/canvas_network_loader.h"
+#include "game/online/cloud_values.h"
 #include "game/online/friend_avatars.h"
 #include "game/online/leadboard_strip.h"
 #include "game/online/network_currency_manager.h"
@@ -55,6 +56,8 @@ void NetworkManager::resetStatics() {
     OnPictureLoaded.clear();
     NetworkDataManager::Reset();
     NetworkCurrencyManager::currentBalance = 0;
+    NetworkCurrencyManager::balanceRead = false;
+    resetCloudValueLog();
 }
 
 NetworkManager& NetworkManager::build(Engine& engine) {
@@ -77,6 +80,7 @@ void NetworkManager::awake() {
             }
             startRoutine(afterSceneLoad(scene));
         });
+    sessionLost_ = PlayFabAuthService::OnSessionLost.subscribe([this] { sessionLost(); });
     // A hub made during a scene load (after a sign-out) hears only the next load: the scene already there
     // gets its strips and avatars now.
     attachLeadboardStrips(object().engine());
@@ -99,6 +103,21 @@ void NetworkManager::onDestroy() {
     dataManager.reset();
     currencyManager.reset();
     friendsManager.reset();
+}
+
+void NetworkManager::sessionLost() {
+    if (THIS.get() != this || !isLoggedIn) return;
+    logInfo("online: the session ended; signed out, playing offline");
+    SetIsLoggedIn(false);
+    startRoutine(remakeFronts());
+}
+
+Routine NetworkManager::remakeFronts() {
+    co_await nextFrame();
+    if (THIS.get() != this || isLoggedIn) co_return;
+    currencyManager = std::make_unique<NetworkCurrencyManager>();
+    dataManager = std::make_unique<NetworkDataManager>();
+    friendsManager = std::make_unique<NetworkFriendsManager>();
 }
 
 Routine NetworkManager::afterSceneLoad(std::string scene) {
@@ -137,6 +156,8 @@ void NetworkManager::SetUserID(const std::string& id) {
             }
         }
         NetworkDataManager::Reset();
+        NetworkCurrencyManager::currentBalance = 0;
+        NetworkCurrencyManager::balanceRead = false;
         // The profile's class-wide counts belonged to that account too (its gems would otherwise be
         // pushed to the new one at login).
         InitScript::Gems = 0;
@@ -158,7 +179,7 @@ bool NetworkManager::IsConnectedToInternet() { return PlayFabAuthService::Instan
 
 void NetworkManager::ShowNetworkConnectionErrorPopup() {
     showAlert(Engine::current(), tr("Oops"),
-              tr("Network Error, Looks like your not connected to a stable internet connection, please connect to "
+              tr("Network Error, Looks like you're not connected to a stable internet connection, please connect to "
                  "internet for better experience"),
               {tr("OK")});
 

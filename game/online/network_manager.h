@@ -88,7 +88,12 @@ public:
 
 private:
     Routine afterSceneLoad(std::string scene);
+    // The session ended and could not be renewed: signed out (OnLogoutEvent), the game plays on offline,
+    // and on the next frame fresh fronts wait for the next sign-in.
+    void sessionLost();
+    Routine remakeFronts();
     Subscription sceneLoaded_;
+    Subscription sessionLost_;
 };
 
 }  // namespace wb::online

@@ -18,6 +18,8 @@ struct OnlineHooks {
     std::function<std::string()> randomDefaultAvatar;
     // Reports a login with the sign-in kind's name to analytics. Empty: nothing reported.
     std::function<void(const std::string& authType)> reportLogin;
+    // The number of levels the game has. Empty: the level files of the content folder are counted.
+    std::function<int()> levelCount;
 };
 
 OnlineHooks& onlineHooks();

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "game/online/alert_dialog.h"
 #include "game/online/canvas_network_loader.h"
 #include "game/online/device_id.h"
 #include "game/online/facebook_manager.h"
@@ -117,6 +118,14 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
 void settleRequests(Engine& engine) {
     if (auto* http = engine.module<HttpClient>()) http->settle();
     if (auto* avatars = engine.module<AvatarService>()) avatars->settle();
+}
+
+bool onlinePopupOpen(Engine& engine) {
+    if (!openAlerts(engine).empty()) return true;
+    for (const char* name : {"PlayFabLogin", "NameEntry"}) {
+        if (Object* o = engine.find(name, true); o && o->activeInHierarchy()) return true;
+    }
+    return CanvasNetworkLoader::Instance && CanvasNetworkLoader::Instance->shown();
 }
 
 }  // namespace wb::online

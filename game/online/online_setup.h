@@ -57,4 +57,8 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
 // ready, so the next frame hands it out. Nothing offline.
 void settleRequests(Engine& engine);
 
+// True while a popup of the online layer is open: an alert, the sign-in screen, the name entry or the
+// busy overlay.
+bool onlinePopupOpen(Engine& engine);
+
 }  // namespace wb::online

@@ -11,6 +11,7 @@ namespace wb::online {
 std::unique_ptr<PlayFabAuthService> PlayFabAuthService::instance_;
 std::string PlayFabAuthService::PlayFabId;
 std::string PlayFabAuthService::SessionTicket;
+Event<> PlayFabAuthService::OnSessionLost;
 
 bool LoginResult::read(const nlohmann::json& data, LoginResult& out) {
     if (!jsonHasString(data, "PlayFabId") || !jsonHasString(data, "SessionTicket")) return false;
@@ -42,6 +43,7 @@ void PlayFabAuthService::resetInstance() {
     instance_.reset();
     PlayFabId.clear();
     SessionTicket.clear();
+    OnSessionLost.clear();
 }
 
 nlohmann::json PlayFabAuthService::defaultInfoRequestParams() {
@@ -81,9 +83,25 @@ void PlayFabAuthService::raiseDisplayAuthentication() {
     if (OnDisplayAuthentication.count() > 0) OnDisplayAuthentication.raise();
 }
 
+namespace {
+
+bool ticketRefused(const PlayFabError& e) {
+    return e.ErrorCode == errc::NotAuthenticated || e.ErrorCode == errc::InvalidSessionTicket;
+}
+
+bool isLogin(std::string_view method) { return method.starts_with("LoginWith"); }
+
+}  // namespace
+
 void PlayFabAuthService::send(const char* method, nlohmann::json request,
                               std::function<void(const nlohmann::json&)> ok,
                               std::function<void(const PlayFabError&)> fail) {
+    sendOnce(method, std::move(request), std::move(ok), std::move(fail), !isLogin(method));
+}
+
+void PlayFabAuthService::sendOnce(const char* method, nlohmann::json request,
+                                  std::function<void(const nlohmann::json&)> ok,
+                                  std::function<void(const PlayFabError&)> fail, bool mayRenew) {
     if (!client) {
         PlayFabError e;
         e.Error = "ConnectionError";
@@ -93,17 +111,132 @@ void PlayFabAuthService::send(const char* method, nlohmann::json request,
         return;
     }
     std::weak_ptr<bool> alive = alive_;
+    // What a second sending needs: the request again and the ticket it went with.
+    nlohmann::json again = mayRenew ? request : nlohmann::json();
+    const std::string ticket = SessionTicket;
+    auto shared = std::make_shared<std::pair<std::function<void(const nlohmann::json&)>,
+                                             std::function<void(const PlayFabError&)>>>(std::move(ok), std::move(fail));
     client->call(
-        method, std::move(request), SessionTicket,
-        [alive, ok = std::move(ok)](const nlohmann::json& d) {
-            if (!alive.expired() && ok) ok(d);
+        method, std::move(request), ticket,
+        [alive, shared](const nlohmann::json& d) {
+            if (!alive.expired() && shared->first) shared->first(d);
         },
-        [alive, fail = std::move(fail)](const PlayFabError& e) {
-            if (!alive.expired() && fail) fail(e);
+        [this, alive, shared, method, mayRenew, ticket, again = std::move(again)](const PlayFabError& e) mutable {
+            if (alive.expired()) return;
+            if (!ticketRefused(e) || isLogin(method) || sessionOver_) {
+                if (shared->second) shared->second(e);
+                return;
+            }
+            if (!mayRenew) {
+                logWarning(str("playfab: ", method, " refused the renewed session: ", e.GenerateErrorReport()));
+                sessionLost();
+                if (shared->second) shared->second(e);
+                return;
+            }
+            auto retry = [this, alive, shared, method, e, again = std::move(again)](bool renewed) mutable {
+                if (alive.expired()) return;
+                if (!renewed) {
+                    if (shared->second) shared->second(e);
+                    return;
+                }
+                sendOnce(method, std::move(again), std::move(shared->first), std::move(shared->second), false);
+            };
+            if (!SessionTicket.empty() && SessionTicket != ticket) {
+                retry(true);  // renewed since this call went out: its ticket was the old one
+                return;
+            }
+            logInfo(str("playfab: ", method, " found the session over (", e.ErrorCode, "); signing in again"));
+            renewSession(std::move(retry));
         });
 }
 
+void PlayFabAuthService::sessionLost() {
+    SessionTicket.clear();
+    sessionOver_ = true;
+    if (OnSessionLost.count() > 0) OnSessionLost.raise();
+}
+
+void PlayFabAuthService::renewSession(std::function<void(bool)> done) {
+    renewalWaiters_.push_back(std::move(done));
+    if (renewing_) return;
+    renewing_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    auto finish = [this, alive](bool ok) {
+        if (alive.expired()) return;
+        renewing_ = false;
+        auto waiters = std::move(renewalWaiters_);
+        renewalWaiters_.clear();
+        if (!ok) {
+            logWarning("playfab: the session could not be renewed; playing offline");
+            sessionLost();
+        }
+        for (auto& w : waiters) {
+            if (w) w(ok);
+        }
+    };
+    const char* method = nullptr;
+    nlohmann::json request;
+    switch (AuthType()) {
+        case Authtypes::Silent:
+            method = "LoginWithAndroidDeviceID";
+            request = {{"AndroidDevice", platform.deviceModel ? platform.deviceModel() : std::string("Desktop")},
+                       {"OS", platform.osDescription ? platform.osDescription() : std::string("Linux")},
+                       {"AndroidDeviceId", platform.deviceId ? platform.deviceId() : std::string()}};
+            break;
+        case Authtypes::EmailAndPassword:
+        case Authtypes::RegisterPlayFabAccount:
+            if (RememberMe() && !RememberMeId().empty()) {
+                method = "LoginWithCustomID";
+                request = {{"CustomId", RememberMeId()}};
+            } else if (!Email.empty() && !Password.empty()) {
+                method = "LoginWithEmailAddress";
+                request = {{"Email", Email}, {"Password", Password}};
+            }
+            break;
+        case Authtypes::Facebook:
+            if (!AuthTicket.empty()) {
+                method = "LoginWithFacebook";
+                request = {{"AccessToken", AuthTicket}};
+            }
+            break;
+        case Authtypes::Google:
+            if (!AuthTicket.empty()) {
+                method = "LoginWithGoogleAccount";
+                request = {{"ServerAuthCode", AuthTicket}};
+            }
+            break;
+        default: break;
+    }
+    if (!method) {
+        logInfo(str("playfab: no stored sign-in to renew the session with (", authTypeName(AuthType()), ")"));
+        finish(false);
+        return;
+    }
+    request["CreateAccount"] = false;
+    request["InfoRequestParameters"] = InfoRequestParams;
+    const std::string player = PlayFabId;
+    sendOnce(
+        method, std::move(request),
+        [this, finish, player](const nlohmann::json& d) {
+            LoginResult r;
+            if (!LoginResult::read(d, r) || (!player.empty() && r.PlayFabId != player)) {
+                logWarning("playfab: the renewed session is not the signed-in player's");
+                finish(false);
+                return;
+            }
+            keepLogin(r);
+            logInfo("playfab: session renewed");
+            finish(true);
+        },
+        [finish](const PlayFabError& e) {
+            logWarning(str("playfab: renewing the session failed: ", e.GenerateErrorReport()));
+            finish(false);
+        },
+        false);
+}
+
 void PlayFabAuthService::keepLogin(const LoginResult& r) {
+    sessionOver_ = false;
     PlayFabId = r.PlayFabId;
     SessionTicket = r.SessionTicket;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -103,8 +104,22 @@ public:
 
     // Sends any Client API call with the session ticket of the last login. Offline (no client) the failure
     // runs at once with ConnectionError. Answers of an instance reset since are dropped.
+    //
+    // A ticket the server no longer takes (NotAuthenticated 1074, InvalidSessionTicket 1100) is renewed
+    // once with the stored sign-in kind, silently (renewSession), and the call is sent again once with the
+    // new ticket; calls failing while a renewal is on its way wait for it, so several failures make one
+    // sign-in. When the renewal fails, or the call sent again is refused the same way, the session is
+    // over: the ticket is dropped, OnSessionLost is raised (the hub signs out) and the call fails.
     void send(const char* method, nlohmann::json request, std::function<void(const nlohmann::json&)> ok,
               std::function<void(const PlayFabError&)> fail);
+
+    // Signs in again with the stored kind without asking the player and without the login events: the
+    // device, a remembered e-mail sign-in, the Facebook token or Google code in AuthTicket. `done` gets
+    // true when a ticket for the same player arrived.
+    void renewSession(std::function<void(bool)> done);
+
+    // Raised when the session has ended and could not be renewed. Class-wide: the hub listens.
+    static Event<> OnSessionLost;
 
 private:
     PlayFabAuthService() = default;
@@ -115,6 +130,14 @@ private:
     void LinkAndAuthenticateFacebook(bool forceLink);
     void LinkAndAuthenticateGooglePlayGames(bool forceLink);
     void raiseDisplayAuthentication();
+
+    void sendOnce(const char* method, nlohmann::json request, std::function<void(const nlohmann::json&)> ok,
+                  std::function<void(const PlayFabError&)> fail, bool mayRenew);
+    void sessionLost();
+    // The calls waiting for the renewal on its way (none: no renewal is).
+    std::vector<std::function<void(bool)>> renewalWaiters_;
+    bool renewing_ = false;
+    bool sessionOver_ = false;  // lost and not renewed: no more renewals until the next sign-in
 
     // Answers of requests sent by an instance that has been reset since are dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

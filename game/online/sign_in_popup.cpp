@@ -5,6 +5,7 @@
 #include "engine/language.h"
 #include "engine/ui.h"
 #include "game/online/alert_dialog.h"
+#include "game/shared/popup_keys.h"
 #include "game/ui/ui_kit.h"
 
 namespace wb::online {
@@ -36,6 +37,11 @@ void DevSignInPopup::cancel() {
 void DevSignInPopup::finish(std::optional<DevCredentials> creds) {
     if (answered_) return;
     answered_ = true;
+    // The Return or Escape that answered is this popup's: the menu under it (the win menu of a share)
+    // must not take it as a press of its own focused button.
+    Input& in = object().engine().input();
+    in.consumeKey(Key::enter);
+    in.consumeKey(Key::escape);
     if (nameField) nameField->clear();
     if (passwordField) passwordField->clear();
     auto done = std::move(answer);
@@ -98,6 +104,15 @@ CredentialsPrompt desktopCredentialsPrompt(Engine& engine) {
                 if (self) self->submit();
             },
             44.f);
+        // The popup is the top one for Return and Escape, so the menu under it does not act on them.
+        popupKeys(
+            popup,
+            [self] {
+                if (self) self->cancel();
+            },
+            [self] {
+                if (self) self->submit();
+            });
         popup.setActive(true);
         popupComponent.nameField->startTyping();
     };

@@ -1,5 +1,7 @@
 #include "game/shared/remote_settings.h"
 
+#include <utility>
+
 #include "engine/log.h"
 
 namespace wb {
@@ -108,7 +110,8 @@ void RemoteSettings::stageFetched(std::map<std::string, RemoteValue, std::less<>
 
 bool RemoteSettings::activateFetched() {
     if (!hasStaged_) return false;
-    for (auto& [key, value] : staged_) active_[key] = value;
+    // The fetch is the whole remote set: a key it no longer holds is back to its built-in default.
+    active_ = std::move(staged_);
     staged_.clear();
     hasStaged_ = false;
     return true;

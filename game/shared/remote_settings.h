@@ -71,8 +71,8 @@ class RemoteSettings {
     // Values of a finished fetch, kept until the next activation (a later fetch replaces earlier staged
     // ones).
     void stageFetched(std::map<std::string, RemoteValue, std::less<>> values);
-    // Makes the staged values current (they join and replace earlier activated ones). Returns true when
-    // anything was staged.
+    // Makes the staged values the whole active set (a key the last fetch lacks is back to its built-in
+    // default). Returns true when a fetch was staged.
     bool activateFetched();
 
     // Tests and the developer panel: a value that wins over everything else until cleared.

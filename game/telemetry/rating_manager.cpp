@@ -20,7 +20,19 @@ std::string_view ratingActionName(RatingAction action) {
 }
 
 bool RatingManager::OnSceneLoaded(std::string_view scene) {
+    due_ = false;
     if (scene != "map" || !hooks_.showDialog || !review_->canRequestNow()) return false;
+    due_ = true;
+    return showDue();
+}
+
+bool RatingManager::update() { return due_ && showDue(); }
+
+// The request is counted when the question is really asked, not when it starts waiting.
+bool RatingManager::showDue() {
+    if (hooks_.otherPopupOpen && hooks_.otherPopupOpen()) return false;
+    due_ = false;
+    if (!review_->canRequestNow()) return false;
     review_->recordRequest();
     hooks_.showDialog([this](RatingAction action) { RatingCallback(action); });
     return true;

@@ -24,6 +24,9 @@ struct RatingHooks {
     std::function<void(std::string_view userAction)> reportRating;
     // Opens an outward address (the store page, a mailto: address). Empty: nothing opens.
     std::function<void(const std::string& url)> openUrl;
+    // True while another popup is open (a menu, an alert, the sign-in screen, the busy overlay): the
+    // question waits until it is closed. Empty: nothing else is ever open.
+    std::function<bool()> otherPopupOpen;
     // The store page of the game (RateMe) and the support mail address of the feedback answer.
     std::string storeUrl;
     std::string supportAddress;
@@ -33,15 +36,21 @@ class RatingManager {
 public:
     RatingManager(StoreReview& review, RatingHooks hooks) : review_(&review), hooks_(std::move(hooks)) {}
 
-    // A scene finished loading: on "map", shows the dialog when a rating may be requested now.
-    // Returns true when the dialog was shown.
+    // A scene finished loading: on "map", when a rating may be requested now, the dialog is due. It shows
+    // at once unless another popup is open; then update() shows it once none is. Returns true when the
+    // dialog was shown now. Any other scene drops a question still waiting (it is asked on the map only).
     bool OnSceneLoaded(std::string_view scene);
+    // Every frame: shows a due dialog once no other popup is open. Returns true when it was shown.
+    bool update();
+    bool due() const { return due_; }
     // The dialog's answer handler.
     void RatingCallback(RatingAction action);
 
 private:
+    bool showDue();
     StoreReview* review_;
     RatingHooks hooks_;
+    bool due_ = false;
 };
 
 }  // namespace wb

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/settings_store.h"
 #include "fake_server_support.h"
 #include "game/online/network_manager.h"
+#include "game/online/online_hooks.h"
 #include "game/online/online_setup.h"
 #include "game/online/playfab_auth_service.h"
 #include "game/progress/init_script.h"
@@ -37,6 +39,18 @@ public:
             const std::string method = req.matches[1];
             calls_.push_back({method, nlohmann::json::parse(req.body, nullptr, false),
                               req.get_header_value("X-Authorization")});
+            if (auto r = refusedTickets_.find(calls_.back().ticket);
+                r != refusedTickets_.end() && method.rfind("LoginWith", 0) != 0) {
+                res.status = 401;
+                res.set_content(nlohmann::json{{"code", 401},
+                                               {"status", "Unauthorized"},
+                                               {"error", r->second == 1074 ? "NotAuthenticated" : "InvalidSessionTicket"},
+                                               {"errorCode", r->second},
+                                               {"errorMessage", "the session ticket is no longer valid"}}
+                                    .dump(),
+                                "application/json");
+                return;
+            }
             if (auto e = errors_.find(method); e != errors_.end()) {
                 res.status = 400;
                 res.set_content(nlohmann::json{{"code", 400},
@@ -59,6 +73,18 @@ public:
                     if (it != statistics_.end()) list.push_back({{"StatisticName", it->first}, {"Value", it->second}});
                 }
                 data = {{"Statistics", list}};
+            } else if (keepsWrites_ && method == "UpdatePlayerStatistics") {
+                for (const auto& st : body.value("Statistics", nlohmann::json::array())) {
+                    statistics_[st.value("StatisticName", "")] = st.value("Value", 0);
+                }
+            } else if (keepsWrites_ && method == "UpdateUserData") {
+                for (auto it = body["Data"].begin(); it != body["Data"].end(); ++it) {
+                    userData_[it.key()] = it.value().get<std::string>();
+                }
+            } else if (keepsWrites_ && method == "GetUserData") {
+                nlohmann::json values = nlohmann::json::object();
+                for (auto& [k, v] : userData_) values[k] = {{"Value", v}, {"Permission", "Private"}};
+                data = {{"Data", values}, {"DataVersion", 1}};
             } else if (method == "AddUserVirtualCurrency" || method == "SubtractUserVirtualCurrency") {
                 int amount = body.value("Amount", 0);
                 balance_ += method == "AddUserVirtualCurrency" ? amount : -amount;
@@ -80,6 +106,44 @@ public:
     void setStatistic(const std::string& name, int value) {
         std::lock_guard lock(mutex_);
         statistics_[name] = value;
+    }
+    // From now on statistic and user data updates are kept and answered back, as a real server does
+    // (GetUserData answers the kept user data when no fixed answer is set).
+    void keepWrites() {
+        std::lock_guard lock(mutex_);
+        keepsWrites_ = true;
+    }
+    // Every call but a login sent with `ticket` is refused as not signed in, with `errorCode` (1074, 1100).
+    void refuseTicket(const std::string& ticket, int errorCode) {
+        std::lock_guard lock(mutex_);
+        refusedTickets_[ticket] = errorCode;
+    }
+    // Forgets every value, answer, error and call (a table test's next case).
+    void reset() {
+        std::lock_guard lock(mutex_);
+        answers_.clear();
+        errors_.clear();
+        refusedTickets_.clear();
+        statistics_.clear();
+        userData_.clear();
+        balance_ = 0;
+        calls_.clear();
+    }
+    void setUserData(const std::string& key, const std::string& value) {
+        std::lock_guard lock(mutex_);
+        userData_[key] = value;
+    }
+    std::optional<std::string> userData(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        auto it = userData_.find(key);
+        if (it == userData_.end()) return std::nullopt;
+        return it->second;
+    }
+    std::optional<int> statistic(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        auto it = statistics_.find(name);
+        if (it == statistics_.end()) return std::nullopt;
+        return it->second;
     }
     // The "GC" balance the currency calls change and answer.
     void setBalance(int balance) {
@@ -124,7 +188,10 @@ private:
     std::mutex mutex_;
     std::map<std::string, nlohmann::json> answers_;
     std::map<std::string, int> errors_;
+    std::map<std::string, int> refusedTickets_;
     std::map<std::string, int> statistics_;
+    std::map<std::string, std::string> userData_;
+    bool keepsWrites_ = false;
     int balance_ = 0;
     std::vector<RecordedCall> calls_;
 };
@@ -147,6 +214,7 @@ protected:
         service().platform.deviceId = [] { return std::string("device-1"); };
     }
     void TearDown() override {
+        wb::online::onlineHooks() = {};
         wb::online::NetworkManager::resetStatics();
         wb::online::PlayFabAuthService::resetInstance();
         wb::InitScript::resetClassState();

@@ -31,6 +31,7 @@
 #include "game/online/facebook_manager.h"
 #include "game/online/network_manager.h"
 #include "game/online/online_setup.h"
+#include "game/online/sign_in_popup.h"
 #include "game/online/playfab_auth_service.h"
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
@@ -190,10 +191,12 @@ inline void clearGameStatics() {
 
 // One install of the game on `folder`, started on the level `level` (or in the scene `scene`) and signed in
 // to `serverUrl` (empty: offline). The social login dialog answers with `account` (nothing: the player
-// cancels).
+// cancels), or, with `realPrompt` set, the game's own sign-in popup opens for the test to fill in.
+// `withMap`: the map scene is there too (as in the game) when starting in a level.
 class Device {
 public:
-    Device(std::filesystem::path folder, std::string serverUrl, int level = 3, const std::string& scene = "game")
+    Device(std::filesystem::path folder, std::string serverUrl, int level = 3, const std::string& scene = "game",
+           bool withMap = false)
         : folder_(std::move(folder)) {
         clearGameStatics();
         savedLevelServices_ = wb::LevelData::services;
@@ -204,14 +207,19 @@ public:
         wb::registerGameTemplates(*engine_);
         EXPECT_TRUE(wb::wireLevelServices(*engine_).ok());
         wb::registerGameScenes(*engine_);
-        if (scene == "map") wb::registerMapScene(*engine_, 12);
+        if (scene == "map" || withMap) wb::registerMapScene(*engine_, 12);
         wb::online::OnlineConfig config;
         config.serverUrl = std::move(serverUrl);
         config.dataFolder = folder_;
         config.limits.connectSeconds = 2.0;
         config.limits.readSeconds = 4.0;
-        config.prompt = [this](const std::string&, std::function<void(std::optional<wb::online::DevCredentials>)> a) {
-            a(account);
+        config.prompt = [this](const std::string& provider,
+                               std::function<void(std::optional<wb::online::DevCredentials>)> a) {
+            if (realPrompt) {
+                wb::online::desktopCredentialsPrompt(*engine_)(provider, std::move(a));
+            } else {
+                a(account);
+            }
         };
         online_ = wb::online::installOnline(*engine_, config);
         store_->setInt(wb::keys::OpenLevel, level);
@@ -227,6 +235,7 @@ public:
     }
 
     std::optional<wb::online::DevCredentials> account;
+    bool realPrompt = false;
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) {

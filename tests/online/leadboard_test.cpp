@@ -10,10 +10,12 @@
 #include "engine/ui.h"
 #include "game/online/avatar_references.h"
 #include "game/online/data_manager.h"
+#include "game/online/friends_manager.h"
 #include "game/online/leadboard_strip.h"
 #include "game/online/network_data_manager.h"
 #include "game/online/network_friends_manager.h"
 #include "game/online/network_manager.h"
+#include "game/online/online_hooks.h"
 #include "game/ui/menu_manager.h"
 #include "game/ui/ui_kit.h"
 #include "game_server_support.h"
@@ -36,6 +38,33 @@ std::vector<LeadboardPlayerData> tenRows(const std::string& playerAt500) {
                     {"name" + std::to_string(i), id, "", i, score, "", ""});
     }
     return rows;
+}
+
+// The readers of the board and the friends' levels take only numbers that can be true: a score and a
+// place not negative and below the bounds, a level the game has; a list far longer than asked for is read
+// up to a bound.
+TEST(LeadboardAnswers, NumbersOutOfRangeAreLeftOutAndLongListsCut) {
+    wb::online::onlineHooks().levelCount = [] { return 30; };
+    auto row = [](const std::string& id, long long value, long long position) {
+        return nlohmann::json{{"PlayFabId", id}, {"StatValue", value}, {"Position", position}};
+    };
+    nlohmann::json board = {{"Leaderboard",
+                             {row("ok", 500, 0), row("negative", -5, 1), row("huge", 2147483647, 2),
+                              row("bad-place", 10, -1), row("far-place", 10, 2147483647), row("last", 0, 3)}}};
+    std::vector<std::string> kept;
+    for (const auto& r : wb::online::PlayFabFriendsManager::readLeadboard(board)) kept.push_back(r.userID);
+    EXPECT_EQ(kept, (std::vector<std::string>{"ok", "last"}));
+
+    nlohmann::json levels = {{"Leaderboard",
+                              {row("a", 12, 0), row("zero", 0, 1), row("negative", -5, 2), row("above", 31, 3),
+                               row("huge", 2147483647, 4), row("last", 30, 5)}}};
+    const auto read = wb::online::PlayFabFriendsManager::readLevels(levels);
+    EXPECT_EQ(read, (std::map<std::string, int>{{"a", 12}, {"last", 30}}));
+
+    nlohmann::json many = {{"Leaderboard", nlohmann::json::array()}};
+    for (int i = 0; i < 5000; ++i) many["Leaderboard"].push_back(row("P" + std::to_string(i), 100, i));
+    EXPECT_EQ(wb::online::PlayFabFriendsManager::readLeadboard(many).size(), 1000u);
+    wb::online::onlineHooks() = {};
 }
 
 struct StripCase {

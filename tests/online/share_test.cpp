@@ -6,6 +6,7 @@
 #include "engine/ui.h"
 #include "game/online/alert_dialog.h"
 #include "game/online/network_manager.h"
+#include "game/online/sign_in_popup.h"
 #include "game_server_support.h"
 #include "server/server.h"
 #include "support/temp_dir.h"
@@ -107,6 +108,12 @@ TEST_F(ShareEndToEnd, LoggedOutTheShareFollowsTheNextFacebookLoginOnly) {
     ASSERT_TRUE(pressShare(d));
     ASSERT_TRUE(d.framesUntil([&] { return alertShown(d, "Shared"); }));
     EXPECT_EQ(d.authType(), wb::online::Authtypes::Facebook);
+    // The sign-in the share asked for leaves the player where the share was: on the win menu.
+    d.frames(30);
+    wb::Object* menu = d.engine().find("MenuWin", true);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->activeInHierarchy()) << "back on the win menu after the share's sign-in";
+    EXPECT_EQ(d.engine().activeSceneName(), "game");
     auto kept = posts();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].account, "bob");
@@ -117,6 +124,50 @@ TEST_F(ShareEndToEnd, LoggedOutTheShareFollowsTheNextFacebookLoginOnly) {
     wb::online::NetworkManager::OnLoginEvent.raise();
     d.frames(30);
     EXPECT_EQ(posts().size(), 1u);
+}
+
+// The sign-in a share opens, answered in the game's own popup (its button pressed, or Return typed in the
+// password field): the score is shared and the player is back on the win menu, not sent to the map.
+TEST_F(ShareEndToEnd, TheSignInOfAShareReturnsToTheWinMenu) {
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Return in the password field" : "the Sign in button");
+        TempDir dir;
+        Device d(dir.path(), server_.url(), 3, "game", true);
+        d.realPrompt = true;
+        ASSERT_TRUE(d.framesUntil([&] { return d.loggedIn() && !d.busy(); }));
+        ASSERT_TRUE(d.win(2500));
+        ASSERT_TRUE(d.framesUntil([&] { return pressShare(d); }));
+        wb::Object* popup = nullptr;
+        ASSERT_TRUE(d.framesUntil([&] { return (popup = d.engine().find("SignInPopup")) != nullptr; }));
+        auto* form = popup->getComponent<wb::online::DevSignInPopup>();
+        ASSERT_NE(form, nullptr);
+        // A Facebook identity of its own for each case (a claimed one would open the conflict dialog).
+        form->nameField->setValue(byKey ? "ana" : "bob");
+        form->passwordField->setValue(byKey ? "ana-secret" : "bob-secret");
+        if (byKey) {
+            form->passwordField->startTyping();
+            d.engine().input().queue({wb::InputEvent::Type::keyDown, {}, wb::Key::enter});
+            d.engine().input().queue({wb::InputEvent::Type::keyUp, {}, wb::Key::enter});
+        } else {
+            popup->findChild("Panel/SignIn")->getComponent<wb::UiButton>()->activate();
+        }
+        ASSERT_TRUE(d.framesUntil([&] { return alertShown(d, "Shared"); }))
+            << "scene " << d.engine().activeSceneName() << ", state "
+            << static_cast<int>(wb::GameEvent::currentStatus());
+        d.frames(60);
+        EXPECT_EQ(d.engine().activeSceneName(), "game");
+        EXPECT_EQ(wb::GameEvent::currentStatus(), wb::GameState::WinMenu);
+        wb::Object* menu = d.engine().find("MenuWin", true);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->activeInHierarchy()) << "back on the win menu after the share's sign-in";
+        // Return closes the "Shared" alert, and only the alert.
+        d.engine().input().queue({wb::InputEvent::Type::keyDown, {}, wb::Key::enter});
+        d.engine().input().queue({wb::InputEvent::Type::keyUp, {}, wb::Key::enter});
+        d.frames(30);
+        EXPECT_FALSE(alertShown(d, "Shared"));
+        EXPECT_EQ(d.engine().activeSceneName(), "game");
+        EXPECT_EQ(wb::GameEvent::currentStatus(), wb::GameState::WinMenu);
+    }
 }
 
 TEST(ShareOffline, TheWinMenuHasNoShareButton) {

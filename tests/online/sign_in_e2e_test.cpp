@@ -4,6 +4,10 @@
 // untouched.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
+#include "engine/log.h"
+
 #include "fake_server_support.h"
 #include "game_server_support.h"
 #include "online_e2e_support.h"
@@ -225,19 +229,48 @@ TEST_P(OnlineEndToEnd, AFailingServerLeavesTheGamePlayable) {
     }
 }
 
-TEST_P(OnlineEndToEnd, OfflineStartShowsTheNetworkAlertAndSendsNothing) {
+// Playing offline is the player's choice: no alert, neither on the map nor over a level, no busy overlay,
+// and the stored kind stays as it was.
+TEST_P(OnlineEndToEnd, AnOfflineStartShowsNoAlertAndSendsNothing) {
+    for (const char* scene : {"map", "game"}) {
+        SCOPED_TRACE(scene);
+        TempDir dir;
+        Device d(dir.path(), "", 3, scene);
+        d.frames(30);
+        EXPECT_TRUE(d.alerts().empty());
+        EXPECT_FALSE(d.busy());
+        EXPECT_EQ(d.authType(), Authtypes::None);
+        if (std::string(scene) == "game") {
+            EXPECT_TRUE(d.play());
+        }
+    }
+}
+
+// A normal start signs in without a log line that speaks of an error; a sign-in the player asked for that
+// the server refuses says why in the alert, in the server's words.
+TEST_P(OnlineEndToEnd, ANormalStartLogsNoErrorAndARefusedSignInSaysWhy) {
     TempDir dir;
-    Device d(dir.path(), "");
-    d.frames(5);
-    auto alerts = d.alerts();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(wb::online::alertTitle(*alerts[0]), "Oops");
-    EXPECT_FALSE(d.busy());
-    EXPECT_EQ(d.authType(), Authtypes::None) << "the stored kind stays as it was without a network";
-    wb::online::pressAlertButton(*alerts[0], 0);
-    d.frames(2);
-    EXPECT_TRUE(d.alerts().empty());
-    EXPECT_TRUE(d.play());
+    std::string text;
+    {
+        wb::LogCapture log;
+        auto d = freshDevice(dir);
+        d->frames(30);
+        text = log.text();
+    }
+    std::string lower = text;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(lower.find("error"), std::string::npos) << text;
+
+    auto d = freshDevice(dir);
+    d->account = wb::online::DevCredentials{"ana", "not-her-password"};
+    d->facebookLogin();
+    ASSERT_TRUE(d->framesUntil([&] { return !d->alerts().empty(); }));
+    wb::Object* alert = d->alerts().front();
+    EXPECT_EQ(wb::online::alertTitle(*alert), "Error");
+    EXPECT_NE(wb::online::alertMessage(*alert).find("wrong name or password"), std::string::npos)
+        << wb::online::alertMessage(*alert);
+    EXPECT_EQ(wb::online::alertMessage(*alert).find("Check log"), std::string::npos);
+    EXPECT_FALSE(d->busy());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, OnlineEndToEnd, ::testing::Values("sqlite", "postgres"),

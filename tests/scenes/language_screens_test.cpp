@@ -108,7 +108,7 @@ TEST_P(LanguageScreensTest, TheMapAndItsPopupsFitInEveryLanguage) {
     lookAtAlert("RatingDialog", showRatingDialog(*engine, nullptr));
     lookAtAlert("Alert_network",
                 online::showAlert(*engine, tr("Oops"),
-                          tr("Network Error, Looks like your not connected to a stable internet connection, please "
+                          tr("Network Error, Looks like you're not connected to a stable internet connection, please "
                              "connect to internet for better experience"),
                           {tr("OK")}));
     lookAtAlert("Alert_link", online::showAlert(*engine, tr("Login Error"),

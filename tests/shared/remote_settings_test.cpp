@@ -78,13 +78,20 @@ TEST_F(RemoteSettingsTest, FetchedValuesApplyOnlyWhenActivated) {
     EXPECT_EQ(rs.RewardCoins(), 25);
     EXPECT_FALSE(rs.GetMapRewardedVideoEnabled());
 
-    // A later fetch replaces what was staged before; activated values stay until replaced.
+    // A later fetch replaces what was staged before, and its activation the whole active set: a key the
+    // server no longer sends goes back to its built-in default.
     rs.stageFetched({{"reward_coins", int64_t{30}}});
     rs.stageFetched({{"reward_lifes", int64_t{2}}});
     EXPECT_TRUE(rs.activateFetched());
-    EXPECT_EQ(rs.RewardCoins(), 25);
+    EXPECT_EQ(rs.RewardCoins(), 10) << "removed on the server: the default again";
+    EXPECT_TRUE(rs.GetMapRewardedVideoEnabled()) << "removed on the server: the default again";
     EXPECT_EQ(rs.RewardLifes(), 2);
     EXPECT_FALSE(rs.activateFetched());
+
+    // An empty fetch is an answer too: every key back to its default.
+    rs.stageFetched({});
+    EXPECT_TRUE(rs.activateFetched());
+    EXPECT_EQ(rs.RewardLifes(), 1);
 }
 
 TEST_F(RemoteSettingsTest, AMistypedValueIsDroppedWithAWarning) {

@@ -34,6 +34,7 @@ protected:
             log.push_back("event:" + std::string(action));
         };
         hooks.openUrl = [this](const std::string& url) { log.push_back("open:" + url); };
+        hooks.otherPopupOpen = [this] { return otherPopup; };
         hooks.storeUrl = "https://example.invalid/store/wumbleton";
         hooks.supportAddress = "support@example.invalid";
         manager = std::make_unique<wb::RatingManager>(*review, hooks);
@@ -57,6 +58,7 @@ protected:
     std::unique_ptr<wb::StoreReview> review;
     std::unique_ptr<wb::RatingManager> manager;
     int dialogs = 0;
+    bool otherPopup = false;
     std::function<void(RatingAction)> pendingAnswer;
     std::vector<std::string> log;
 };
@@ -112,6 +114,32 @@ TEST_F(RatingTest, EachAnswerReportsOnceThenActs) {
         start();
         EXPECT_EQ(visitMap(RatingAction::Postpone), c.askedAgainAfterRestart) << ratingActionName(c.answer);
     }
+}
+
+// The question never opens over another popup (the sign-in screen at the first map visit): it waits,
+// counted as asked only when it shows, and a load of another scene meanwhile drops it.
+TEST_F(RatingTest, TheQuestionWaitsUntilNoOtherPopupIsOpen) {
+    clock += 3 * kDay;
+    EXPECT_FALSE(visitMap(RatingAction::Postpone)) << "first start: the delay begins";
+    clock += 3 * kDay;
+    otherPopup = true;
+    EXPECT_FALSE(manager->OnSceneLoaded("map"));
+    for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(manager->update());
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(manager->due());
+    otherPopup = false;
+    EXPECT_TRUE(manager->update());
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(manager->update()) << "asked once";
+    pendingAnswer(RatingAction::Postpone);
+
+    clock += 3 * kDay;
+    otherPopup = true;
+    EXPECT_FALSE(manager->OnSceneLoaded("map"));
+    EXPECT_FALSE(manager->OnSceneLoaded("game"));
+    otherPopup = false;
+    EXPECT_FALSE(manager->update()) << "left the map: not asked in the level";
+    EXPECT_EQ(dialogs, 1);
 }
 
 }  // namespace
