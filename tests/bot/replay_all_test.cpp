@@ -69,7 +69,9 @@ TEST(EveryLevel, TheRangeCoversTheShippedLevels) {
 }
 
 TEST(EveryLevel, RunsThatOnceNeverEndedEndAndReplay) {
-    for (const LevelRun& run : {LevelRun{87, 30}}) recordAndReplay(run);
+    for (const LevelRun& run :
+         {LevelRun{87, 30}, LevelRun{92, 10}, LevelRun{92, 21}, LevelRun{55, 57}, LevelRun{100, 16}})
+        recordAndReplay(run);
 }
 
 }  // namespace
