@@ -25,6 +25,16 @@ SettingsStore* store() {
     return Engine::hasCurrent() ? Engine::current().settingsStore() : nullptr;
 }
 
+// Opens "MenuGameOver" under "Canvas" through its own manager; false when the scene has none.
+bool showGameOver() {
+    Object* canvas = Engine::hasCurrent() ? Engine::current().find("Canvas") : nullptr;
+    Object* menu = canvas ? canvas->findChild("MenuGameOver") : nullptr;
+    AnimationManager* m = menu ? menu->getComponent<AnimationManager>() : nullptr;
+    if (!m) return false;
+    m->ShowGameOver();
+    return true;
+}
+
 }  // namespace
 
 HudValues HudValues::fromLevel() {
@@ -120,8 +130,13 @@ void MenuManager::OnStatusChanged(GameState status) {
             OnMenuLeadboard.raise();
             break;
         case GameState::GameOver:
-            show(MenuFailed, "MenuFailed");
             enterGameOver();  // the lost level costs a life
+            // The last life gone: "Game over" (back to the map) instead of the failed menu's Retry.
+            if (InitScript::Instance && InitScript::Lifes <= 0 && showGameOver()) {
+                OnMenuLeadboard.raise();
+                break;
+            }
+            show(MenuFailed, "MenuFailed");
             OnMenuLeadboard.raise();
             break;
         case GameState::PreFailed:
