@@ -80,9 +80,10 @@ class LevelEditor : public Component {
         for (std::size_t i = 0; i < palette.size(); ++i)
             palette[i]->setColor(static_cast<int>(i) == picked ? kPicked : Color::rgb(40, 44, 80));
         const auto& p = sketch.powerups;
+        // Three lines of their own: a value never wraps away from its name.
         info->setText(str("Level ", level, "   ", goalName(sketch.goal), "   rows ", sketch.rows, " (from ", firstRow + 1,
-                          ")   moves ", sketch.moves, "   colours ", sketch.colors, "\nstars ", sketch.stars[0], " / ",
-                          sketch.stars[1], " / ", sketch.stars[2], "   power-ups ", p[0] ? "F" : "-", p[1] ? "G" : "-",
+                          ")\nmoves ", sketch.moves, "   colours ", sketch.colors, "   stars ", sketch.stars[0], " / ",
+                          sketch.stars[1], " / ", sketch.stars[2], "\npower-ups ", p[0] ? "F" : "-", p[1] ? "G" : "-",
                           p[2] ? "W" : "-", p[3] ? "T" : "-", "   item ", picked));
     }
 
