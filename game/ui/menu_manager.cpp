@@ -1,3 +1,4 @@
+#include "game/shared/test_play.h"
 #include "game/ui/menu_manager.h"
 
 #include "game/rules/level_end.h"
@@ -84,7 +85,13 @@ const GameSettings& MenuManager::gameSettings() {
     return LevelEditorBase::current();
 }
 
-void MenuManager::loadScene(const std::string& scene) {
+void MenuManager::loadScene(const std::string& name) {
+    // Leaving an editor's test play for the map goes back to the editor.
+    std::string scene = name;
+    if (TestPlay::active && scene == "map") {
+        TestPlay::active = false;
+        scene = "editor";
+    }
     if (Hooks.loadScene) {
         Hooks.loadScene(scene);
     } else if (Engine::hasCurrent()) {
