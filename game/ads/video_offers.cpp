@@ -56,8 +56,10 @@ void attachVideoOffers(Engine& engine) {
     }
     if (Object* shop = scenePopup(engine, "MenuLifeShop"); shop && !shop->getComponent<RewardedVideo>()) {
         if (Object* panel = shop->findChild("Panel")) {
+            // Inside the panel's inner area, above its lower border.
+            const float bottom = ui::contentBottom(panel->getComponent<RectTransform>()->size().y);
             UiButton& b = ui::button(*panel, "VideoOffer", "button_blue", tr("Watch a video for a life"),
-                                     {0.f, -400.f}, {620.f, 110.f}, nullptr, 42.f);
+                                     {0.f, bottom + 65.f}, {620.f, 100.f}, nullptr, 42.f);
             offerOn(*shop, b, RewardedAdsType::GetLifes);
         }
     }

@@ -89,6 +89,9 @@ class creatorBall : public Component {
     // ends included. An empty cell is replaced by its left neighbour when that one is occupied, unless
     // `withEmpty`. A cell can appear more than once.
     std::vector<Square*> GetSquares(Vec2 section, Vec2 origin, bool withEmpty);
+    // The cells whose colliders EnableGridCollidersAroundSquare switches on (the prediction reads them
+    // without switching anything).
+    std::vector<Square*> gridCellsAround(const Square& sq);
     void EnableGridCollidersAroundSquare(const Square& sq);
     // Switches off the collider of every cell below row 0, except on Round levels.
     void OffGridColliders();

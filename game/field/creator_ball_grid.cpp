@@ -133,7 +133,8 @@ std::vector<Square*> creatorBall::GetSquares(Vec2 section, Vec2 origin, bool wit
     return out;
 }
 
-void creatorBall::EnableGridCollidersAroundSquare(const Square& sq) {
+std::vector<Square*> creatorBall::gridCellsAround(const Square& sq) {
+    std::vector<Square*> out;
     // A shot can come to rest below the level's SIZE rows (in the spare rows), so the colliders are
     // switched on around the cell among every built row, not through the SIZE-bound lookups.
     const int builtRows = static_cast<int>(squares.size()) / columns;
@@ -147,8 +148,15 @@ void creatorBall::EnableGridCollidersAroundSquare(const Square& sq) {
         }
         for (int c = std::max(from, 0); c <= std::min(to, columns - 1); ++c) {
             Square* cell = squares[static_cast<std::size_t>(r * columns + c)].get();
-            if (BoxCollider* b = cell ? cell->collider() : nullptr) b->setEnabled(true);
+            if (cell) out.push_back(cell);
         }
+    }
+    return out;
+}
+
+void creatorBall::EnableGridCollidersAroundSquare(const Square& sq) {
+    for (Square* cell : gridCellsAround(sq)) {
+        if (BoxCollider* b = cell->collider()) b->setEnabled(true);
     }
 }
 

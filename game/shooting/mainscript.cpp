@@ -251,9 +251,13 @@ void mainscript::hideAimBoost() { hideAimBoostEffect(); }
 
 void mainscript::BlockGame(ItemColor /*col*/) {
     block = true;
+    // Whatever set the block, a watcher clears it once the field has settled: a bubble popped after the
+    // shot's own watcher ended (the last of a fire's burn) would otherwise hold the block for good, and a
+    // level out of moves would never be declared lost.
+    // While the field moves a watcher starts even when one runs; each ends on its own.
     const wb::creatorBall* c = creatorBall.get();
     const bool moving = c && c->levelMoving;
-    if ((!destroyingBalls.empty() && !blockCheckStarted) || moving) startRoutine(GameBlocker());
+    if (!blockCheckStarted || moving) startRoutine(GameBlocker());
 }
 
 Routine mainscript::GameBlocker() {

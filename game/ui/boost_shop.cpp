@@ -1,5 +1,7 @@
 #include "game/ui/boost_shop.h"
 
+#include "game/shared/popup_keys.h"
+
 #include "engine/engine.h"
 #include "engine/language.h"
 #include "engine/log.h"
@@ -117,6 +119,9 @@ void buildBoostShop(Engine& e, Object& canvas) {
     ui::closeButton(panel, size, [animRef] {
         if (animRef) animRef->CloseMenu();
     });
+    popupKeys(
+        shopRoot, [animRef] { if (animRef) animRef->CloseMenu(); },
+        [shopRef] { if (shopRef) shopRef->BuyBoost(); });
 
     Object& doneRoot = ui::popupRoot(canvas, "MenuPurchased");
     auto& doneAnim = doneRoot.addComponent<AnimationManager>();
@@ -133,6 +138,10 @@ void buildBoostShop(Engine& e, Object& canvas) {
  {0.f, -230.f}, {360.f, 130.f}, [doneRef] {
         if (doneRef) doneRef->CloseMenu();
     });
+    auto closeDone = [doneRef] {
+        if (doneRef) doneRef->CloseMenu();
+    };
+    popupKeys(doneRoot, closeDone, closeDone);
 
     if (MenuManager* menus = MenuManager::Instance.get()) {
         menus->MenuBoostShop = &shopRoot;
