@@ -163,7 +163,7 @@ nlohmann::json getPlayerProfile(Call& call) {
     const auto& constraints = call.fields.object("ProfileConstraints");
     return call.inTransaction([&](Sql& sql) {
         return nlohmann::json{
-            {"PlayerProfile", playerProfile(sql, target, constraints, call.config.titleId)}};
+            {"PlayerProfile", playerProfile(sql, target, constraints, call.config.titleId, call.playerId)}};
     });
 }
 

@@ -61,11 +61,10 @@ nlohmann::json getFriendsList(Call& call) {
                     {"FacebookInfo", {{"FacebookId", account.facebookId}, {"FullName", account.firstName}}},
                     {"Tags", nlohmann::json::array()}};
                 auto names =
-                    sql.query("SELECT display_name, username FROM players WHERE id = $1", {playerId});
+                    sql.query("SELECT display_name FROM players WHERE id = $1", {playerId});
                 if (!names.empty() && !names[0].isNull(0)) info["TitleDisplayName"] = names[0].text(0);
-                if (!names.empty() && !names[0].isNull(1)) info["Username"] = names[0].text(1);
                 if (withProfile)
-                    info["Profile"] = playerProfile(sql, playerId, constraints, call.config.titleId);
+                    info["Profile"] = playerProfile(sql, playerId, constraints, call.config.titleId, call.playerId);
                 friends.push_back(std::move(info));
             }
         }
@@ -147,7 +146,7 @@ nlohmann::json boardAnswer(Sql& sql, const Call& call, const std::vector<BoardEn
         if (withProfile) {
             row["Profile"] = nameAndAvatarOnly && player != players.end()
                                  ? namedProfile(entry.playerId, player->second, 1, 2, constraints, call.config.titleId)
-                                 : playerProfile(sql, entry.playerId, constraints, call.config.titleId);
+                                 : playerProfile(sql, entry.playerId, constraints, call.config.titleId, call.playerId);
         }
         list.push_back(std::move(row));
     }

@@ -153,17 +153,24 @@ nlohmann::json namedProfile(const std::string& playerId, const SqlRow& row, size
 }
 
 nlohmann::json playerProfile(Sql& sql, const std::string& playerId, const nlohmann::json& constraints,
-                             const std::string& titleId) {
-    auto rows = sql.query("SELECT display_name, avatar_url, created, last_login FROM players WHERE id = $1",
-                          {playerId});
+                             const std::string& titleId, const std::string& viewer) {
+    auto rows = sql.query(
+        "SELECT display_name, avatar_url, created, last_login, username, email FROM players WHERE id = $1",
+        {playerId});
     if (rows.empty()) throw badRequest(ErrorCode::AccountNotFound, "User not found");
     const auto& row = rows[0];
     auto show = [&](const char* flag) { return shownField(constraints, flag); };
     nlohmann::json profile = namedProfile(playerId, row, 0, 1, constraints, titleId);
     if (show("ShowCreated")) profile["Created"] = isoTime(row.integer(2));
     if (show("ShowLastLogin") && !row.isNull(3)) profile["LastLogin"] = isoTime(row.integer(3));
-    if (show("ShowLinkedAccounts")) {
+    // Another player's linked accounts are left out whole, as a title that never opted in would see them.
+    if (show("ShowLinkedAccounts") && viewer == playerId) {
         nlohmann::json linked = nlohmann::json::array();
+        if (!row.isNull(4)) {
+            nlohmann::json own = {{"Platform", "PlayFab"}, {"PlatformUserId", playerId}, {"Username", row.text(4)}};
+            if (!row.isNull(5)) own["Email"] = row.text(5);
+            linked.push_back(std::move(own));
+        }
         for (const auto& identity :
              sql.query("SELECT kind, user_id FROM identities WHERE player_id = $1 ORDER BY kind, user_id",
                        {playerId})) {

@@ -46,9 +46,11 @@ bool shownField(const nlohmann::json& constraints, const char* flag);
 // flags for those two fields (what playerProfile answers when nothing else is asked for).
 nlohmann::json namedProfile(const std::string& playerId, const SqlRow& row, size_t nameColumn, size_t avatarColumn,
                             const nlohmann::json& constraints, const std::string& titleId);
-// Profile fields by the constraints' Show* flags; without constraints only the display name.
+// Profile fields by the constraints' Show* flags; without constraints only the display name. Linked
+// identities (whose ids are sign-in secrets for a device or custom id), user name and e-mail are only ever
+// shown to the player themself: `viewer` is the player asking.
 nlohmann::json playerProfile(Sql& sql, const std::string& playerId, const nlohmann::json& constraints,
-                             const std::string& titleId);
+                             const std::string& titleId, const std::string& viewer);
 nlohmann::json statisticsOf(Sql& sql, const std::string& playerId,
                             const std::optional<std::vector<std::string>>& names);
 // Keys and values of a player's data; `publicOnly` hides private keys from other players.
