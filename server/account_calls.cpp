@@ -45,7 +45,12 @@ nlohmann::json addUsernamePassword(Call& call) {
     });
     if (hasUsername)
         throw badRequest(ErrorCode::AccountAlreadyLinked, "This account already has a user name");
-    std::string hash = hashPassword(password, call.config.passwordCost);  // slow: outside the transaction
+    std::string hash;
+    try {
+        hash = hashPassword(password, call.config.passwordCost);  // slow: outside the transaction
+    } catch (const PasswordChecksBusy&) {
+        throw ApiError(429, ErrorCode::APIClientRequestRateLimitExceeded, "Too many password changes at once; try again later");
+    }
     if (hash.empty()) throw ApiError(500, ErrorCode::UnknownError, "Cannot hash the password");
     call.inTransaction([&](Sql& sql) {
         if (!sql.query("SELECT 1 FROM players WHERE email = $1 AND id <> $2", {email, call.playerId})

@@ -13,6 +13,7 @@
 namespace wbserver {
 
 class DevIdentity;
+class GuessingLimits;
 
 struct Call {
     Database& db;
@@ -21,6 +22,8 @@ struct Call {
     const RequestFields& fields;
     std::string playerId;  // the ticket's player; empty for sign-in calls
     int64_t now = 0;       // milliseconds, from the server's clock
+    GuessingLimits& limits;
+    std::string address;  // the client's address (behind a trusted proxy: the one it forwarded)
 
     // One transaction around `work`.
     template <typename Work>

@@ -124,7 +124,13 @@ bool DevIdentity::issueToken(const std::string& provider, const std::string& nam
             {name});
         if (!rows.empty()) found = rows[0];
     });
-    if (!found || !verifyPassword(found->text(4), password)) return fail("wrong name or password");
+    bool right = false;
+    try {
+        right = found && verifyPassword(found->text(4), password);
+    } catch (const PasswordChecksBusy&) {
+        return fail("too many sign-ins at once; try again later");
+    }
+    if (!right) return fail("wrong name or password");
     std::string secret = randomHex(32);
     int64_t expires = now() + config_.devTokenLifetimeSeconds * 1000;
     db_.transaction([&](Sql& sql) {

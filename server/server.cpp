@@ -3,7 +3,10 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "server/api_error.h"
@@ -24,6 +27,12 @@ struct Server::Impl {
     std::unique_ptr<DevFeed> feed;
     std::unique_ptr<Telemetry> telemetry;
     CallTable calls;
+    std::unique_ptr<GuessingLimits> limits;
+    // The sweeper clears expired tickets and tokens and stale limit counts every config.sweepSeconds.
+    std::thread sweeper;
+    std::mutex sweepMutex;
+    std::condition_variable sweepWake;
+    bool stopping = false;
     httplib::Server http;
     std::thread thread;
     int port = 0;
@@ -42,6 +51,44 @@ struct Server::Impl {
     void answer(httplib::Response& res, int status, const nlohmann::json& body) {
         res.status = status;
         res.set_content(body.dump(), "application/json");
+    }
+
+    // The client's address: the connection's, or the last hop of X-Forwarded-For when the connection comes
+    // from a trusted balancer.
+    std::string clientAddress(const std::string& peer, const std::string& forwarded) const {
+        if (forwarded.empty()) return peer;
+        if (std::find(config.trustedProxies.begin(), config.trustedProxies.end(), peer) == config.trustedProxies.end())
+            return peer;
+        auto comma = forwarded.rfind(',');
+        std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+        while (!last.empty() && last.front() == ' ') last.erase(last.begin());
+        while (!last.empty() && last.back() == ' ') last.pop_back();
+        return last.empty() || last.size() > 64 ? peer : last;
+    }
+
+    void sweep() {
+        int64_t now = serverNow(config);
+        try {
+            db->transaction([&](Sql& sql) {
+                removeExpiredTickets(sql, now);
+                sql.execute("DELETE FROM dev_tokens WHERE expires <= $1", {now});
+            });
+        } catch (const DatabaseError& e) {
+            log(std::string("sweep failed: ") + e.what());
+        }
+        limits->forgetOld(now);
+    }
+
+    void runSweeper() {
+        std::unique_lock lock(sweepMutex);
+        while (!stopping) {
+            if (sweepWake.wait_for(lock, std::chrono::seconds(std::max(1, config.sweepSeconds)),
+                                   [&] { return stopping; }))
+                break;
+            lock.unlock();
+            sweep();
+            lock.lock();
+        }
     }
 
     // Order of the checks: the call exists, the body is JSON of a sane size, the ticket is good, the fields
@@ -65,6 +112,11 @@ struct Server::Impl {
                 throw badRequest(ErrorCode::InvalidRequest, "The body must be a JSON object");
             }
             int64_t now = serverNow(config);
+            std::string address = clientAddress(req.remote_addr, req.get_header_value("X-Forwarded-For"));
+            if (!entry->second.needsTicket && !limits->allowSignIn(address, now)) {
+                throw ApiError(429, ErrorCode::APIClientRequestRateLimitExceeded,
+                               "Too many sign-ins from this address; try again later");
+            }
             std::string playerId;
             if (entry->second.needsTicket) {
                 if (!req.has_header("X-Authorization") || req.get_header_value("X-Authorization").empty()) {
@@ -81,11 +133,16 @@ struct Server::Impl {
                 playerId = *owner;
             }
             RequestFields fields(body);
-            Call call{*db, config, *identities, fields, playerId, now};
+            Call call{*db, config, *identities, fields, playerId, now, *limits, address};
             answer(res, 200, successEnvelope(entry->second.handler(call)));
         } catch (const ApiError& e) {
             status = e.httpStatus();
             answer(res, status, errorEnvelope(e));
+        } catch (const PasswordChecksBusy&) {
+            status = 429;
+            answer(res, status,
+                   errorEnvelope(ApiError(429, ErrorCode::APIClientRequestRateLimitExceeded,
+                                          "Too many sign-ins at once; try again later")));
         } catch (const DatabaseError& e) {
             status = 503;
             log(std::string("storage error in ") + name + ": " + e.what());
@@ -169,6 +226,8 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string* e
     impl->feed = std::make_unique<DevFeed>(*impl->db, impl->config, *impl->identities);
     impl->telemetry = std::make_unique<Telemetry>(*impl->db, impl->config);
     impl->calls = clientCalls();
+    impl->limits = std::make_unique<GuessingLimits>(config.guessing);
+    limitPasswordChecks(config.passwordChecksAtOnce, config.passwordCheckWaitMs);
     impl->installRoutes();
     if (config.port == 0) {
         impl->port = impl->http.bind_to_any_port(config.host);
@@ -178,11 +237,16 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string* e
     if (impl->port <= 0) return fail("cannot listen on " + config.host + ":" + std::to_string(config.port));
     if (impl->listenSocket >= 0) ::listen(impl->listenSocket, 1024);
     Impl* raw = impl.get();
+    impl->sweeper = std::thread([raw] { raw->runSweeper(); });
     impl->thread = std::thread([raw] { raw->http.listen_after_bind(); });
     // stop() only reaches a server that is running, so start() returns once it is.
     for (int i = 0; i < 5000 && !impl->http.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return std::unique_ptr<Server>(new Server(std::move(impl)));
+}
+
+void Server::sweepNow() {
+    impl_->sweep();
 }
 
 int Server::port() const {
@@ -197,6 +261,12 @@ void Server::stop() {
     if (!impl_) return;
     impl_->http.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
+    {
+        std::lock_guard lock(impl_->sweepMutex);
+        impl_->stopping = true;
+    }
+    impl_->sweepWake.notify_all();
+    if (impl_->sweeper.joinable()) impl_->sweeper.join();
 }
 
 bool Server::addDevAccount(const DevAccount& account, std::string* error) {

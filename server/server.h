@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "server/guessing_limits.h"
 #include "server/passwords.h"
 
 namespace wbserver {
@@ -36,6 +37,16 @@ struct ServerConfig {
     std::string storageBucket = "wumbleton-avatars";
     // Posts one development account may make to the feed within an hour.
     int feedPostsPerHour = 10;
+    // Sign-ins, new accounts and wrong passwords allowed per address and account.
+    GuessingRules guessing;
+    // Argon2id checks run at once in the process (64 MiB each at the interactive cost), and how long a
+    // sign-in waits for a turn before it is refused as over the limit.
+    int passwordChecksAtOnce = 2;
+    int passwordCheckWaitMs = 3000;
+    // Addresses of balancers whose X-Forwarded-For names the client (limits count the client, not them).
+    std::vector<std::string> trustedProxies;
+    // How often expired tickets, tokens and stale limit counts are cleared, in seconds.
+    int sweepSeconds = 60;
 };
 
 // A named account of the development identity provider, standing in for both social sign-ins.
@@ -71,6 +82,8 @@ public:
     int port() const;
     std::string baseUrl() const;  // http://host:port
     void stop();                  // stops serving; waits for requests under way
+    // Clears expired tickets and tokens now, as the timer does every ServerConfig::sweepSeconds.
+    void sweepNow();
     ~Server();
 
     // The development provider's server commands (also reachable from the wumbleton-server command line).

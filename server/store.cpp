@@ -82,7 +82,7 @@ std::string isoTime(int64_t millis) {
 }
 
 LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::string& userId, bool create,
-                                int64_t now) {
+                                int64_t now, const std::function<void()>& beforeCreating) {
     auto find = [&]() -> std::optional<std::string> {
         auto rows =
             sql.query("SELECT player_id FROM identities WHERE kind = $1 AND user_id = $2", {kind, userId});
@@ -93,6 +93,7 @@ LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::st
     auto owner = find();
     if (!owner) {
         if (!create) throw badRequest(ErrorCode::AccountNotFound, "User not found");
+        if (beforeCreating) beforeCreating();
         std::string id = newPlayerId();
         try {
             sql.savepoint([&] {
@@ -115,14 +116,14 @@ LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::st
 }
 
 std::string issueTicket(Sql& sql, const std::string& playerId, int64_t now, int64_t lifetimeSeconds) {
-    // Every sign-in clears a few expired tickets of anyone, so the table does not grow with players who left.
-    sql.execute(
-        "DELETE FROM tickets WHERE digest IN (SELECT digest FROM tickets WHERE expires <= $1 LIMIT 16)",
-        {now});
     std::string ticket = randomHex(32);  // 256 random bits
     sql.execute("INSERT INTO tickets (digest, player_id, expires) VALUES ($1, $2, $3)",
                 {sha256Hex(ticket), playerId, now + lifetimeSeconds * 1000});
     return ticket;
+}
+
+int64_t removeExpiredTickets(Sql& sql, int64_t now) {
+    return sql.execute("DELETE FROM tickets WHERE expires <= $1", {now});
 }
 
 std::optional<std::string> playerOfTicket(Sql& sql, const std::string& ticket, int64_t now) {

@@ -2,6 +2,7 @@
 // tickets, and the pieces of a player shared by several calls (profile, statistics, data, currencies).
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -31,9 +32,12 @@ struct LoginOutcome {
 };
 
 // Finds the player owning an identity, or makes one when `create` is set (AccountNotFound otherwise).
-// Safe against another process making the same player at the same time.
+// Safe against another process making the same player at the same time. `beforeCreating`, when given, runs
+// just before a new player is made (and may refuse by throwing).
 LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::string& userId, bool create,
-                                int64_t now);
+                                int64_t now, const std::function<void()>& beforeCreating = {});
+// Removes every expired ticket at once; the number removed.
+int64_t removeExpiredTickets(Sql& sql, int64_t now);
 // The session ticket handed to the client; only its digest is stored.
 std::string issueTicket(Sql& sql, const std::string& playerId, int64_t now, int64_t lifetimeSeconds);
 // The player a ticket belongs to, when it is known and not expired.
