@@ -1,6 +1,6 @@
 #include "server/default_avatars.h"
 
-#include <httplib.h>
+#include "server/http_transport.h"
 
 #include <cmath>
 #include <cstdint>
@@ -52,7 +52,7 @@ bool faceAt(const Palette& p, double x, double y, uint32_t& colour) {
     return true;
 }
 
-std::string notFound(httplib::Response& res) {
+std::string notFound(http::Response& res) {
     res.status = 404;
     res.set_content(nlohmann::json{{"error", {{"code", 404}, {"message", "Not Found."}}}}.dump(),
                     "application/json");
@@ -94,12 +94,12 @@ std::string defaultAvatarPng(int number, int size) {
     return encodePng(size, size, rgba, true);
 }
 
-void installStorageRoutes(httplib::Server& http, const std::string& bucket) {
+void installStorageRoutes(http::Router& http, const std::string& bucket) {
     // The pictures are made once, on first use, and served from memory afterwards.
     auto pictures = std::make_shared<std::vector<std::string>>();
     auto made = std::make_shared<std::once_flag>();
     http.Get(R"(/v0/b/([A-Za-z0-9._-]{1,222})/o/([A-Za-z0-9._%/-]{1,256}))",
-             [bucket, pictures, made](const httplib::Request& req, httplib::Response& res) {
+             [bucket, pictures, made](const http::Request& req, http::Response& res) {
                  // The library has decoded the path already; an object name sent encoded twice is not found.
                  const std::string object = req.matches[2];
                  int number = 0;

@@ -12,9 +12,11 @@
 
 #include <string>
 
-namespace httplib {
-class Server;
-}
+namespace wbserver::http {
+class Router;
+struct Request;
+struct Response;
+}  // namespace wbserver::http
 
 namespace wbserver {
 
@@ -24,6 +26,6 @@ inline constexpr int kDefaultAvatarPixels = 128;
 // Default avatar `number` (1 to 9) as a size x size RGBA PNG; empty for another number.
 std::string defaultAvatarPng(int number, int size = kDefaultAvatarPixels);
 
-void installStorageRoutes(httplib::Server& http, const std::string& bucket);
+void installStorageRoutes(http::Router& http, const std::string& bucket);
 
 }  // namespace wbserver

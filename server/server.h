@@ -20,9 +20,21 @@ struct ServerConfig {
     int port = 0;                    // 0: a free port, read back with Server::port()
     std::string database;            // SQLite file path, or a postgresql:// URL
     std::string titleId = "WUMB";    // the TitleId every sign-in must carry
-    int threads = 16;                // requests served at once
-    int databaseConnections = 8;     // PostgreSQL connections of this process
+    int threads = 16;                // requests served at once (the workers)
+    int eventLoops = 2;              // threads reading and writing the connections
+    // Store connections of this process: PostgreSQL's pool, or SQLite's readers beside its one writer.
+    int databaseConnections = 8;
     size_t maxBodyBytes = 64 * 1024;
+    // Connections open at once, in all and from one client address (a balancer's address counts as one:
+    // raise it behind one).
+    int maxConnections = 10000;
+    int maxConnectionsPerAddress = 256;
+    // Deadlines: a request's head from its first byte, its body after the head, a silent kept-alive
+    // connection, and an answer the client is slow to take.
+    int headTimeoutMs = 5000;
+    int bodyTimeoutMs = 10000;
+    int idleTimeoutMs = 60000;
+    int writeTimeoutMs = 10000;
     int64_t ticketLifetimeSeconds = 24 * 3600;
     int64_t devTokenLifetimeSeconds = 24 * 3600;
     std::vector<std::string> currencies = {"GC"};
@@ -81,7 +93,8 @@ public:
 
     int port() const;
     std::string baseUrl() const;  // http://host:port
-    void stop();                  // stops serving; waits for requests under way
+    // Stops serving: idle connections close at once, requests under way are answered for up to `drainMs`.
+    void stop(int drainMs = 2000);
     // Clears expired tickets and tokens now, as the timer does every ServerConfig::sweepSeconds.
     void sweepNow();
     ~Server();

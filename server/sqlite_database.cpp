@@ -1,8 +1,11 @@
-// SQLite storage: one connection in WAL mode, one transaction at a time (BEGIN IMMEDIATE takes the write lock
-// at once, so processes sharing the file queue instead of failing half-way).
+// SQLite storage in WAL mode: one writer connection, one write transaction at a time (BEGIN IMMEDIATE takes
+// the write lock at once, so processes sharing the file queue instead of failing half-way), and a few reader
+// connections whose transactions run beside the writer's and each other's.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -29,21 +32,19 @@ public:
     using DatabaseError::DatabaseError;
 };
 
-class SqliteDatabase final : public Database, private Sql {
+// One SQLite connection and its prepared statements; used by one thread at a time.
+class SqliteConnection final : public Sql {
 public:
-    explicit SqliteDatabase(sqlite3* db) : db_(db) {}
-    ~SqliteDatabase() override {
+    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    ~SqliteConnection() override {
         for (auto& [text, statement] : statements_) sqlite3_finalize(statement);
         sqlite3_close(db_);
     }
 
-    Dialect dialect() const override { return Dialect::sqlite; }
-
-    void transaction(const std::function<void(Sql&)>& work) override {
-        std::lock_guard lock(mutex_);
+    void transaction(const std::function<void(Sql&)>& work, const char* begin) {
         for (int attempt = 0;; ++attempt) {
             try {
-                run("BEGIN IMMEDIATE");
+                run(begin);
                 try {
                     work(*this);
                     run("COMMIT");
@@ -149,13 +150,10 @@ private:
     }
 
     sqlite3* db_;
-    std::mutex mutex_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
-}  // namespace
-
-std::unique_ptr<Database> openSqlite(const std::string& path, std::string* error) {
+std::unique_ptr<SqliteConnection> connect(const std::string& path, bool writer, std::string* error) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -165,14 +163,81 @@ std::unique_ptr<Database> openSqlite(const std::string& path, std::string* error
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
-    auto database = std::make_unique<SqliteDatabase>(db);
+    auto connection = std::make_unique<SqliteConnection>(db);
     try {
-        database->run("PRAGMA journal_mode=WAL");
-        database->run("PRAGMA synchronous=NORMAL");
-        database->run("PRAGMA foreign_keys=ON");
+        if (writer) connection->run("PRAGMA journal_mode=WAL");
+        // A commit reaches the file before it is acknowledged (WAL: a killed process loses nothing
+        // committed; only a power cut may lose the last moments).
+        connection->run("PRAGMA synchronous=NORMAL");
+        connection->run("PRAGMA foreign_keys=ON");
+        if (!writer) connection->run("PRAGMA query_only=ON");
     } catch (const DatabaseError& e) {
         if (error) *error = "cannot set up " + path + ": " + e.what();
         return nullptr;
+    }
+    return connection;
+}
+
+class SqliteDatabase final : public Database {
+public:
+    Dialect dialect() const override { return Dialect::sqlite; }
+
+    void transaction(const std::function<void(Sql&)>& work) override {
+        std::lock_guard lock(writerMutex_);
+        ++inUse_;
+        struct Release {
+            std::atomic<int>& count;
+            ~Release() { --count; }
+        } release{inUse_};
+        writer_->transaction(work, "BEGIN IMMEDIATE");
+    }
+
+    void read(const std::function<void(Sql&)>& work) override {
+        size_t index = 0;
+        {
+            std::unique_lock lock(poolMutex_);
+            freed_.wait(lock, [&] { return !free_.empty(); });
+            index = free_.back();
+            free_.pop_back();
+        }
+        ++inUse_;
+        struct Release {
+            SqliteDatabase& db;
+            size_t index;
+            ~Release() {
+                --db.inUse_;
+                {
+                    std::lock_guard lock(db.poolMutex_);
+                    db.free_.push_back(index);
+                }
+                db.freed_.notify_one();
+            }
+        } release{*this, index};
+        readers_[index]->transaction(work, "BEGIN");
+    }
+
+    PoolUse poolUse() const override { return {static_cast<int>(readers_.size()) + 1, inUse_.load()}; }
+
+    std::unique_ptr<SqliteConnection> writer_;
+    std::vector<std::unique_ptr<SqliteConnection>> readers_;
+    std::mutex writerMutex_;
+    std::mutex poolMutex_;
+    std::condition_variable freed_;
+    std::vector<size_t> free_;
+    std::atomic<int> inUse_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<Database> openSqlite(const std::string& path, int readers, std::string* error) {
+    auto database = std::make_unique<SqliteDatabase>();
+    database->writer_ = connect(path, true, error);
+    if (!database->writer_) return nullptr;
+    for (int i = 0; i < std::max(1, readers); ++i) {
+        auto reader = connect(path, false, error);
+        if (!reader) return nullptr;
+        database->readers_.push_back(std::move(reader));
+        database->free_.push_back(static_cast<size_t>(i));
     }
     return database;
 }
