@@ -166,7 +166,7 @@ std::string targetPlayer(const Call& call) {
 nlohmann::json getPlayerProfile(Call& call) {
     std::string target = targetPlayer(call);
     const auto& constraints = call.fields.object("ProfileConstraints");
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         return nlohmann::json{
             {"PlayerProfile", playerProfile(sql, target, constraints, call.config.titleId, call.playerId)}};
     });
@@ -186,7 +186,7 @@ nlohmann::json getPlayerCombinedInfo(Call& call) {
             throw badRequest(ErrorCode::InvalidRequest, "Only the profile of another player can be read");
         }
     }
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         if (!playerExists(sql, target)) throw badRequest(ErrorCode::AccountNotFound, "User not found");
         return nlohmann::json{{"PlayFabId", target},
                               {"InfoResultPayload", combinedInfo(sql, call, target, params, false)}};
@@ -194,7 +194,7 @@ nlohmann::json getPlayerCombinedInfo(Call& call) {
 }
 
 nlohmann::json getAccountInfo(Call& call) {
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         return nlohmann::json{{"AccountInfo", accountInfo(sql, call.playerId)}};
     });
 }

@@ -1,13 +1,14 @@
 #include "server/default_avatars.h"
 
-#include "server/http_transport.h"
-
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <vector>
+
+#include "server/http_transport.h"
 
 #include "server/png_writer.h"
 
@@ -95,11 +96,14 @@ std::string defaultAvatarPng(int number, int size) {
 }
 
 void installStorageRoutes(http::Router& http, const std::string& bucket) {
-    // The pictures are made once, on first use, and served from memory afterwards.
-    auto pictures = std::make_shared<std::vector<std::string>>();
-    auto made = std::make_shared<std::once_flag>();
+    // Each picture is made once, when first asked for, and served from memory afterwards.
+    struct Pictures {
+        std::array<std::once_flag, kDefaultAvatarCount> made;
+        std::array<std::string, kDefaultAvatarCount> png;
+    };
+    auto pictures = std::make_shared<Pictures>();
     http.Get(R"(/v0/b/([A-Za-z0-9._-]{1,222})/o/([A-Za-z0-9._%/-]{1,256}))",
-             [bucket, pictures, made](const http::Request& req, http::Response& res) {
+             [bucket, pictures](const http::Request& req, http::Response& res) {
                  // The library has decoded the path already; an object name sent encoded twice is not found.
                  const std::string object = req.matches[2];
                  int number = 0;
@@ -111,10 +115,9 @@ void installStorageRoutes(http::Router& http, const std::string& bucket) {
                  const char digit = object[15];
                  if (digit < '1' || digit > '0' + kDefaultAvatarCount) return (void)notFound(res);
                  number = digit - '0';
-                 std::call_once(*made, [&] {
-                     for (int n = 1; n <= kDefaultAvatarCount; ++n) pictures->push_back(defaultAvatarPng(n));
-                 });
-                 const std::string& png = (*pictures)[static_cast<size_t>(number - 1)];
+                 const auto index = static_cast<size_t>(number - 1);
+                 std::call_once(pictures->made[index], [&] { pictures->png[index] = defaultAvatarPng(number); });
+                 const std::string& png = pictures->png[index];
                  if (req.has_param("alt") && req.get_param_value("alt") == "media") {
                      res.set_header("Cache-Control", "public, max-age=86400");
                      res.set_content(png, "image/png");

@@ -52,7 +52,7 @@ nlohmann::json getFriendsList(Call& call) {
     bool facebook = wantsFacebookFriends(call);
     const auto& constraints = call.fields.object("ProfileConstraints");
     bool withProfile = call.fields.body().contains("ProfileConstraints");
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         nlohmann::json friends = nlohmann::json::array();
         if (facebook) {
             for (const auto& [playerId, account] : facebookFriends(sql, call)) {
@@ -167,7 +167,7 @@ BoardRequest readBoardRequest(const Call& call) {
 nlohmann::json getLeaderboard(Call& call) {
     auto request = readBoardRequest(call);
     int64_t start = call.fields.integer("StartPosition", 0, INT32_MAX);
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         return boardAnswer(sql, call, window(sql, request.statistic, start, request.count));
     });
 }
@@ -177,7 +177,7 @@ nlohmann::json getLeaderboard(Call& call) {
 nlohmann::json getLeaderboardAroundPlayer(Call& call) {
     auto request = readBoardRequest(call);
     std::string target = call.fields.optString("PlayFabId", {1, 64}).value_or(call.playerId);
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         auto own = entryOf(sql, request.statistic, target);
         if (!own) return boardAnswer(sql, call, window(sql, request.statistic, 0, request.count));
         const int64_t others = request.count - 1;
@@ -201,7 +201,7 @@ nlohmann::json getFriendLeaderboard(Call& call) {
     auto request = readBoardRequest(call);
     int64_t start = call.fields.integer("StartPosition", 0, INT32_MAX);
     bool facebook = wantsFacebookFriends(call) || !call.fields.body().contains("ExternalPlatformFriends");
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         std::vector<BoardEntry> entries;
         if (auto own = entryOf(sql, request.statistic, call.playerId)) entries.push_back(*own);
         if (facebook) {
