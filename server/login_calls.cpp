@@ -27,6 +27,14 @@ nlohmann::json loginResult(Sql& sql, const Call& call, const LoginOutcome& outco
          {{"NeedsAttribution", false}, {"GatherDeviceInfo", false}, {"GatherFocusInfo", false}}},
     };
     if (outcome.previousLogin) result["LastLoginTime"] = isoTime(*outcome.previousLogin);
+    // The entity sign-in the real service makes with every login. No entity call is served here, so the
+    // token opens nothing; the entity id is fixed per player.
+    std::string entityId = sha256Hex("title_player_account:" + outcome.playerId).substr(0, 16);
+    for (char& c : entityId) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    result["EntityToken"] = {
+        {"EntityToken", randomHex(32)},
+        {"TokenExpiration", isoTime(call.now + call.config.ticketLifetimeSeconds * 1000)},
+        {"Entity", {{"Id", entityId}, {"Type", "title_player_account"}, {"TypeString", "title_player_account"}}}};
     if (call.fields.body().contains("InfoRequestParameters")) {
         result["InfoResultPayload"] = combinedInfo(
             sql, call, outcome.playerId, call.fields.object("InfoRequestParameters"), outcome.newlyCreated);
