@@ -18,6 +18,7 @@
 #include "app/options.h"
 #include "app/save_notice.h"
 #include "app/window_memory.h"
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
@@ -25,7 +26,7 @@
 #include "engine/settings_store.h"
 #include "game/level/level_data.h"
 #include "game/online/online_setup.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "game/rules/level_end.h"
 #include "tools/bot/bot.h"
 #include "game/scenes/field_state.h"
@@ -71,6 +72,7 @@ int run(const wb::app::Options& opts) {
     std::unique_ptr<wb::SettingsStore> store = wb::SettingsStore::open(dataFolder);
     if (opts.seed) wb::Random::global().seed(*opts.seed);
 
+    if (!opts.headless) wb::useMixerAudioDevice();
     wb::Engine engine;
     wb::logInfo(wb::str("content from ", engine.resources().contentDir().string()));
     engine.setHeadless(opts.headless);
