@@ -6,6 +6,7 @@
 // sending a byte a second stay open. Afterwards every acknowledged write is looked for in the store.
 //
 //   server_capacity_bench [--runs N] [--seconds S] [--clients N] [--idle N] [--slow N] [--only NAME]
+//   server_capacity_bench --only guessers        (32 parallel password guessers: peak memory, refusals)
 //
 // Configurations: anchor; SQLite, one process; PostgreSQL with one process, and with 2 and 4 processes
 // behind haproxy (when haproxy is installed). Loopback only; every loop is bounded in time and count.
@@ -56,12 +57,20 @@ int runAnchor(int writeFd) {
     // A thread for every client, so that the anchor is never short of workers.
     http.new_task_queue = [] { return new httplib::ThreadPool(1100); };
     http.set_tcp_nodelay(true);
+    // The library listens with a queue of 5; a thousand clients arriving at once would wait for retries.
+    int listening = -1;
+    http.set_socket_options([&](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = sock;
+    });
     const std::string answer =
         R"({"code":200,"status":"OK","data":{"PlayFabId":"0123456789ABCDEF","SessionTicket":"anchor-ticket","NewlyCreated":true}})";
     http.Post(R"(/Client/([A-Za-z0-9_]{1,64}))", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(answer, "application/json");
     });
     int port = http.bind_to_any_port("127.0.0.1");
+    if (listening >= 0) ::listen(listening, 4096);
     std::string line = std::to_string(port) + "\n";
     if (::write(writeFd, line.data(), line.size()) < 0) return 1;
     ::close(writeFd);
@@ -397,6 +406,73 @@ void report(const std::string& name, std::vector<Outcome> runs, double anchor) {
     std::fflush(stdout);
 }
 
+// 32 guessers at once against e-mail sign-ins at the real (interactive) Argon2id cost: one scene where all
+// guess one account from addresses of their own, one where each guesses an account of its own. Reports the
+// server's peak memory and what was refused.
+void guessers(const fs::path& folder) {
+    std::string db = (folder / "guessers.sqlite").string();
+    auto server = wbbench::ServerProcess::start(db, {"--trusted-proxy", "127.0.0.1", "--max-per-address", "1000"});
+    if (server.port <= 0) return;
+    constexpr int count = 32;
+    auto make = [&](int n) {
+        httplib::Client http("127.0.0.1", server.port);
+        http.set_read_timeout(30, 0);
+        httplib::Headers from = {{"X-Forwarded-For", "198.18.1." + std::to_string(n + 1)}};
+        auto login = http.Post("/Client/LoginWithAndroidDeviceID", from,
+                               nlohmann::json{{"TitleId", "WUMB"}, {"AndroidDeviceId", "guessed-" + std::to_string(n)},
+                                              {"CreateAccount", true}}.dump(),
+                               "application/json");
+        if (!login || login->status != 200) return false;
+        std::string ticket = nlohmann::json::parse(login->body)["data"]["SessionTicket"];
+        httplib::Headers auth = {{"X-Authorization", ticket}, {"X-Forwarded-For", "198.18.1." + std::to_string(n + 1)}};
+        auto added = http.Post("/Client/AddUsernamePassword", auth,
+                               nlohmann::json{{"Username", "guessed" + std::to_string(n)},
+                                              {"Email", "guessed" + std::to_string(n) + "@example.com"},
+                                              {"Password", "TheRightOne"}}.dump(),
+                               "application/json");
+        return added && added->status == 200;
+    };
+    for (int n = 0; n < count; ++n) {
+        if (!make(n)) {
+            std::printf("guessers: could not make account %d\n", n);
+            server.stop();
+            return;
+        }
+    }
+    for (bool ownAccounts : {false, true}) {
+        std::atomic<int> wrong{0}, refused{0}, other{0};
+        auto until = Clock::now() + std::chrono::seconds(5);
+        std::vector<std::thread> threads;
+        for (int g = 0; g < count; ++g) {
+            threads.emplace_back([&, g] {
+                httplib::Client http("127.0.0.1", server.port);
+                http.set_read_timeout(30, 0);
+                httplib::Headers from = {{"X-Forwarded-For", "198.51.100." + std::to_string(g + 1)}};
+                std::string email = "guessed" + std::to_string(ownAccounts ? g : 0) + "@example.com";
+                for (int k = 0; k < 2000 && Clock::now() < until; ++k) {
+                    auto reply = http.Post("/Client/LoginWithEmailAddress", from,
+                                           nlohmann::json{{"TitleId", "WUMB"}, {"Email", email},
+                                                          {"Password", "guess-" + std::to_string(k)}}.dump(),
+                                           "application/json");
+                    if (reply && reply->status == 400) ++wrong;
+                    else if (reply && reply->status == 429) ++refused;
+                    else ++other;
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+        std::printf("32 guessers, %-28s %6d checked and wrong, %6d refused (429/1199), %d other; server peak %.0f MB\n",
+                    ownAccounts ? "each on an account of its own:" : "all on one account:", wrong.load(), refused.load(),
+                    other.load(), peakRssMb(server.pid));
+    }
+    // The right password is refused while the account waits, and taken once the wait is over: shown in the
+    // tests with a moved clock; here only that the server still answers.
+    httplib::Client http("127.0.0.1", server.port);
+    auto health = http.Get("/healthz");
+    std::printf("after the guessing the server %s\n", health && health->status == 200 ? "answers" : "does NOT answer");
+    server.stop();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -426,6 +502,13 @@ int main(int argc, char** argv) {
     std::printf("%-26s %9s %6s %8s %8s %8s %8s %6s %8s %6s %6s %6s\n", "configuration", "sessions/s", "ratio", "p50 ms",
                 "p99 ms", "timeouts", "errors", "lost", "peak MB", "idle", "slow", "cut");
     auto wanted = [&](const std::string& name) { return options.only.empty() || name.find(options.only) != std::string::npos; };
+    fs::path folder = fs::temp_directory_path() / ("wb-capacity-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    if (options.only == "guessers") {
+        guessers(folder);
+        fs::remove_all(folder);
+        return 0;
+    }
 
     double anchor = 0;
     {
@@ -447,8 +530,6 @@ int main(int argc, char** argv) {
         anchor = v[v.size() / 2];
     }
 
-    fs::path folder = fs::temp_directory_path() / ("wb-capacity-" + std::to_string(getpid()));
-    fs::create_directories(folder);
     if (wanted("sqlite")) {
         std::vector<Outcome> runs;
         for (int r = 0; r < options.runs; ++r) {

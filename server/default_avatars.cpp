@@ -3,6 +3,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -95,7 +98,38 @@ std::string defaultAvatarPng(int number, int size) {
     return encodePng(size, size, rgba, true);
 }
 
-void installStorageRoutes(http::Router& http, const std::string& bucket) {
+std::string keptDefaultAvatar(int number, const std::string& folder) {
+    if (folder.empty()) return defaultAvatarPng(number);
+    namespace fs = std::filesystem;
+    const fs::path path = fs::path(folder) / ("avatar_" + std::to_string(number) + ".png");
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A PNG of the right size whose header names 128 x 128; anything else is drawn again.
+        static const char signature[] = "\x89PNG\r\n\x1a\n";
+        auto bigEndian = [&](size_t at) {
+            return (static_cast<unsigned char>(kept[at]) << 24) | (static_cast<unsigned char>(kept[at + 1]) << 16) |
+                   (static_cast<unsigned char>(kept[at + 2]) << 8) | static_cast<unsigned char>(kept[at + 3]);
+        };
+        if (kept.size() > 33 && kept.size() < (1u << 20) && kept.compare(0, 8, signature, 8) == 0 &&
+            kept.compare(12, 4, "IHDR") == 0 && bigEndian(16) == kDefaultAvatarPixels &&
+            bigEndian(20) == kDefaultAvatarPixels && kept.compare(kept.size() - 8, 4, "IEND") == 0)
+            return kept;
+    }
+    std::string png = defaultAvatarPng(number);
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    const fs::path part = path.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(png.data(), static_cast<std::streamsize>(png.size()));
+        if (!out) return png;  // served all the same; kept another time
+    }
+    fs::rename(part, path, ignored);
+    return png;
+}
+
+void installStorageRoutes(http::Router& http, const std::string& bucket, const std::string& folder) {
     // Each picture is made once, when first asked for, and served from memory afterwards.
     struct Pictures {
         std::array<std::once_flag, kDefaultAvatarCount> made;
@@ -103,7 +137,7 @@ void installStorageRoutes(http::Router& http, const std::string& bucket) {
     };
     auto pictures = std::make_shared<Pictures>();
     http.Get(R"(/v0/b/([A-Za-z0-9._-]{1,222})/o/([A-Za-z0-9._%/-]{1,256}))",
-             [bucket, pictures](const http::Request& req, http::Response& res) {
+             [bucket, pictures, folder](const http::Request& req, http::Response& res) {
                  // The library has decoded the path already; an object name sent encoded twice is not found.
                  const std::string object = req.matches[2];
                  int number = 0;
@@ -116,7 +150,7 @@ void installStorageRoutes(http::Router& http, const std::string& bucket) {
                  if (digit < '1' || digit > '0' + kDefaultAvatarCount) return (void)notFound(res);
                  number = digit - '0';
                  const auto index = static_cast<size_t>(number - 1);
-                 std::call_once(pictures->made[index], [&] { pictures->png[index] = defaultAvatarPng(number); });
+                 std::call_once(pictures->made[index], [&] { pictures->png[index] = keptDefaultAvatar(number, folder); });
                  const std::string& png = pictures->png[index];
                  if (req.has_param("alt") && req.get_param_value("alt") == "media") {
                      res.set_header("Cache-Control", "public, max-age=86400");

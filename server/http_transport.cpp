@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -530,6 +531,7 @@ struct Transport::Impl {
     }
 
     void run(Loop& loop) {
+        pthread_setname_np(pthread_self(), "wb-loop");
         epoll_event events[256];
         int64_t lastSweep = nowMs();
         for (;;) {
@@ -581,6 +583,7 @@ struct Transport::Impl {
     }
 
     void work() {
+        pthread_setname_np(pthread_self(), "wb-worker");
         for (;;) {
             Job job;
             {

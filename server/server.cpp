@@ -235,7 +235,7 @@ struct Server::Impl {
         identities->installRoutes(router, [this] { return baseUrl(); });
         feed->installRoutes(router);
         telemetry->installRoutes(router);
-        installStorageRoutes(router, config.storageBucket);
+        installStorageRoutes(router, config.storageBucket, config.pictureFolder);
     }
 };
 

@@ -47,6 +47,8 @@ struct ServerConfig {
     std::string publicBaseUrl;
     // The picture storage's bucket, holding the default avatars "avatars/avatar_1.png" to "avatar_9.png".
     std::string storageBucket = "wumbleton-avatars";
+    // Where the default avatars are kept once drawn (empty: drawn again by every process that serves them).
+    std::string pictureFolder;
     // Posts one development account may make to the feed within an hour.
     int feedPostsPerHour = 10;
     // Sign-ins, new accounts and wrong passwords allowed per address and account.

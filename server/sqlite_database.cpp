@@ -1,11 +1,13 @@
 // SQLite storage in WAL mode: one writer connection, one write transaction at a time (BEGIN IMMEDIATE takes
 // the write lock at once, so processes sharing the file queue instead of failing half-way), and a few reader
 // connections whose transactions run beside the writer's and each other's.
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -101,6 +103,8 @@ public:
         run("RELEASE inner_work");
     }
 
+    void rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
     void run(const char* sql) {
         int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) throw BusyError(sqlite3_errmsg(db_));
@@ -165,7 +169,11 @@ std::unique_ptr<SqliteConnection> connect(const std::string& path, bool writer, 
     sqlite3_busy_timeout(db, 5000);
     auto connection = std::make_unique<SqliteConnection>(db);
     try {
-        if (writer) connection->run("PRAGMA journal_mode=WAL");
+        if (writer) {
+            connection->run("PRAGMA journal_mode=WAL");
+            // Checkpoints run on their own thread; the writer makes one only if the WAL grows past 64 MB.
+            connection->run("PRAGMA wal_autocheckpoint=16384");
+        }
         // A commit reaches the file before it is acknowledged (WAL: a killed process loses nothing
         // committed; only a power cut may lose the last moments).
         connection->run("PRAGMA synchronous=NORMAL");
@@ -180,16 +188,61 @@ std::unique_ptr<SqliteConnection> connect(const std::string& path, bool writer, 
 
 class SqliteDatabase final : public Database {
 public:
+    ~SqliteDatabase() override {
+        {
+            std::lock_guard lock(checkpointMutex_);
+            closing_ = true;
+        }
+        checkpointWake_.notify_all();
+        if (checkpointer_.joinable()) checkpointer_.join();
+    }
+
     Dialect dialect() const override { return Dialect::sqlite; }
 
+    // The WAL is copied back into the file by a thread of its own, beside the writer and the readers, so
+    // that a commit never waits for a checkpoint and its flush to disk.
+    void startCheckpoints(std::unique_ptr<SqliteConnection> connection) {
+        checkpointConnection_ = std::move(connection);
+        checkpointer_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "wb-checkpoint");
+            std::unique_lock lock(checkpointMutex_);
+            while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [&] { return closing_; })) {
+                lock.unlock();
+                try {
+                    checkpointConnection_->run("PRAGMA wal_checkpoint(PASSIVE)");
+                } catch (const DatabaseError&) {
+                    // Busy now; the next round tries again.
+                }
+                lock.lock();
+            }
+        });
+    }
+
+    // Writes are committed in groups: a request's transaction waits in a queue; whoever holds the writer
+    // runs every waiting one in one SQLite transaction, each inside a savepoint of its own (so one that
+    // fails is undone alone), and commits them together. Each caller returns only after the commit that
+    // holds its work, so nothing is acknowledged before it is in the file.
     void transaction(const std::function<void(Sql&)>& work) override {
-        std::lock_guard lock(writerMutex_);
-        ++inUse_;
-        struct Release {
-            std::atomic<int>& count;
-            ~Release() { --count; }
-        } release{inUse_};
-        writer_->transaction(work, "BEGIN IMMEDIATE");
+        WriteJob job{&work};
+        {
+            std::lock_guard lock(queueMutex_);
+            queue_.push_back(&job);
+        }
+        std::unique_lock writer(writerMutex_);
+        while (!job.done) {
+            std::vector<WriteJob*> batch;
+            {
+                std::lock_guard lock(queueMutex_);
+                size_t take = std::min<size_t>(queue_.size(), kMostInAGroup);
+                batch.assign(queue_.begin(), queue_.begin() + static_cast<long>(take));
+                queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(take));
+            }
+            inUse_ += 1;
+            commitGroup(batch);
+            inUse_ -= 1;
+        }
+        writer.unlock();
+        if (job.error) std::rethrow_exception(job.error);
     }
 
     void read(const std::function<void(Sql&)>& work) override {
@@ -216,11 +269,72 @@ public:
         readers_[index]->transaction(work, "BEGIN");
     }
 
+    struct WriteJob {
+        const std::function<void(Sql&)>* work;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    static constexpr size_t kMostInAGroup = 64;
+
+    void commitGroup(const std::vector<WriteJob*>& batch) {
+        SqliteConnection& sql = *writer_;
+        for (int attempt = 0;; ++attempt) {
+            try {
+                sql.run("BEGIN IMMEDIATE");
+                try {
+                    for (WriteJob* job : batch) {
+                        job->error = nullptr;
+                        sql.run("SAVEPOINT group_item");
+                        try {
+                            (*job->work)(sql);
+                            sql.run("RELEASE group_item");
+                        } catch (const BusyError&) {
+                            throw;
+                        } catch (...) {
+                            job->error = std::current_exception();
+                            sql.run("ROLLBACK TO group_item");
+                            sql.run("RELEASE group_item");
+                        }
+                    }
+                    sql.run("COMMIT");
+                } catch (...) {
+                    sql.rollback();
+                    throw;
+                }
+                for (WriteJob* job : batch) job->done = true;
+                return;
+            } catch (const BusyError&) {
+                if (attempt < 50) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5 + attempt));
+                    continue;
+                }
+                for (WriteJob* job : batch) {
+                    job->error = std::make_exception_ptr(DatabaseError("the database stayed locked by another process"));
+                    job->done = true;
+                }
+                return;
+            } catch (...) {
+                for (WriteJob* job : batch) {
+                    job->error = std::current_exception();
+                    job->done = true;
+                }
+                return;
+            }
+        }
+    }
+
     PoolUse poolUse() const override { return {static_cast<int>(readers_.size()) + 1, inUse_.load()}; }
 
     std::unique_ptr<SqliteConnection> writer_;
     std::vector<std::unique_ptr<SqliteConnection>> readers_;
+    std::unique_ptr<SqliteConnection> checkpointConnection_;
+    std::thread checkpointer_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool closing_ = false;
     std::mutex writerMutex_;
+    std::mutex queueMutex_;
+    std::vector<WriteJob*> queue_;
     std::mutex poolMutex_;
     std::condition_variable freed_;
     std::vector<size_t> free_;
@@ -239,6 +353,10 @@ std::unique_ptr<Database> openSqlite(const std::string& path, int readers, std::
         database->readers_.push_back(std::move(reader));
         database->free_.push_back(static_cast<size_t>(i));
     }
+    auto checkpoints = connect(path, false, error);
+    if (!checkpoints) return nullptr;
+    checkpoints->run("PRAGMA query_only=OFF");
+    database->startCheckpoints(std::move(checkpoints));
     return database;
 }
 
