@@ -124,11 +124,12 @@ Child startHaproxy(const std::vector<int>& ports, const fs::path& folder) {
     ::close(probe);
     fs::path config = folder / "haproxy.cfg";
     std::ofstream out(config);
-    out << "global\n  maxconn 20000\n  nbthread 4\n"
+    // Each of haproxy's connections takes two descriptors: keep it under the file limit.
+    out << "global\n  maxconn 9000\n  nbthread 4\n"
            "defaults\n  mode http\n  timeout connect 5s\n  timeout client 60s\n  timeout server 30s\n"
            "  timeout http-request 5s\n  timeout http-keep-alive 60s\n  option forwardfor\n  option http-keep-alive\n"
            "frontend players\n  bind 127.0.0.1:"
-        << child.port << "\n  maxconn 20000\n  default_backend servers\n"
+        << child.port << "\n  maxconn 9000\n  default_backend servers\n"
         << "backend servers\n  balance roundrobin\n  http-reuse always\n  option httpchk GET /healthz\n";
     for (size_t i = 0; i < ports.size(); ++i)
         out << "  server s" << i << " 127.0.0.1:" << ports[i] << " check inter 2s maxconn 2000\n";
@@ -256,6 +257,9 @@ void client(int id, int port, Clock::time_point until, int maxSessions, const st
     for (int k = 0; k < maxSessions && Clock::now() < until; ++k) {
         httplib::Client http("127.0.0.1", port);
         http.set_keep_alive(true);
+        // A request's head and body go out as two writes: without this the body waits for the server's
+        // delayed acknowledgement of the head (40 ms on Linux), for the anchor and the server alike.
+        http.set_tcp_nodelay(true);
         http.set_connection_timeout(5, 0);
         http.set_read_timeout(5, 0);
         http.set_write_timeout(5, 0);

@@ -92,7 +92,7 @@ public:
     }
 
     void savepoint(const std::function<void()>& work) override {
-        run("SAVEPOINT inner_work");
+        execute("SAVEPOINT inner_work", {});
         try {
             work();
         } catch (const UniqueViolation&) {
@@ -100,7 +100,7 @@ public:
             run("RELEASE inner_work");
             throw;
         }
-        run("RELEASE inner_work");
+        execute("RELEASE inner_work", {});
     }
 
     void rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
@@ -284,10 +284,10 @@ public:
                 try {
                     for (WriteJob* job : batch) {
                         job->error = nullptr;
-                        sql.run("SAVEPOINT group_item");
+                        sql.execute("SAVEPOINT group_item", {});
                         try {
                             (*job->work)(sql);
-                            sql.run("RELEASE group_item");
+                            sql.execute("RELEASE group_item", {});
                         } catch (const BusyError&) {
                             throw;
                         } catch (...) {

@@ -97,7 +97,7 @@ LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::st
         std::string id = newPlayerId();
         try {
             sql.savepoint([&] {
-                sql.execute("INSERT INTO players (id, created) VALUES ($1, $2)", {id, now});
+                sql.execute("INSERT INTO players (id, created, last_login) VALUES ($1, $2, $2)", {id, now});
                 sql.execute("INSERT INTO identities (kind, user_id, player_id) VALUES ($1, $2, $3)",
                             {kind, userId, id});
             });
@@ -109,6 +109,7 @@ LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::st
         }
     }
     outcome.playerId = *owner;
+    if (outcome.newlyCreated) return outcome;  // made with this sign-in as its last
     auto rows = sql.query("SELECT last_login FROM players WHERE id = $1", {outcome.playerId});
     if (!rows.empty() && !rows[0].isNull(0)) outcome.previousLogin = rows[0].integer(0);
     sql.execute("UPDATE players SET last_login = $2 WHERE id = $1", {outcome.playerId, now});
