@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "server/api_error.h"
 #include "server/client_api.h"
@@ -17,6 +18,7 @@
 #include "server/dev_identity.h"
 #include "server/http_transport.h"
 #include "server/metrics.h"
+#include "server/passwords.h"
 #include "server/store.h"
 #include "server/telemetry.h"
 
@@ -34,6 +36,30 @@ struct Server::Impl {
     http::Router router;
     std::unique_ptr<http::Transport> transport;
     std::string processTag;  // part of every request id: which process answered
+    // Tickets seen lately, by digest: a ticket never changes until it expires, so a kept one is good until
+    // its expiry without asking the store again (most requests carry one). Emptied when it grows too big.
+    std::mutex ticketMutex;
+    std::unordered_map<std::string, std::pair<std::string, int64_t>> knownTickets;
+    static constexpr size_t kMostKnownTickets = 50000;
+
+    std::optional<std::string> ownerOfTicket(const std::string& ticket, int64_t now) {
+        const std::string digest = sha256Hex(ticket);
+        {
+            std::lock_guard lock(ticketMutex);
+            auto it = knownTickets.find(digest);
+            if (it != knownTickets.end()) {
+                if (it->second.second > now) return it->second.first;
+                knownTickets.erase(it);
+            }
+        }
+        std::optional<std::pair<std::string, int64_t>> found;
+        db->read([&](Sql& sql) { found = ticketByDigest(sql, digest, now); });
+        if (!found) return std::nullopt;
+        std::lock_guard lock(ticketMutex);
+        if (knownTickets.size() >= kMostKnownTickets) knownTickets.clear();
+        knownTickets.emplace(digest, *found);
+        return found->first;
+    }
     // The sweeper clears expired tickets and tokens and stale limit counts every config.sweepSeconds.
     std::thread sweeper;
     std::mutex sweepMutex;
@@ -126,7 +152,7 @@ struct Server::Impl {
                 }
                 std::string ticket = req.get_header_value("X-Authorization");
                 std::optional<std::string> owner;
-                if (ticket.size() <= 256) db->read([&](Sql& sql) { owner = playerOfTicket(sql, ticket, now); });
+                if (ticket.size() <= 256) owner = ownerOfTicket(ticket, now);
                 if (!owner)
                     throw ApiError(401, ErrorCode::InvalidSessionTicket,
                                    "The session ticket is invalid or expired");

@@ -127,11 +127,16 @@ int64_t removeExpiredTickets(Sql& sql, int64_t now) {
     return sql.execute("DELETE FROM tickets WHERE expires <= $1", {now});
 }
 
-std::optional<std::string> playerOfTicket(Sql& sql, const std::string& ticket, int64_t now) {
-    auto rows = sql.query("SELECT player_id FROM tickets WHERE digest = $1 AND expires > $2",
-                          {sha256Hex(ticket), now});
+std::optional<std::pair<std::string, int64_t>> ticketByDigest(Sql& sql, const std::string& digest, int64_t now) {
+    auto rows = sql.query("SELECT player_id, expires FROM tickets WHERE digest = $1 AND expires > $2", {digest, now});
     if (rows.empty()) return std::nullopt;
-    return rows[0].text(0);
+    return std::make_pair(rows[0].text(0), rows[0].integer(1));
+}
+
+std::optional<std::string> playerOfTicket(Sql& sql, const std::string& ticket, int64_t now) {
+    auto found = ticketByDigest(sql, sha256Hex(ticket), now);
+    if (!found) return std::nullopt;
+    return found->first;
 }
 
 bool playerExists(Sql& sql, const std::string& playerId) {

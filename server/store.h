@@ -42,6 +42,8 @@ int64_t removeExpiredTickets(Sql& sql, int64_t now);
 std::string issueTicket(Sql& sql, const std::string& playerId, int64_t now, int64_t lifetimeSeconds);
 // The player a ticket belongs to, when it is known and not expired.
 std::optional<std::string> playerOfTicket(Sql& sql, const std::string& ticket, int64_t now);
+// The same by the ticket's digest, with the ticket's expiry (milliseconds).
+std::optional<std::pair<std::string, int64_t>> ticketByDigest(Sql& sql, const std::string& digest, int64_t now);
 
 bool playerExists(Sql& sql, const std::string& playerId);
 // Whether the profile constraints ask for `flag` ("ShowAvatarUrl" ...).
