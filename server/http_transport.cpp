@@ -703,6 +703,8 @@ void Transport::stop(int drainMs) {
     auto& impl = *impl_;
     if (!impl.stopping.exchange(true)) {
         impl.drainUntil = nowMs() + std::max(0, drainMs);
+        // New connections are refused from now on (a balancer's health check sees it at once).
+        if (impl.listenFd >= 0) ::shutdown(impl.listenFd, SHUT_RDWR);
     } else {
         impl.drainUntil = std::min<int64_t>(impl.drainUntil.load(), nowMs() + std::max(0, drainMs));
     }

@@ -241,6 +241,42 @@ TEST_P(TransportTest, OperationsEndpointsAnswer) {
     EXPECT_TRUE(line["request"].is_string());
 }
 
+TEST_P(TransportTest, StoppingAnswersWhatIsUnderWayAndTakesNothingNew) {
+    // A sign-in whose password check takes a while at the real cost is under way when the server stops.
+    server_.reset();
+    config_.passwordCost = wbserver::PasswordCost::interactive;
+    server_ = startAnother();
+    ASSERT_TRUE(server_);
+    auto player = device("draining");
+    ASSERT_EQ(post("AddUsernamePassword", {{"Username", "drainer"}, {"Email", "drain@here.com"}, {"Password", "DrainSecret"}},
+                   player.ticket)
+                  .status,
+              200);
+    Socket idle(server_->port());
+    ASSERT_TRUE(idle.send(healthRequest()));
+    ASSERT_EQ(Socket::statusOf(idle.receive(5000, nullptr, 1)), 200);
+
+    Reply signedIn;
+    std::thread signIn([&] {
+        signedIn = post("LoginWithEmailAddress", {{"TitleId", "WUMB"}, {"Email", "drain@here.com"}, {"Password", "DrainSecret"}});
+    });
+    // Wait (a bounded while) until the metrics show it with a worker, beside the metrics request itself.
+    bool underWay = false;
+    for (int i = 0; i < 2000 && !underWay; ++i) {
+        httplib::Client client("127.0.0.1", server_->port());
+        auto metrics = client.Get("/metrics");
+        underWay = metrics && metrics->body.find("wumbleton_requests_in_progress 2\n") != std::string::npos;
+    }
+    server_->stop(10000);
+    signIn.join();
+    EXPECT_TRUE(underWay) << "the sign-in was over before the stop";
+    EXPECT_EQ(signedIn.status, 200) << signedIn.body.dump();
+    bool closed = false;
+    idle.receive(2000, &closed);
+    EXPECT_TRUE(closed) << "an idle connection is closed at once";
+    EXPECT_FALSE(Socket(server_->port()).connected()) << "nothing new is taken";
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, TransportTest, ::testing::Values("sqlite"));
 
 }  // namespace
