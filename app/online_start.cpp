@@ -40,6 +40,12 @@ std::unique_ptr<OnlineRun> startOnline(const Options& opts, Engine& engine, Sett
         sc.host = "127.0.0.1";
         sc.port = 0;
         sc.database = (dataFolder / "cloud.db").string();
+        // One player: a few threads and store connections are plenty. The default avatars are drawn once
+        // into the data folder and read from there on later starts.
+        sc.threads = 4;
+        sc.eventLoops = 1;
+        sc.databaseConnections = 2;
+        sc.pictureFolder = (dataFolder / "server-pictures").string();
         std::string error;
         run->embedded = wbserver::Server::start(sc, &error);
         if (run->embedded) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace wbbench {
 
@@ -20,8 +21,14 @@ struct ServerProcess {
     pid_t pid = -1;
     int port = 0;
 
-    static ServerProcess start(const std::string& database) {
+    // `extra` goes on the command line after the address and the database.
+    static ServerProcess start(const std::string& database, const std::vector<std::string>& extra = {"--threads", "16"}) {
         ServerProcess process;
+        std::vector<std::string> args = {WB_SERVER_EXE, "--listen", "127.0.0.1:0", "--db", database, "--quiet"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
         int out[2];
         if (pipe(out) != 0) return process;
         pid_t pid = fork();
@@ -29,8 +36,7 @@ struct ServerProcess {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            execl(WB_SERVER_EXE, WB_SERVER_EXE, "--listen", "127.0.0.1:0", "--db", database.c_str(),
-                  "--threads", "16", "--quiet", static_cast<char*>(nullptr));
+            execv(WB_SERVER_EXE, argv.data());
             _exit(127);
         }
         close(out[1]);

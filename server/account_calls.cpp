@@ -45,7 +45,12 @@ nlohmann::json addUsernamePassword(Call& call) {
     });
     if (hasUsername)
         throw badRequest(ErrorCode::AccountAlreadyLinked, "This account already has a user name");
-    std::string hash = hashPassword(password, call.config.passwordCost);  // slow: outside the transaction
+    std::string hash;
+    try {
+        hash = hashPassword(password, call.config.passwordCost);  // slow: outside the transaction
+    } catch (const PasswordChecksBusy&) {
+        throw ApiError(429, ErrorCode::APIClientRequestRateLimitExceeded, "Too many password changes at once; try again later");
+    }
     if (hash.empty()) throw ApiError(500, ErrorCode::UnknownError, "Cannot hash the password");
     call.inTransaction([&](Sql& sql) {
         if (!sql.query("SELECT 1 FROM players WHERE email = $1 AND id <> $2", {email, call.playerId})
@@ -161,9 +166,9 @@ std::string targetPlayer(const Call& call) {
 nlohmann::json getPlayerProfile(Call& call) {
     std::string target = targetPlayer(call);
     const auto& constraints = call.fields.object("ProfileConstraints");
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         return nlohmann::json{
-            {"PlayerProfile", playerProfile(sql, target, constraints, call.config.titleId)}};
+            {"PlayerProfile", playerProfile(sql, target, constraints, call.config.titleId, call.playerId)}};
     });
 }
 
@@ -181,7 +186,7 @@ nlohmann::json getPlayerCombinedInfo(Call& call) {
             throw badRequest(ErrorCode::InvalidRequest, "Only the profile of another player can be read");
         }
     }
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         if (!playerExists(sql, target)) throw badRequest(ErrorCode::AccountNotFound, "User not found");
         return nlohmann::json{{"PlayFabId", target},
                               {"InfoResultPayload", combinedInfo(sql, call, target, params, false)}};
@@ -189,7 +194,7 @@ nlohmann::json getPlayerCombinedInfo(Call& call) {
 }
 
 nlohmann::json getAccountInfo(Call& call) {
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         return nlohmann::json{{"AccountInfo", accountInfo(sql, call.playerId)}};
     });
 }

@@ -33,7 +33,8 @@ nlohmann::json combinedInfo(Sql& sql, const Call& call, const std::string& playe
     // A brand-new player gets no profile, as the real service does.
     if (request.flag("GetPlayerProfile") && !newlyCreated) {
         payload["PlayerProfile"] =
-            playerProfile(sql, playerId, request.object("ProfileConstraints"), call.config.titleId);
+            playerProfile(sql, playerId, request.object("ProfileConstraints"), call.config.titleId,
+                          call.playerId.empty() ? playerId : call.playerId);
     }
     return payload;
 }

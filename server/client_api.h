@@ -13,6 +13,7 @@
 namespace wbserver {
 
 class DevIdentity;
+class GuessingLimits;
 
 struct Call {
     Database& db;
@@ -21,16 +22,32 @@ struct Call {
     const RequestFields& fields;
     std::string playerId;  // the ticket's player; empty for sign-in calls
     int64_t now = 0;       // milliseconds, from the server's clock
+    GuessingLimits& limits;
+    std::string address;  // the client's address (behind a trusted proxy: the one it forwarded)
 
     // One transaction around `work`.
     template <typename Work>
     auto inTransaction(Work&& work) {
+        return run(std::forward<Work>(work), false);
+    }
+    // One transaction around `work`, which only reads: it runs beside other readers and the writer.
+    template <typename Work>
+    auto reading(Work&& work) {
+        return run(std::forward<Work>(work), true);
+    }
+
+private:
+    template <typename Work>
+    auto run(Work&& work, bool readOnly) {
         using Result = decltype(work(std::declval<Sql&>()));
+        auto transaction = [&](const std::function<void(Sql&)>& body) {
+            readOnly ? db.read(body) : db.transaction(body);
+        };
         if constexpr (std::is_void_v<Result>) {
-            db.transaction([&](Sql& sql) { work(sql); });
+            transaction([&](Sql& sql) { work(sql); });
         } else {
             Result result{};
-            db.transaction([&](Sql& sql) { result = work(sql); });
+            transaction([&](Sql& sql) { result = work(sql); });
             return result;
         }
     }

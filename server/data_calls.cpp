@@ -63,7 +63,7 @@ nlohmann::json getStatistics(Call& call) {
             names->push_back(RequestFields(item).string("StatisticName", {1, 64}));
         }
     }
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         return nlohmann::json{{"Statistics", statisticsOf(sql, call.playerId, names)}};
     });
 }
@@ -135,7 +135,7 @@ nlohmann::json getUserData(Call& call) {
     auto keys = call.fields.optStrings("Keys", maxDataKeysPerCall, dataKeyLength);
     std::string target = call.fields.optString("PlayFabId", {1, 64}).value_or(call.playerId);
     auto ifChangedFrom = call.fields.optInt("IfChangedFromDataVersion", 0, UINT32_MAX);
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         if (!playerExists(sql, target)) throw badRequest(ErrorCode::AccountNotFound, "User not found");
         int64_t version = dataVersionOf(sql, target);
         nlohmann::json data = nlohmann::json::object();
@@ -176,7 +176,7 @@ nlohmann::json changeCurrency(Call& call, int sign) {
 }
 
 nlohmann::json getInventory(Call& call) {
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         return nlohmann::json{{"Inventory", nlohmann::json::array()},
                               {"VirtualCurrency", currenciesOf(sql, call.playerId, call.config.currencies)},
                               {"VirtualCurrencyRechargeTimes", nlohmann::json::object()}};

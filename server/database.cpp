@@ -31,7 +31,7 @@ std::unique_ptr<Database> openDatabase(const std::string& address, std::string* 
     if (address.starts_with("postgresql://") || address.starts_with("postgres://")) {
         return openPostgres(address, 8, error);
     }
-    return openSqlite(address, error);
+    return openSqlite(address, 2, error);
 }
 
 }  // namespace wbserver

@@ -58,12 +58,21 @@ public:
     // A transaction that lost a race with another writer (serialisation failure, deadlock, busy file) is run
     // again from the start, so `work` must only touch the database and its own locals.
     virtual void transaction(const std::function<void(Sql&)>& work) = 0;
+    // A transaction that only reads: it may run beside others on a reader connection.
+    virtual void read(const std::function<void(Sql&)>& work) { transaction(work); }
+
+    struct PoolUse {
+        int size = 0;
+        int inUse = 0;
+    };
+    virtual PoolUse poolUse() const { return {}; }
 };
 
 // "postgresql://..." or "postgres://..." opens PostgreSQL; anything else is an SQLite file path.
 std::unique_ptr<Database> openDatabase(const std::string& address, std::string* error);
 
-std::unique_ptr<Database> openSqlite(const std::string& path, std::string* error);
+// SQLite with one writer connection and `readers` reader connections (WAL lets them read beside it).
+std::unique_ptr<Database> openSqlite(const std::string& path, int readers, std::string* error);
 std::unique_ptr<Database> openPostgres(const std::string& url, int connections, std::string* error);
 
 }  // namespace wbserver

@@ -1,13 +1,17 @@
 #include "server/default_avatars.h"
 
-#include <httplib.h>
-
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <vector>
+
+#include "server/http_transport.h"
 
 #include "server/png_writer.h"
 
@@ -52,7 +56,7 @@ bool faceAt(const Palette& p, double x, double y, uint32_t& colour) {
     return true;
 }
 
-std::string notFound(httplib::Response& res) {
+std::string notFound(http::Response& res) {
     res.status = 404;
     res.set_content(nlohmann::json{{"error", {{"code", 404}, {"message", "Not Found."}}}}.dump(),
                     "application/json");
@@ -94,12 +98,46 @@ std::string defaultAvatarPng(int number, int size) {
     return encodePng(size, size, rgba, true);
 }
 
-void installStorageRoutes(httplib::Server& http, const std::string& bucket) {
-    // The pictures are made once, on first use, and served from memory afterwards.
-    auto pictures = std::make_shared<std::vector<std::string>>();
-    auto made = std::make_shared<std::once_flag>();
+std::string keptDefaultAvatar(int number, const std::string& folder) {
+    if (folder.empty()) return defaultAvatarPng(number);
+    namespace fs = std::filesystem;
+    const fs::path path = fs::path(folder) / ("avatar_" + std::to_string(number) + ".png");
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A PNG of the right size whose header names 128 x 128; anything else is drawn again.
+        static const char signature[] = "\x89PNG\r\n\x1a\n";
+        auto bigEndian = [&](size_t at) {
+            return (static_cast<unsigned char>(kept[at]) << 24) | (static_cast<unsigned char>(kept[at + 1]) << 16) |
+                   (static_cast<unsigned char>(kept[at + 2]) << 8) | static_cast<unsigned char>(kept[at + 3]);
+        };
+        if (kept.size() > 33 && kept.size() < (1u << 20) && kept.compare(0, 8, signature, 8) == 0 &&
+            kept.compare(12, 4, "IHDR") == 0 && bigEndian(16) == kDefaultAvatarPixels &&
+            bigEndian(20) == kDefaultAvatarPixels && kept.compare(kept.size() - 8, 4, "IEND") == 0)
+            return kept;
+    }
+    std::string png = defaultAvatarPng(number);
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    const fs::path part = path.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(png.data(), static_cast<std::streamsize>(png.size()));
+        if (!out) return png;  // served all the same; kept another time
+    }
+    fs::rename(part, path, ignored);
+    return png;
+}
+
+void installStorageRoutes(http::Router& http, const std::string& bucket, const std::string& folder) {
+    // Each picture is made once, when first asked for, and served from memory afterwards.
+    struct Pictures {
+        std::array<std::once_flag, kDefaultAvatarCount> made;
+        std::array<std::string, kDefaultAvatarCount> png;
+    };
+    auto pictures = std::make_shared<Pictures>();
     http.Get(R"(/v0/b/([A-Za-z0-9._-]{1,222})/o/([A-Za-z0-9._%/-]{1,256}))",
-             [bucket, pictures, made](const httplib::Request& req, httplib::Response& res) {
+             [bucket, pictures, folder](const http::Request& req, http::Response& res) {
                  // The library has decoded the path already; an object name sent encoded twice is not found.
                  const std::string object = req.matches[2];
                  int number = 0;
@@ -111,10 +149,9 @@ void installStorageRoutes(httplib::Server& http, const std::string& bucket) {
                  const char digit = object[15];
                  if (digit < '1' || digit > '0' + kDefaultAvatarCount) return (void)notFound(res);
                  number = digit - '0';
-                 std::call_once(*made, [&] {
-                     for (int n = 1; n <= kDefaultAvatarCount; ++n) pictures->push_back(defaultAvatarPng(n));
-                 });
-                 const std::string& png = (*pictures)[static_cast<size_t>(number - 1)];
+                 const auto index = static_cast<size_t>(number - 1);
+                 std::call_once(pictures->made[index], [&] { pictures->png[index] = keptDefaultAvatar(number, folder); });
+                 const std::string& png = pictures->png[index];
                  if (req.has_param("alt") && req.get_param_value("alt") == "media") {
                      res.set_header("Cache-Control", "public, max-age=86400");
                      res.set_content(png, "image/png");

@@ -12,9 +12,11 @@
 
 #include <string>
 
-namespace httplib {
-class Server;
-}
+namespace wbserver::http {
+class Router;
+struct Request;
+struct Response;
+}  // namespace wbserver::http
 
 namespace wbserver {
 
@@ -24,6 +26,11 @@ inline constexpr int kDefaultAvatarPixels = 128;
 // Default avatar `number` (1 to 9) as a size x size RGBA PNG; empty for another number.
 std::string defaultAvatarPng(int number, int size = kDefaultAvatarPixels);
 
-void installStorageRoutes(httplib::Server& http, const std::string& bucket);
+// `folder`, when given, keeps each picture once drawn ("avatar_<n>.png"), so that a later start reads it
+// instead of drawing it again; a missing or damaged file is drawn anew.
+void installStorageRoutes(http::Router& http, const std::string& bucket, const std::string& folder = {});
+
+// Picture `number` from `folder` when a good copy is there, else drawn (and kept there when it can be).
+std::string keptDefaultAvatar(int number, const std::string& folder);
 
 }  // namespace wbserver

@@ -1,6 +1,6 @@
 #include "server/dev_feed.h"
 
-#include <httplib.h>
+#include "server/http_transport.h"
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -19,7 +19,7 @@ struct FieldProblem {
 // The post's fields, read from a JSON object or from the form and query parameters.
 class PostFields {
 public:
-    explicit PostFields(const httplib::Request& req) : req_(req) {
+    explicit PostFields(const http::Request& req) : req_(req) {
         const std::string type = req.get_header_value("Content-Type");
         if (type.starts_with("application/json")) {
             json_ = nlohmann::json::parse(req.body, nullptr, false);
@@ -83,15 +83,15 @@ public:
     }
 
 private:
-    const httplib::Request& req_;
+    const http::Request& req_;
     nlohmann::json json_;
 };
 
 }  // namespace
 
-void DevFeed::installRoutes(httplib::Server& http) {
+void DevFeed::installRoutes(http::Router& http) {
     const std::string version = R"(/graph(?:/v\d{1,2}\.\d{1,2})?)";
-    http.Post(version + "/me/feed", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Post(version + "/me/feed", [this](const http::Request& req, http::Response& res) {
         // The token first: nothing about the post is said to a caller who is not signed in.
         std::optional<DevAccountRecord> account;
         db_.transaction(

@@ -16,9 +16,11 @@
 #include "server/database.h"
 #include "server/server.h"
 
-namespace httplib {
-class Server;
-}
+namespace wbserver::http {
+class Router;
+struct Request;
+struct Response;
+}  // namespace wbserver::http
 
 namespace wbserver {
 
@@ -29,7 +31,7 @@ public:
     DevFeed(Database& db, const ServerConfig& config, DevIdentity& identities)
         : db_(db), config_(config), identities_(identities) {}
 
-    void installRoutes(httplib::Server& http);
+    void installRoutes(http::Router& http);
 
     // Limits of one post (characters of UTF-8 text).
     static constexpr size_t kMaxMessage = 2000;

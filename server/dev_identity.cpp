@@ -1,6 +1,6 @@
 #include "server/dev_identity.h"
 
-#include <httplib.h>
+#include "server/http_transport.h"
 #include <sodium.h>
 
 #include <chrono>
@@ -124,7 +124,13 @@ bool DevIdentity::issueToken(const std::string& provider, const std::string& nam
             {name});
         if (!rows.empty()) found = rows[0];
     });
-    if (!found || !verifyPassword(found->text(4), password)) return fail("wrong name or password");
+    bool right = false;
+    try {
+        right = found && verifyPassword(found->text(4), password);
+    } catch (const PasswordChecksBusy&) {
+        return fail("too many sign-ins at once; try again later");
+    }
+    if (!right) return fail("wrong name or password");
     std::string secret = randomHex(32);
     int64_t expires = now() + config_.devTokenLifetimeSeconds * 1000;
     db_.transaction([&](Sql& sql) {
@@ -165,7 +171,7 @@ std::vector<DevAccountRecord> DevIdentity::friendsOf(Sql& sql, const std::string
     return out;
 }
 
-void graphError(httplib::Response& res, int code, const std::string& message) {
+void graphError(http::Response& res, int code, const std::string& message) {
     nlohmann::json body = {{"error",
                             {{"message", message},
                              {"type", code == 190 || code == 17 ? "OAuthException" : "GraphMethodException"},
@@ -175,7 +181,7 @@ void graphError(httplib::Response& res, int code, const std::string& message) {
     res.set_content(body.dump(), "application/json");
 }
 
-std::string graphToken(const httplib::Request& req) {
+std::string graphToken(const http::Request& req) {
     auto header = req.get_header_value("Authorization");
     if (header.starts_with("Bearer ")) return header.substr(7);
     return req.has_param("access_token") ? req.get_param_value("access_token") : std::string();
@@ -183,7 +189,7 @@ std::string graphToken(const httplib::Request& req) {
 
 namespace {
 
-std::vector<std::string> fieldsOf(const httplib::Request& req, const char* fallback) {
+std::vector<std::string> fieldsOf(const http::Request& req, const char* fallback) {
     std::string list = req.has_param("fields") ? req.get_param_value("fields") : fallback;
     std::vector<std::string> out;
     size_t start = 0;
@@ -204,7 +210,7 @@ uint32_t colourOf(const std::string& id, int salt) {
     return h & 0xFFFFFF;
 }
 
-int sizeParam(const httplib::Request& req, const char* name, int fallback) {
+int sizeParam(const http::Request& req, const char* name, int fallback) {
     if (!req.has_param(name)) return fallback;
     try {
         return std::clamp(std::stoi(req.get_param_value(name)), 16, 512);
@@ -215,8 +221,8 @@ int sizeParam(const httplib::Request& req, const char* name, int fallback) {
 
 }  // namespace
 
-void DevIdentity::installRoutes(httplib::Server& http, std::function<std::string()> baseUrl) {
-    http.Post("/dev/token", [this](const httplib::Request& req, httplib::Response& res) {
+void DevIdentity::installRoutes(http::Router& http, std::function<std::string()> baseUrl) {
+    http.Post("/dev/token", [this](const http::Request& req, http::Response& res) {
         auto fail = [&](int status, const std::string& why) {
             res.status = status;
             res.set_content(nlohmann::json{{"error", "invalid_grant"}, {"error_description", why}}.dump(),
@@ -247,7 +253,7 @@ void DevIdentity::installRoutes(httplib::Server& http, std::function<std::string
     });
 
     // The signed-in user of either stand-in, for clients that show the provider's name and picture.
-    http.Get("/dev/me", [this, baseUrl](const httplib::Request& req, httplib::Response& res) {
+    http.Get("/dev/me", [this, baseUrl](const http::Request& req, http::Response& res) {
         std::string provider = req.has_param("provider") ? req.get_param_value("provider") : "facebook";
         std::optional<DevAccountRecord> account;
         db_.transaction([&](Sql& sql) { account = accountOfToken(sql, provider, graphToken(req)); });
@@ -262,7 +268,7 @@ void DevIdentity::installRoutes(httplib::Server& http, std::function<std::string
     });
 
     const std::string version = R"(/graph(?:/v\d{1,2}\.\d{1,2})?)";
-    http.Get(version + "/me", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Get(version + "/me", [this](const http::Request& req, http::Response& res) {
         std::optional<DevAccountRecord> account;
         db_.transaction([&](Sql& sql) { account = accountOfToken(sql, "facebook", graphToken(req)); });
         if (!account) return graphError(res, 190, "Error validating access token: the session is invalid.");
@@ -280,7 +286,7 @@ void DevIdentity::installRoutes(httplib::Server& http, std::function<std::string
         res.set_content(body.dump(), "application/json");
     });
 
-    http.Get(version + "/me/friends", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Get(version + "/me/friends", [this](const http::Request& req, http::Response& res) {
         std::optional<DevAccountRecord> account;
         nlohmann::json data = nlohmann::json::array();
         size_t total = 0;
@@ -307,8 +313,8 @@ void DevIdentity::installRoutes(httplib::Server& http, std::function<std::string
         res.set_content(body.dump(), "application/json");
     });
 
-    http.Get(version + R"(/(\d{1,32})/picture)", [this, baseUrl](const httplib::Request& req,
-                                                                 httplib::Response& res) {
+    http.Get(version + R"(/(\d{1,32})/picture)", [this, baseUrl](const http::Request& req,
+                                                                 http::Response& res) {
         std::string id = req.matches[1];
         bool known = false;
         db_.transaction([&](Sql& sql) {
@@ -335,7 +341,7 @@ void DevIdentity::installRoutes(httplib::Server& http, std::function<std::string
         res.set_redirect(url);
     });
 
-    http.Get(R"(/graph/pictures/(\d{1,32})\.png)", [](const httplib::Request& req, httplib::Response& res) {
+    http.Get(R"(/graph/pictures/(\d{1,32})\.png)", [](const http::Request& req, http::Response& res) {
         std::string id = req.matches[1];
         int size = sizeParam(req, "size", 128);
         res.set_content(avatarPng(size, colourOf(id, 1) | 0x404040, colourOf(id, 2)), "image/png");

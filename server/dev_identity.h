@@ -11,11 +11,11 @@
 #include "server/database.h"
 #include "server/server.h"
 
-namespace httplib {
-class Server;
+namespace wbserver::http {
+class Router;
 struct Request;
 struct Response;
-}
+}  // namespace wbserver::http
 
 namespace wbserver {
 
@@ -40,7 +40,7 @@ public:
     std::vector<DevAccountRecord> friendsOf(Sql& sql, const std::string& name);
 
     // Routes: POST /dev/token, GET /graph/[vNN.N/]me, /me/friends, /{id}/picture, /graph/pictures/{id}.png
-    void installRoutes(httplib::Server& http, std::function<std::string()> baseUrl);
+    void installRoutes(http::Router& http, std::function<std::string()> baseUrl);
 
 private:
     int64_t now() const;
@@ -52,8 +52,8 @@ int64_t serverNow(const ServerConfig& config);
 
 // The Graph error envelope with HTTP 400: code 190 a bad token, 100 a bad field or id, 17 too many
 // requests.
-void graphError(httplib::Response& res, int code, const std::string& message);
+void graphError(http::Response& res, int code, const std::string& message);
 // The access token of a Graph request: "Authorization: Bearer", else the access_token parameter.
-std::string graphToken(const httplib::Request& req);
+std::string graphToken(const http::Request& req);
 
 }  // namespace wbserver

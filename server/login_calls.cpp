@@ -1,6 +1,7 @@
 // Sign-in calls: device, custom id, e-mail and password, and the two social identities. Each makes the
 // account when asked to (`CreateAccount`), issues a session ticket and answers the combined info asked for.
 #include "server/api_error.h"
+#include "server/guessing_limits.h"
 #include "server/client_api.h"
 #include "server/dev_identity.h"
 #include "server/passwords.h"
@@ -26,6 +27,14 @@ nlohmann::json loginResult(Sql& sql, const Call& call, const LoginOutcome& outco
          {{"NeedsAttribution", false}, {"GatherDeviceInfo", false}, {"GatherFocusInfo", false}}},
     };
     if (outcome.previousLogin) result["LastLoginTime"] = isoTime(*outcome.previousLogin);
+    // The entity sign-in the real service makes with every login. No entity call is served here, so the
+    // token opens nothing; the entity id is fixed per player.
+    std::string entityId = sha256Hex("title_player_account:" + outcome.playerId).substr(0, 16);
+    for (char& c : entityId) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    result["EntityToken"] = {
+        {"EntityToken", randomHex(32)},
+        {"TokenExpiration", isoTime(call.now + call.config.ticketLifetimeSeconds * 1000)},
+        {"Entity", {{"Id", entityId}, {"Type", "title_player_account"}, {"TypeString", "title_player_account"}}}};
     if (call.fields.body().contains("InfoRequestParameters")) {
         result["InfoResultPayload"] = combinedInfo(
             sql, call, outcome.playerId, call.fields.object("InfoRequestParameters"), outcome.newlyCreated);
@@ -33,9 +42,21 @@ nlohmann::json loginResult(Sql& sql, const Call& call, const LoginOutcome& outco
     return result;
 }
 
+ApiError tooMany(const std::string& message) {
+    return ApiError(429, ErrorCode::APIClientRequestRateLimitExceeded, message);
+}
+
+// Refuses a new account beyond the address's allowance.
+std::function<void()> accountAllowance(const Call& call) {
+    return [&call] {
+        if (!call.limits.allowNewAccount(call.address, call.now))
+            throw tooMany("Too many new accounts from this address; try again later");
+    };
+}
+
 nlohmann::json signIn(Call& call, const char* kind, const std::string& userId, bool create) {
     return call.inTransaction([&](Sql& sql) {
-        return loginResult(sql, call, signInWithIdentity(sql, kind, userId, create, call.now));
+        return loginResult(sql, call, signInWithIdentity(sql, kind, userId, create, call.now, accountAllowance(call)));
     });
 }
 
@@ -68,14 +89,32 @@ nlohmann::json loginWithEmail(Call& call) {
     checkInfoParameters(call);
     std::string email = call.fields.string("Email", {3, 254});
     std::string password = call.fields.string("Password", {6, 100});
+    // After a few wrong passwords for an account, or from an address, each try waits longer: the wait is
+    // checked before the password, so a guesser learns nothing while it lasts.
+    std::string account = "email:" + email;
+    for (char& c : account) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (int64_t wait = call.limits.passwordWait(account, call.address, call.now); wait > 0) {
+        throw tooMany("Too many wrong passwords; try again in " + std::to_string((wait + 999) / 1000) + " s");
+    }
     auto found = call.inTransaction([&](Sql& sql) {
         return sql.query("SELECT id, password_hash FROM players WHERE email = $1", {email});
     });
-    if (found.empty()) throw badRequest(ErrorCode::AccountNotFound, "User not found");
+    if (found.empty()) {
+        call.limits.passwordFailed(account, call.address, call.now);
+        throw badRequest(ErrorCode::AccountNotFound, "User not found");
+    }
     // The slow hash check runs outside any transaction.
-    if (!verifyPassword(found[0].text(1), password)) {
+    bool right = false;
+    try {
+        right = verifyPassword(found[0].text(1), password);
+    } catch (const PasswordChecksBusy&) {
+        throw tooMany("Too many sign-ins at once; try again later");
+    }
+    if (!right) {
+        call.limits.passwordFailed(account, call.address, call.now);
         throw badRequest(ErrorCode::InvalidEmailOrPassword, "Invalid email address or password");
     }
+    call.limits.passwordAccepted(account);
     std::string playerId = found[0].text(0);
     return call.inTransaction([&](Sql& sql) {
         if (!playerExists(sql, playerId)) throw badRequest(ErrorCode::AccountNotFound, "User not found");
@@ -98,7 +137,7 @@ nlohmann::json loginWithSocial(Call& call, const char* provider, const char* kin
         if (!account) throw badRequest(invalidToken, "The access token could not be validated");
         const std::string& userId =
             std::string(kind) == platform::facebook ? account->facebookId : account->googleId;
-        return loginResult(sql, call, signInWithIdentity(sql, kind, userId, create, call.now));
+        return loginResult(sql, call, signInWithIdentity(sql, kind, userId, create, call.now, accountAllowance(call)));
     });
 }
 

@@ -1,7 +1,9 @@
 // wumbleton-server: serves the game's backend, or runs a development identity provider command.
 //
 //   wumbleton-server [--listen HOST:PORT] [--db PATH | --db postgresql://...] [--title-id ID] [--threads N]
-//                    [--quiet]
+//                    [--db-connections N] [--event-loops N] [--max-connections N] [--max-per-address N]
+//                    [--idle-timeout SECONDS] [--trusted-proxy ADDRESS]... [--sign-ins-per-minute N]
+//                    [--accounts-per-hour N] [--drain-seconds N] [--quiet]
 //   wumbleton-server --db DB dev-account NAME [--first-name TEXT] [--friend NAME]...   (password on stdin)
 //   wumbleton-server --db DB dev-friends NAME FRIEND
 //   wumbleton-server --db DB dev-token facebook|google NAME                             (password on stdin)
@@ -9,11 +11,14 @@
 //   wumbleton-server --db DB message-add TEXT
 //   wumbleton-server --db DB events                 (analytics events per day and name)
 //   wumbleton-server --db DB posts                  (what players shared to the development feed)
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/server.h"
@@ -24,7 +29,13 @@ namespace {
 
 int usage() {
     std::cerr << "usage: wumbleton-server [--listen HOST:PORT] [--db PATH|postgresql://URL] [--title-id ID]\n"
-                 "                        [--threads N] [--quiet]\n"
+                 "                        [--threads N] [--db-connections N] [--event-loops N]\n"
+                 "                        [--max-connections N] [--max-per-address N] [--idle-timeout SECONDS]\n"
+                 "                        [--trusted-proxy ADDRESS]... [--sign-ins-per-minute N]\n"
+                 "                        [--accounts-per-hour N] [--drain-seconds N] [--quiet]\n"
+                 "  --db-connections: PostgreSQL connections, or SQLite reader connections (default: from the cores)\n"
+                 "  --sign-ins-per-minute, --accounts-per-hour: per client address; 0 turns the limit off\n"
+                 "  --trusted-proxy: a balancer whose X-Forwarded-For names the client\n"
                  "       wumbleton-server --db DB dev-account NAME [--first-name TEXT] [--friend NAME]...\n"
                  "       wumbleton-server --db DB dev-friends NAME FRIEND\n"
                  "       wumbleton-server --db DB dev-token facebook|google NAME\n"
@@ -126,9 +137,26 @@ int telemetryCommand(const wbserver::ServerConfig& config, const std::vector<std
 
 }  // namespace
 
+// A whole number of at least `least` from the command line, or nothing.
+std::optional<int> number(const std::string& text, int least) {
+    try {
+        size_t used = 0;
+        int value = std::stoi(text, &used);
+        if (used != text.size() || value < least) return std::nullopt;
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 int main(int argc, char** argv) {
     wbserver::ServerConfig config;
     config.database = "wumbleton-server.sqlite";
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    config.threads = std::max(16, 4 * cores);
+    config.databaseConnections = -1;  // from the store and the cores, below
+    config.eventLoops = std::clamp(cores / 4, 1, 4);
+    int drainSeconds = 10;
     bool quiet = false;
     std::vector<std::string> command;
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -143,6 +171,23 @@ int main(int argc, char** argv) {
             config.titleId = args[++i];
         } else if (arg == "--threads" && hasValue) {
             config.threads = std::max(1, std::atoi(args[++i].c_str()));
+        } else if (arg == "--trusted-proxy" && hasValue) {
+            config.trustedProxies.push_back(args[++i]);
+        } else if ((arg == "--db-connections" || arg == "--event-loops" || arg == "--max-connections" ||
+                    arg == "--max-per-address" || arg == "--idle-timeout" || arg == "--sign-ins-per-minute" ||
+                    arg == "--accounts-per-hour" || arg == "--drain-seconds") &&
+                   hasValue) {
+            bool mayBeZero = arg == "--sign-ins-per-minute" || arg == "--accounts-per-hour" || arg == "--drain-seconds";
+            auto value = number(args[++i], mayBeZero ? 0 : 1);
+            if (!value) return usage();
+            if (arg == "--db-connections") config.databaseConnections = *value;
+            if (arg == "--event-loops") config.eventLoops = *value;
+            if (arg == "--max-connections") config.maxConnections = *value;
+            if (arg == "--max-per-address") config.maxConnectionsPerAddress = *value;
+            if (arg == "--idle-timeout") config.idleTimeoutMs = *value * 1000;
+            if (arg == "--sign-ins-per-minute") config.guessing.signInsPerMinute = *value;
+            if (arg == "--accounts-per-hour") config.guessing.accountsPerHour = *value;
+            if (arg == "--drain-seconds") drainSeconds = *value;
         } else if (arg == "--quiet") {
             quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -153,6 +198,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    bool postgres = config.database.starts_with("postgres");
+    if (config.databaseConnections < 0) config.databaseConnections = postgres ? std::max(4, 2 * cores) : std::max(2, cores);
     std::string error;
     if (!command.empty()) {
         if (command[0] == "dev-account" && command.size() >= 2) {
@@ -219,12 +266,12 @@ int main(int argc, char** argv) {
         std::cerr << "wumbleton-server: " << error << "\n";
         return 1;
     }
-    bool postgres = config.database.starts_with("postgres");
     std::printf("listening on %s port %d (%s)\n", server->baseUrl().c_str(), server->port(),
                 postgres ? "PostgreSQL" : ("SQLite " + config.database).c_str());
     std::fflush(stdout);
     int received = 0;
     sigwait(&signals, &received);
-    server->stop();
+    // Requests under way are answered (up to --drain-seconds); then the process ends cleanly.
+    server->stop(drainSeconds * 1000);
     return 0;
 }

@@ -180,6 +180,11 @@ public:
         }
     }
 
+    PoolUse poolUse() const override {
+        std::lock_guard lock(mutex_);
+        return {static_cast<int>(pool_.size()), static_cast<int>(pool_.size() - idle_.size())};
+    }
+
 private:
     Connection* acquire() {
         std::unique_lock lock(mutex_);
@@ -199,7 +204,7 @@ private:
 
     std::vector<std::unique_ptr<Connection>> pool_;
     std::vector<Connection*> idle_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable available_;
 };
 

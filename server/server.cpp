@@ -1,10 +1,14 @@
 #include "server/server.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "server/api_error.h"
 #include "server/client_api.h"
@@ -12,6 +16,9 @@
 #include "server/default_avatars.h"
 #include "server/dev_feed.h"
 #include "server/dev_identity.h"
+#include "server/http_transport.h"
+#include "server/metrics.h"
+#include "server/passwords.h"
 #include "server/store.h"
 #include "server/telemetry.h"
 
@@ -24,10 +31,41 @@ struct Server::Impl {
     std::unique_ptr<DevFeed> feed;
     std::unique_ptr<Telemetry> telemetry;
     CallTable calls;
-    httplib::Server http;
-    std::thread thread;
+    std::unique_ptr<GuessingLimits> limits;
+    Metrics metrics;
+    http::Router router;
+    std::unique_ptr<http::Transport> transport;
+    std::string processTag;  // part of every request id: which process answered
+    // Tickets seen lately, by digest: a ticket never changes until it expires, so a kept one is good until
+    // its expiry without asking the store again (most requests carry one). Emptied when it grows too big.
+    std::mutex ticketMutex;
+    std::unordered_map<std::string, std::pair<std::string, int64_t>> knownTickets;
+    static constexpr size_t kMostKnownTickets = 50000;
+
+    std::optional<std::string> ownerOfTicket(const std::string& ticket, int64_t now) {
+        const std::string digest = sha256Hex(ticket);
+        {
+            std::lock_guard lock(ticketMutex);
+            auto it = knownTickets.find(digest);
+            if (it != knownTickets.end()) {
+                if (it->second.second > now) return it->second.first;
+                knownTickets.erase(it);
+            }
+        }
+        std::optional<std::pair<std::string, int64_t>> found;
+        db->read([&](Sql& sql) { found = ticketByDigest(sql, digest, now); });
+        if (!found) return std::nullopt;
+        std::lock_guard lock(ticketMutex);
+        if (knownTickets.size() >= kMostKnownTickets) knownTickets.clear();
+        knownTickets.emplace(digest, *found);
+        return found->first;
+    }
+    // The sweeper clears expired tickets and tokens and stale limit counts every config.sweepSeconds.
+    std::thread sweeper;
+    std::mutex sweepMutex;
+    std::condition_variable sweepWake;
+    bool stopping = false;
     int port = 0;
-    int listenSocket = -1;
 
     std::string baseUrl() const {
         if (!config.publicBaseUrl.empty()) return config.publicBaseUrl;
@@ -39,16 +77,52 @@ struct Server::Impl {
         if (config.log) config.log(line);
     }
 
-    void answer(httplib::Response& res, int status, const nlohmann::json& body) {
+    static void answer(http::Response& res, int status, const nlohmann::json& body) {
         res.status = status;
         res.set_content(body.dump(), "application/json");
     }
 
+    // The client's address: the connection's, or the last hop of X-Forwarded-For when the connection comes
+    // from a trusted balancer.
+    std::string clientAddress(const std::string& peer, const std::string& forwarded) const {
+        if (forwarded.empty()) return peer;
+        if (std::find(config.trustedProxies.begin(), config.trustedProxies.end(), peer) == config.trustedProxies.end())
+            return peer;
+        auto comma = forwarded.rfind(',');
+        std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+        while (!last.empty() && last.front() == ' ') last.erase(last.begin());
+        while (!last.empty() && last.back() == ' ') last.pop_back();
+        return last.empty() || last.size() > 64 ? peer : last;
+    }
+
+    void sweep() {
+        int64_t now = serverNow(config);
+        try {
+            db->transaction([&](Sql& sql) {
+                removeExpiredTickets(sql, now);
+                sql.execute("DELETE FROM dev_tokens WHERE expires <= $1", {now});
+            });
+        } catch (const DatabaseError& e) {
+            log(std::string("sweep failed: ") + e.what());
+        }
+        limits->forgetOld(now);
+    }
+
+    void runSweeper() {
+        std::unique_lock lock(sweepMutex);
+        while (!stopping) {
+            if (sweepWake.wait_for(lock, std::chrono::seconds(std::max(1, config.sweepSeconds)),
+                                   [&] { return stopping; }))
+                break;
+            lock.unlock();
+            sweep();
+            lock.lock();
+        }
+    }
+
     // Order of the checks: the call exists, the body is JSON of a sane size, the ticket is good, the fields
-    // are what the call expects. Every refusal is the backend's error envelope.
-    void serveCall(const httplib::Request& req, httplib::Response& res) {
-        auto started = std::chrono::steady_clock::now();
-        std::string name = req.matches[1];
+    // are what the call expects. Every refusal is the backend's error envelope. Returns the status.
+    int serveCall(const http::Request& req, http::Response& res, const std::string& name) {
         int status = 200;
         try {
             auto entry = calls.find(name);
@@ -65,6 +139,11 @@ struct Server::Impl {
                 throw badRequest(ErrorCode::InvalidRequest, "The body must be a JSON object");
             }
             int64_t now = serverNow(config);
+            std::string address = clientAddress(req.remote_addr, req.get_header_value("X-Forwarded-For"));
+            if (!entry->second.needsTicket && !limits->allowSignIn(address, now)) {
+                throw ApiError(429, ErrorCode::APIClientRequestRateLimitExceeded,
+                               "Too many sign-ins from this address; try again later");
+            }
             std::string playerId;
             if (entry->second.needsTicket) {
                 if (!req.has_header("X-Authorization") || req.get_header_value("X-Authorization").empty()) {
@@ -73,19 +152,23 @@ struct Server::Impl {
                 }
                 std::string ticket = req.get_header_value("X-Authorization");
                 std::optional<std::string> owner;
-                if (ticket.size() <= 256)
-                    db->transaction([&](Sql& sql) { owner = playerOfTicket(sql, ticket, now); });
+                if (ticket.size() <= 256) owner = ownerOfTicket(ticket, now);
                 if (!owner)
                     throw ApiError(401, ErrorCode::InvalidSessionTicket,
                                    "The session ticket is invalid or expired");
                 playerId = *owner;
             }
             RequestFields fields(body);
-            Call call{*db, config, *identities, fields, playerId, now};
+            Call call{*db, config, *identities, fields, playerId, now, *limits, address};
             answer(res, 200, successEnvelope(entry->second.handler(call)));
         } catch (const ApiError& e) {
             status = e.httpStatus();
             answer(res, status, errorEnvelope(e));
+        } catch (const PasswordChecksBusy&) {
+            status = 429;
+            answer(res, status,
+                   errorEnvelope(ApiError(429, ErrorCode::APIClientRequestRateLimitExceeded,
+                                          "Too many sign-ins at once; try again later")));
         } catch (const DatabaseError& e) {
             status = 503;
             log(std::string("storage error in ") + name + ": " + e.what());
@@ -96,47 +179,89 @@ struct Server::Impl {
             log(std::string("failure in ") + name + ": " + e.what());
             answer(res, status, errorEnvelope(ApiError(500, ErrorCode::UnknownError, "Internal error")));
         }
-        auto micros =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-        log(name.substr(0, 64) + " " + std::to_string(status) + " " +
-            std::to_string(micros.count() / 1000.0) + " ms");
+        return status;
+    }
+
+    // The name a request is counted and logged under: a known call, or the kind of route; never what the
+    // client wrote (which could be anything, or a secret in a path).
+    std::string routeName(const http::Request& req) const {
+        const std::string& path = req.path;
+        if (path.starts_with("/Client/")) {
+            auto entry = calls.find(std::string_view(path).substr(8));
+            return entry == calls.end() ? "unknown_call" : entry->first;
+        }
+        if (path == "/healthz" || path == "/metrics") return path.substr(1);
+        if (path.starts_with("/graph/")) return "graph";
+        if (path.starts_with("/dev/")) return "dev";
+        if (path.starts_with("/v0/b/")) return "storage";
+        if (path.starts_with("/analytics") || path.starts_with("/remote") || path.starts_with("/message"))
+            return "telemetry";
+        return "other";
+    }
+
+    // Every request: routed, timed, counted and logged as one line of JSON with its id.
+    void serve(http::Request& req, http::Response& res) {
+        auto started = std::chrono::steady_clock::now();
+        std::string name = routeName(req);
+        int status = 0;
+        if (!router.route(req, res, &status)) {
+            std::string message = status == 405 ? "Method not allowed" : "Unknown address";
+            answer(res, status, errorEnvelope(ApiError(status, ErrorCode::InvalidRequest, message)));
+        }
+        char id[40];
+        std::snprintf(id, sizeof id, "%s-%llu", processTag.c_str(), static_cast<unsigned long long>(req.id));
+        res.set_header("X-Request-Id", id);
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        metrics.record(name, res.status, seconds);
+        if (config.log) {
+            nlohmann::json line = {{"request", id},
+                                   {"method", req.method},
+                                   {"route", name},
+                                   {"status", res.status},
+                                   {"ms", std::round(seconds * 100000.0) / 100.0},
+                                   {"client", clientAddress(req.remote_addr, req.get_header_value("X-Forwarded-For"))}};
+            log(line.dump());
+        }
+    }
+
+    std::string renderMetrics() {
+        auto counts = transport ? transport->counts() : http::TransportCounts{};
+        auto pool = db->poolUse();
+        return metrics.render({
+            {"wumbleton_open_connections", {"gauge", double(counts.open)}},
+            {"wumbleton_connections_accepted_total", {"counter", double(counts.accepted)}},
+            {"wumbleton_connections_refused_total", {"counter", double(counts.refusedOverCap)}},
+            {"wumbleton_connections_timed_out_total", {"counter", double(counts.timedOut)}},
+            {"wumbleton_requests_in_progress", {"gauge", double(counts.busyWorkers)}},
+            {"wumbleton_store_connections", {"gauge", double(pool.size)}},
+            {"wumbleton_store_connections_in_use", {"gauge", double(pool.inUse)}},
+            {"wumbleton_rate_limited_sign_ins_total", {"counter", double(limits->refusedSignIns())}},
+            {"wumbleton_rate_limited_new_accounts_total", {"counter", double(limits->refusedAccounts())}},
+            {"wumbleton_rate_limited_passwords_total", {"counter", double(limits->refusedPasswords())}},
+            {"wumbleton_password_checks_peak", {"gauge", double(passwordChecksPeak())}},
+        });
     }
 
     void installRoutes() {
-        http.new_task_queue = [threads = std::max(1, config.threads)] {
-            return new httplib::ThreadPool(threads);
-        };
-        http.set_payload_max_length(config.maxBodyBytes);
-        // An answer's headers and body go out as two writes: without this the body of an answer on a kept
-        // connection waits for the client's delayed acknowledgement of the headers (40 ms on Linux).
-        http.set_tcp_nodelay(true);
-        http.set_read_timeout(5, 0);
-        http.set_write_timeout(5, 0);
-        // The library's own listen queue holds 5 connections; players arriving together would be dropped and
-        // retried a second later, so the socket is noted here and its queue widened once it listens.
-        http.set_socket_options([this](socket_t sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-            listenSocket = sock;
+        router.Post(R"(/Client/([A-Za-z0-9_]{1,64}))",
+                    [this](const http::Request& req, http::Response& res) { serveCall(req, res, req.matches[1]); });
+        router.Get("/healthz", [this](const http::Request&, http::Response& res) {
+            try {
+                db->read([](Sql& sql) { sql.query("SELECT 1"); });
+                res.set_content("ok\n", "text/plain");
+            } catch (const DatabaseError&) {
+                res.status = 503;
+                res.set_content("store unreachable\n", "text/plain");
+            }
         });
-        http.Post(R"(/Client/([A-Za-z0-9_]{1,64}))",
-                  [this](const httplib::Request& req, httplib::Response& res) { serveCall(req, res); });
-        identities->installRoutes(http, [this] { return baseUrl(); });
-        feed->installRoutes(http);
-        telemetry->installRoutes(http);
-        installStorageRoutes(http, config.storageBucket);
-        // Refusals made before a handler ran (unknown address, body too large, broken request) get the
-        // envelope too.
-        http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
-                                                                       httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            std::string message = res.status == 413   ? "The request body is too large"
-                                  : res.status == 404 ? "Unknown address"
-                                                      : "The request is malformed";
-            res.set_content(errorEnvelope(ApiError(res.status, ErrorCode::InvalidRequest, message)).dump(),
-                            "application/json");
-            return httplib::Server::HandlerResponse::Handled;
-        }));
+        router.Get("/metrics", [this](const http::Request&, http::Response& res) {
+            res.set_content(renderMetrics(), "text/plain; version=0.0.4");
+        });
+        identities->installRoutes(router, [this] { return baseUrl(); });
+        feed->installRoutes(router);
+        telemetry->installRoutes(router);
+        installStorageRoutes(router, config.storageBucket, config.pictureFolder);
     }
 };
 
@@ -157,7 +282,7 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string* e
     impl->config = config;
     impl->db = config.database.starts_with("postgres")
                    ? openPostgres(config.database, std::max(1, config.databaseConnections), error)
-                   : openSqlite(config.database, error);
+                   : openSqlite(config.database, std::max(1, config.databaseConnections), error);
     if (!impl->db) return nullptr;
     try {
         createSchema(*impl->db);
@@ -169,20 +294,38 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string* e
     impl->feed = std::make_unique<DevFeed>(*impl->db, impl->config, *impl->identities);
     impl->telemetry = std::make_unique<Telemetry>(*impl->db, impl->config);
     impl->calls = clientCalls();
+    impl->limits = std::make_unique<GuessingLimits>(config.guessing);
+    impl->processTag = randomHex(4);
+    limitPasswordChecks(config.passwordChecksAtOnce, config.passwordCheckWaitMs);
     impl->installRoutes();
-    if (config.port == 0) {
-        impl->port = impl->http.bind_to_any_port(config.host);
-    } else {
-        impl->port = impl->http.bind_to_port(config.host, config.port) ? config.port : -1;
-    }
-    if (impl->port <= 0) return fail("cannot listen on " + config.host + ":" + std::to_string(config.port));
-    if (impl->listenSocket >= 0) ::listen(impl->listenSocket, 1024);
+
     Impl* raw = impl.get();
-    impl->thread = std::thread([raw] { raw->http.listen_after_bind(); });
-    // stop() only reaches a server that is running, so start() returns once it is.
-    for (int i = 0; i < 5000 && !impl->http.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    http::TransportConfig transport;
+    transport.host = config.host;
+    transport.port = config.port;
+    transport.loops = std::max(1, config.eventLoops);
+    transport.workers = std::max(1, config.threads);
+    transport.maxConnections = config.maxConnections;
+    transport.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+    transport.headTimeoutMs = config.headTimeoutMs;
+    transport.bodyTimeoutMs = config.bodyTimeoutMs;
+    transport.idleTimeoutMs = config.idleTimeoutMs;
+    transport.writeTimeoutMs = config.writeTimeoutMs;
+    transport.maxBodyBytes = config.maxBodyBytes;
+    transport.serve = [raw](http::Request& req, http::Response& res) { raw->serve(req, res); };
+    transport.refusalBody = [](int status, const std::string& message) {
+        return errorEnvelope(ApiError(status, ErrorCode::InvalidRequest, message)).dump();
+    };
+    std::string why;
+    impl->transport = http::Transport::start(std::move(transport), &why);
+    if (!impl->transport) return fail(why);
+    impl->port = impl->transport->port();
+    impl->sweeper = std::thread([raw] { raw->runSweeper(); });
     return std::unique_ptr<Server>(new Server(std::move(impl)));
+}
+
+void Server::sweepNow() {
+    impl_->sweep();
 }
 
 int Server::port() const {
@@ -193,10 +336,15 @@ std::string Server::baseUrl() const {
     return impl_->baseUrl();
 }
 
-void Server::stop() {
+void Server::stop(int drainMs) {
     if (!impl_) return;
-    impl_->http.stop();
-    if (impl_->thread.joinable()) impl_->thread.join();
+    if (impl_->transport) impl_->transport->stop(drainMs);
+    {
+        std::lock_guard lock(impl_->sweepMutex);
+        impl_->stopping = true;
+    }
+    impl_->sweepWake.notify_all();
+    if (impl_->sweeper.joinable()) impl_->sweeper.join();
 }
 
 bool Server::addDevAccount(const DevAccount& account, std::string* error) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "server/guessing_limits.h"
 #include "server/passwords.h"
 
 namespace wbserver {
@@ -19,9 +20,21 @@ struct ServerConfig {
     int port = 0;                    // 0: a free port, read back with Server::port()
     std::string database;            // SQLite file path, or a postgresql:// URL
     std::string titleId = "WUMB";    // the TitleId every sign-in must carry
-    int threads = 16;                // requests served at once
-    int databaseConnections = 8;     // PostgreSQL connections of this process
+    int threads = 16;                // requests served at once (the workers)
+    int eventLoops = 2;              // threads reading and writing the connections
+    // Store connections of this process: PostgreSQL's pool, or SQLite's readers beside its one writer.
+    int databaseConnections = 8;
     size_t maxBodyBytes = 64 * 1024;
+    // Connections open at once, in all and from one client address (a balancer's address counts as one:
+    // raise it behind one).
+    int maxConnections = 10000;
+    int maxConnectionsPerAddress = 256;
+    // Deadlines: a request's head from its first byte, its body after the head, a silent kept-alive
+    // connection, and an answer the client is slow to take.
+    int headTimeoutMs = 5000;
+    int bodyTimeoutMs = 10000;
+    int idleTimeoutMs = 60000;
+    int writeTimeoutMs = 10000;
     int64_t ticketLifetimeSeconds = 24 * 3600;
     int64_t devTokenLifetimeSeconds = 24 * 3600;
     std::vector<std::string> currencies = {"GC"};
@@ -34,8 +47,20 @@ struct ServerConfig {
     std::string publicBaseUrl;
     // The picture storage's bucket, holding the default avatars "avatars/avatar_1.png" to "avatar_9.png".
     std::string storageBucket = "wumbleton-avatars";
+    // Where the default avatars are kept once drawn (empty: drawn again by every process that serves them).
+    std::string pictureFolder;
     // Posts one development account may make to the feed within an hour.
     int feedPostsPerHour = 10;
+    // Sign-ins, new accounts and wrong passwords allowed per address and account.
+    GuessingRules guessing;
+    // Argon2id checks run at once in the process (64 MiB each at the interactive cost), and how long a
+    // sign-in waits for a turn before it is refused as over the limit.
+    int passwordChecksAtOnce = 2;
+    int passwordCheckWaitMs = 3000;
+    // Addresses of balancers whose X-Forwarded-For names the client (limits count the client, not them).
+    std::vector<std::string> trustedProxies;
+    // How often expired tickets, tokens and stale limit counts are cleared, in seconds.
+    int sweepSeconds = 60;
 };
 
 // A named account of the development identity provider, standing in for both social sign-ins.
@@ -70,7 +95,10 @@ public:
 
     int port() const;
     std::string baseUrl() const;  // http://host:port
-    void stop();                  // stops serving; waits for requests under way
+    // Stops serving: idle connections close at once, requests under way are answered for up to `drainMs`.
+    void stop(int drainMs = 2000);
+    // Clears expired tickets and tokens now, as the timer does every ServerConfig::sweepSeconds.
+    void sweepNow();
     ~Server();
 
     // The development provider's server commands (also reachable from the wumbleton-server command line).

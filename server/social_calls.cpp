@@ -52,7 +52,7 @@ nlohmann::json getFriendsList(Call& call) {
     bool facebook = wantsFacebookFriends(call);
     const auto& constraints = call.fields.object("ProfileConstraints");
     bool withProfile = call.fields.body().contains("ProfileConstraints");
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         nlohmann::json friends = nlohmann::json::array();
         if (facebook) {
             for (const auto& [playerId, account] : facebookFriends(sql, call)) {
@@ -61,11 +61,10 @@ nlohmann::json getFriendsList(Call& call) {
                     {"FacebookInfo", {{"FacebookId", account.facebookId}, {"FullName", account.firstName}}},
                     {"Tags", nlohmann::json::array()}};
                 auto names =
-                    sql.query("SELECT display_name, username FROM players WHERE id = $1", {playerId});
+                    sql.query("SELECT display_name FROM players WHERE id = $1", {playerId});
                 if (!names.empty() && !names[0].isNull(0)) info["TitleDisplayName"] = names[0].text(0);
-                if (!names.empty() && !names[0].isNull(1)) info["Username"] = names[0].text(1);
                 if (withProfile)
-                    info["Profile"] = playerProfile(sql, playerId, constraints, call.config.titleId);
+                    info["Profile"] = playerProfile(sql, playerId, constraints, call.config.titleId, call.playerId);
                 friends.push_back(std::move(info));
             }
         }
@@ -147,7 +146,7 @@ nlohmann::json boardAnswer(Sql& sql, const Call& call, const std::vector<BoardEn
         if (withProfile) {
             row["Profile"] = nameAndAvatarOnly && player != players.end()
                                  ? namedProfile(entry.playerId, player->second, 1, 2, constraints, call.config.titleId)
-                                 : playerProfile(sql, entry.playerId, constraints, call.config.titleId);
+                                 : playerProfile(sql, entry.playerId, constraints, call.config.titleId, call.playerId);
         }
         list.push_back(std::move(row));
     }
@@ -168,7 +167,7 @@ BoardRequest readBoardRequest(const Call& call) {
 nlohmann::json getLeaderboard(Call& call) {
     auto request = readBoardRequest(call);
     int64_t start = call.fields.integer("StartPosition", 0, INT32_MAX);
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         return boardAnswer(sql, call, window(sql, request.statistic, start, request.count));
     });
 }
@@ -178,7 +177,7 @@ nlohmann::json getLeaderboard(Call& call) {
 nlohmann::json getLeaderboardAroundPlayer(Call& call) {
     auto request = readBoardRequest(call);
     std::string target = call.fields.optString("PlayFabId", {1, 64}).value_or(call.playerId);
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         auto own = entryOf(sql, request.statistic, target);
         if (!own) return boardAnswer(sql, call, window(sql, request.statistic, 0, request.count));
         const int64_t others = request.count - 1;
@@ -202,7 +201,7 @@ nlohmann::json getFriendLeaderboard(Call& call) {
     auto request = readBoardRequest(call);
     int64_t start = call.fields.integer("StartPosition", 0, INT32_MAX);
     bool facebook = wantsFacebookFriends(call) || !call.fields.body().contains("ExternalPlatformFriends");
-    return call.inTransaction([&](Sql& sql) {
+    return call.reading([&](Sql& sql) {
         std::vector<BoardEntry> entries;
         if (auto own = entryOf(sql, request.statistic, call.playerId)) entries.push_back(*own);
         if (facebook) {

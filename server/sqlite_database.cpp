@@ -1,8 +1,13 @@
-// SQLite storage: one connection in WAL mode, one transaction at a time (BEGIN IMMEDIATE takes the write lock
-// at once, so processes sharing the file queue instead of failing half-way).
+// SQLite storage in WAL mode: one writer connection, one write transaction at a time (BEGIN IMMEDIATE takes
+// the write lock at once, so processes sharing the file queue instead of failing half-way), and a few reader
+// connections whose transactions run beside the writer's and each other's.
+#include <pthread.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -29,21 +34,19 @@ public:
     using DatabaseError::DatabaseError;
 };
 
-class SqliteDatabase final : public Database, private Sql {
+// One SQLite connection and its prepared statements; used by one thread at a time.
+class SqliteConnection final : public Sql {
 public:
-    explicit SqliteDatabase(sqlite3* db) : db_(db) {}
-    ~SqliteDatabase() override {
+    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    ~SqliteConnection() override {
         for (auto& [text, statement] : statements_) sqlite3_finalize(statement);
         sqlite3_close(db_);
     }
 
-    Dialect dialect() const override { return Dialect::sqlite; }
-
-    void transaction(const std::function<void(Sql&)>& work) override {
-        std::lock_guard lock(mutex_);
+    void transaction(const std::function<void(Sql&)>& work, const char* begin) {
         for (int attempt = 0;; ++attempt) {
             try {
-                run("BEGIN IMMEDIATE");
+                run(begin);
                 try {
                     work(*this);
                     run("COMMIT");
@@ -89,7 +92,7 @@ public:
     }
 
     void savepoint(const std::function<void()>& work) override {
-        run("SAVEPOINT inner_work");
+        execute("SAVEPOINT inner_work", {});
         try {
             work();
         } catch (const UniqueViolation&) {
@@ -97,8 +100,10 @@ public:
             run("RELEASE inner_work");
             throw;
         }
-        run("RELEASE inner_work");
+        execute("RELEASE inner_work", {});
     }
+
+    void rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
 
     void run(const char* sql) {
         int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
@@ -149,13 +154,10 @@ private:
     }
 
     sqlite3* db_;
-    std::mutex mutex_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
-}  // namespace
-
-std::unique_ptr<Database> openSqlite(const std::string& path, std::string* error) {
+std::unique_ptr<SqliteConnection> connect(const std::string& path, bool writer, std::string* error) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -165,15 +167,196 @@ std::unique_ptr<Database> openSqlite(const std::string& path, std::string* error
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
-    auto database = std::make_unique<SqliteDatabase>(db);
+    auto connection = std::make_unique<SqliteConnection>(db);
     try {
-        database->run("PRAGMA journal_mode=WAL");
-        database->run("PRAGMA synchronous=NORMAL");
-        database->run("PRAGMA foreign_keys=ON");
+        if (writer) {
+            connection->run("PRAGMA journal_mode=WAL");
+            // Checkpoints run on their own thread; the writer makes one only if the WAL grows past 64 MB.
+            connection->run("PRAGMA wal_autocheckpoint=16384");
+        }
+        // A commit reaches the file before it is acknowledged (WAL: a killed process loses nothing
+        // committed; only a power cut may lose the last moments).
+        connection->run("PRAGMA synchronous=NORMAL");
+        connection->run("PRAGMA foreign_keys=ON");
+        if (!writer) connection->run("PRAGMA query_only=ON");
     } catch (const DatabaseError& e) {
         if (error) *error = "cannot set up " + path + ": " + e.what();
         return nullptr;
     }
+    return connection;
+}
+
+class SqliteDatabase final : public Database {
+public:
+    ~SqliteDatabase() override {
+        {
+            std::lock_guard lock(checkpointMutex_);
+            closing_ = true;
+        }
+        checkpointWake_.notify_all();
+        if (checkpointer_.joinable()) checkpointer_.join();
+    }
+
+    Dialect dialect() const override { return Dialect::sqlite; }
+
+    // The WAL is copied back into the file by a thread of its own, beside the writer and the readers, so
+    // that a commit never waits for a checkpoint and its flush to disk.
+    void startCheckpoints(std::unique_ptr<SqliteConnection> connection) {
+        checkpointConnection_ = std::move(connection);
+        checkpointer_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "wb-checkpoint");
+            std::unique_lock lock(checkpointMutex_);
+            while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [&] { return closing_; })) {
+                lock.unlock();
+                try {
+                    checkpointConnection_->run("PRAGMA wal_checkpoint(PASSIVE)");
+                } catch (const DatabaseError&) {
+                    // Busy now; the next round tries again.
+                }
+                lock.lock();
+            }
+        });
+    }
+
+    // Writes are committed in groups: a request's transaction waits in a queue; whoever holds the writer
+    // runs every waiting one in one SQLite transaction, each inside a savepoint of its own (so one that
+    // fails is undone alone), and commits them together. Each caller returns only after the commit that
+    // holds its work, so nothing is acknowledged before it is in the file.
+    void transaction(const std::function<void(Sql&)>& work) override {
+        WriteJob job{&work};
+        {
+            std::lock_guard lock(queueMutex_);
+            queue_.push_back(&job);
+        }
+        std::unique_lock writer(writerMutex_);
+        while (!job.done) {
+            std::vector<WriteJob*> batch;
+            {
+                std::lock_guard lock(queueMutex_);
+                size_t take = std::min<size_t>(queue_.size(), kMostInAGroup);
+                batch.assign(queue_.begin(), queue_.begin() + static_cast<long>(take));
+                queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(take));
+            }
+            inUse_ += 1;
+            commitGroup(batch);
+            inUse_ -= 1;
+        }
+        writer.unlock();
+        if (job.error) std::rethrow_exception(job.error);
+    }
+
+    void read(const std::function<void(Sql&)>& work) override {
+        size_t index = 0;
+        {
+            std::unique_lock lock(poolMutex_);
+            freed_.wait(lock, [&] { return !free_.empty(); });
+            index = free_.back();
+            free_.pop_back();
+        }
+        ++inUse_;
+        struct Release {
+            SqliteDatabase& db;
+            size_t index;
+            ~Release() {
+                --db.inUse_;
+                {
+                    std::lock_guard lock(db.poolMutex_);
+                    db.free_.push_back(index);
+                }
+                db.freed_.notify_one();
+            }
+        } release{*this, index};
+        readers_[index]->transaction(work, "BEGIN");
+    }
+
+    struct WriteJob {
+        const std::function<void(Sql&)>* work;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    static constexpr size_t kMostInAGroup = 64;
+
+    void commitGroup(const std::vector<WriteJob*>& batch) {
+        SqliteConnection& sql = *writer_;
+        for (int attempt = 0;; ++attempt) {
+            try {
+                sql.run("BEGIN IMMEDIATE");
+                try {
+                    for (WriteJob* job : batch) {
+                        job->error = nullptr;
+                        sql.execute("SAVEPOINT group_item", {});
+                        try {
+                            (*job->work)(sql);
+                            sql.execute("RELEASE group_item", {});
+                        } catch (const BusyError&) {
+                            throw;
+                        } catch (...) {
+                            job->error = std::current_exception();
+                            sql.run("ROLLBACK TO group_item");
+                            sql.run("RELEASE group_item");
+                        }
+                    }
+                    sql.run("COMMIT");
+                } catch (...) {
+                    sql.rollback();
+                    throw;
+                }
+                for (WriteJob* job : batch) job->done = true;
+                return;
+            } catch (const BusyError&) {
+                if (attempt < 50) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5 + attempt));
+                    continue;
+                }
+                for (WriteJob* job : batch) {
+                    job->error = std::make_exception_ptr(DatabaseError("the database stayed locked by another process"));
+                    job->done = true;
+                }
+                return;
+            } catch (...) {
+                for (WriteJob* job : batch) {
+                    job->error = std::current_exception();
+                    job->done = true;
+                }
+                return;
+            }
+        }
+    }
+
+    PoolUse poolUse() const override { return {static_cast<int>(readers_.size()) + 1, inUse_.load()}; }
+
+    std::unique_ptr<SqliteConnection> writer_;
+    std::vector<std::unique_ptr<SqliteConnection>> readers_;
+    std::unique_ptr<SqliteConnection> checkpointConnection_;
+    std::thread checkpointer_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool closing_ = false;
+    std::mutex writerMutex_;
+    std::mutex queueMutex_;
+    std::vector<WriteJob*> queue_;
+    std::mutex poolMutex_;
+    std::condition_variable freed_;
+    std::vector<size_t> free_;
+    std::atomic<int> inUse_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<Database> openSqlite(const std::string& path, int readers, std::string* error) {
+    auto database = std::make_unique<SqliteDatabase>();
+    database->writer_ = connect(path, true, error);
+    if (!database->writer_) return nullptr;
+    for (int i = 0; i < std::max(1, readers); ++i) {
+        auto reader = connect(path, false, error);
+        if (!reader) return nullptr;
+        database->readers_.push_back(std::move(reader));
+        database->free_.push_back(static_cast<size_t>(i));
+    }
+    auto checkpoints = connect(path, false, error);
+    if (!checkpoints) return nullptr;
+    checkpoints->run("PRAGMA query_only=OFF");
+    database->startCheckpoints(std::move(checkpoints));
     return database;
 }
 

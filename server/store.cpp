@@ -82,7 +82,7 @@ std::string isoTime(int64_t millis) {
 }
 
 LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::string& userId, bool create,
-                                int64_t now) {
+                                int64_t now, const std::function<void()>& beforeCreating) {
     auto find = [&]() -> std::optional<std::string> {
         auto rows =
             sql.query("SELECT player_id FROM identities WHERE kind = $1 AND user_id = $2", {kind, userId});
@@ -93,10 +93,11 @@ LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::st
     auto owner = find();
     if (!owner) {
         if (!create) throw badRequest(ErrorCode::AccountNotFound, "User not found");
+        if (beforeCreating) beforeCreating();
         std::string id = newPlayerId();
         try {
             sql.savepoint([&] {
-                sql.execute("INSERT INTO players (id, created) VALUES ($1, $2)", {id, now});
+                sql.execute("INSERT INTO players (id, created, last_login) VALUES ($1, $2, $2)", {id, now});
                 sql.execute("INSERT INTO identities (kind, user_id, player_id) VALUES ($1, $2, $3)",
                             {kind, userId, id});
             });
@@ -108,6 +109,7 @@ LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::st
         }
     }
     outcome.playerId = *owner;
+    if (outcome.newlyCreated) return outcome;  // made with this sign-in as its last
     auto rows = sql.query("SELECT last_login FROM players WHERE id = $1", {outcome.playerId});
     if (!rows.empty() && !rows[0].isNull(0)) outcome.previousLogin = rows[0].integer(0);
     sql.execute("UPDATE players SET last_login = $2 WHERE id = $1", {outcome.playerId, now});
@@ -115,21 +117,26 @@ LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::st
 }
 
 std::string issueTicket(Sql& sql, const std::string& playerId, int64_t now, int64_t lifetimeSeconds) {
-    // Every sign-in clears a few expired tickets of anyone, so the table does not grow with players who left.
-    sql.execute(
-        "DELETE FROM tickets WHERE digest IN (SELECT digest FROM tickets WHERE expires <= $1 LIMIT 16)",
-        {now});
     std::string ticket = randomHex(32);  // 256 random bits
     sql.execute("INSERT INTO tickets (digest, player_id, expires) VALUES ($1, $2, $3)",
                 {sha256Hex(ticket), playerId, now + lifetimeSeconds * 1000});
     return ticket;
 }
 
-std::optional<std::string> playerOfTicket(Sql& sql, const std::string& ticket, int64_t now) {
-    auto rows = sql.query("SELECT player_id FROM tickets WHERE digest = $1 AND expires > $2",
-                          {sha256Hex(ticket), now});
+int64_t removeExpiredTickets(Sql& sql, int64_t now) {
+    return sql.execute("DELETE FROM tickets WHERE expires <= $1", {now});
+}
+
+std::optional<std::pair<std::string, int64_t>> ticketByDigest(Sql& sql, const std::string& digest, int64_t now) {
+    auto rows = sql.query("SELECT player_id, expires FROM tickets WHERE digest = $1 AND expires > $2", {digest, now});
     if (rows.empty()) return std::nullopt;
-    return rows[0].text(0);
+    return std::make_pair(rows[0].text(0), rows[0].integer(1));
+}
+
+std::optional<std::string> playerOfTicket(Sql& sql, const std::string& ticket, int64_t now) {
+    auto found = ticketByDigest(sql, sha256Hex(ticket), now);
+    if (!found) return std::nullopt;
+    return found->first;
 }
 
 bool playerExists(Sql& sql, const std::string& playerId) {
@@ -153,17 +160,24 @@ nlohmann::json namedProfile(const std::string& playerId, const SqlRow& row, size
 }
 
 nlohmann::json playerProfile(Sql& sql, const std::string& playerId, const nlohmann::json& constraints,
-                             const std::string& titleId) {
-    auto rows = sql.query("SELECT display_name, avatar_url, created, last_login FROM players WHERE id = $1",
-                          {playerId});
+                             const std::string& titleId, const std::string& viewer) {
+    auto rows = sql.query(
+        "SELECT display_name, avatar_url, created, last_login, username, email FROM players WHERE id = $1",
+        {playerId});
     if (rows.empty()) throw badRequest(ErrorCode::AccountNotFound, "User not found");
     const auto& row = rows[0];
     auto show = [&](const char* flag) { return shownField(constraints, flag); };
     nlohmann::json profile = namedProfile(playerId, row, 0, 1, constraints, titleId);
     if (show("ShowCreated")) profile["Created"] = isoTime(row.integer(2));
     if (show("ShowLastLogin") && !row.isNull(3)) profile["LastLogin"] = isoTime(row.integer(3));
-    if (show("ShowLinkedAccounts")) {
+    // Another player's linked accounts are left out whole, as a title that never opted in would see them.
+    if (show("ShowLinkedAccounts") && viewer == playerId) {
         nlohmann::json linked = nlohmann::json::array();
+        if (!row.isNull(4)) {
+            nlohmann::json own = {{"Platform", "PlayFab"}, {"PlatformUserId", playerId}, {"Username", row.text(4)}};
+            if (!row.isNull(5)) own["Email"] = row.text(5);
+            linked.push_back(std::move(own));
+        }
         for (const auto& identity :
              sql.query("SELECT kind, user_id FROM identities WHERE player_id = $1 ORDER BY kind, user_id",
                        {playerId})) {

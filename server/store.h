@@ -2,6 +2,7 @@
 // tickets, and the pieces of a player shared by several calls (profile, statistics, data, currencies).
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -31,13 +32,18 @@ struct LoginOutcome {
 };
 
 // Finds the player owning an identity, or makes one when `create` is set (AccountNotFound otherwise).
-// Safe against another process making the same player at the same time.
+// Safe against another process making the same player at the same time. `beforeCreating`, when given, runs
+// just before a new player is made (and may refuse by throwing).
 LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::string& userId, bool create,
-                                int64_t now);
+                                int64_t now, const std::function<void()>& beforeCreating = {});
+// Removes every expired ticket at once; the number removed.
+int64_t removeExpiredTickets(Sql& sql, int64_t now);
 // The session ticket handed to the client; only its digest is stored.
 std::string issueTicket(Sql& sql, const std::string& playerId, int64_t now, int64_t lifetimeSeconds);
 // The player a ticket belongs to, when it is known and not expired.
 std::optional<std::string> playerOfTicket(Sql& sql, const std::string& ticket, int64_t now);
+// The same by the ticket's digest, with the ticket's expiry (milliseconds).
+std::optional<std::pair<std::string, int64_t>> ticketByDigest(Sql& sql, const std::string& digest, int64_t now);
 
 bool playerExists(Sql& sql, const std::string& playerId);
 // Whether the profile constraints ask for `flag` ("ShowAvatarUrl" ...).
@@ -46,9 +52,11 @@ bool shownField(const nlohmann::json& constraints, const char* flag);
 // flags for those two fields (what playerProfile answers when nothing else is asked for).
 nlohmann::json namedProfile(const std::string& playerId, const SqlRow& row, size_t nameColumn, size_t avatarColumn,
                             const nlohmann::json& constraints, const std::string& titleId);
-// Profile fields by the constraints' Show* flags; without constraints only the display name.
+// Profile fields by the constraints' Show* flags; without constraints only the display name. Linked
+// identities (whose ids are sign-in secrets for a device or custom id), user name and e-mail are only ever
+// shown to the player themself: `viewer` is the player asking.
 nlohmann::json playerProfile(Sql& sql, const std::string& playerId, const nlohmann::json& constraints,
-                             const std::string& titleId);
+                             const std::string& titleId, const std::string& viewer);
 nlohmann::json statisticsOf(Sql& sql, const std::string& playerId,
                             const std::optional<std::vector<std::string>>& names);
 // Keys and values of a player's data; `publicOnly` hides private keys from other players.

@@ -1,6 +1,6 @@
 #include "server/telemetry.h"
 
-#include <httplib.h>
+#include "server/http_transport.h"
 
 #include <cctype>
 #include <ctime>
@@ -69,9 +69,9 @@ void Telemetry::createSchema(Database& db) {
     });
 }
 
-void Telemetry::installRoutes(httplib::Server& http) {
+void Telemetry::installRoutes(http::Router& http) {
     auto serve = [this](const char* what, auto&& handler) {
-        return [this, what, handler](const httplib::Request& req, httplib::Response& res) {
+        return [this, what, handler](const http::Request& req, http::Response& res) {
             try {
                 std::string type = req.get_header_value("Content-Type");
                 type = type.substr(0, type.find(';'));

@@ -19,9 +19,11 @@
 #include "server/database.h"
 #include "server/server.h"
 
-namespace httplib {
-class Server;
-}
+namespace wbserver::http {
+class Router;
+struct Request;
+struct Response;
+}  // namespace wbserver::http
 
 namespace wbserver {
 
@@ -30,7 +32,7 @@ public:
     Telemetry(Database& db, const ServerConfig& config) : db_(db), config_(config) {}
 
     static void createSchema(Database& db);
-    void installRoutes(httplib::Server& http);
+    void installRoutes(http::Router& http);
 
     // Server commands.
     void setRemoteValue(const std::string& key, const std::string& value);

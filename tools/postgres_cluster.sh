@@ -37,7 +37,7 @@ start)
         unavailable "initdb failed: $(tail -n 3 "$dir/initdb.log" | tr '\n' ' ')"
     "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
         -o "-c listen_addresses='' -k $dir -p 20750 -c fsync=off -c synchronous_commit=off -c max_connections=300" \
-        start >/dev/null 2>&1 || unavailable "the PostgreSQL server did not start: $(tail -n 3 "$dir/server.log" 2>/dev/null | tr '\n' ' ')"
+        start >/dev/null 2>&1 9>&- || unavailable "the PostgreSQL server did not start: $(tail -n 3 "$dir/server.log" 2>/dev/null | tr '\n' ' ')"
     echo "url postgresql:///postgres?host=$dir&port=20750&user=wumbleton" >"$status"
     echo "dir $dir" >>"$status"
     ;;

@@ -147,11 +147,12 @@ TEST_P(RefusalTest, TicketsExpireAndANewSignInGetsAFreshOne) {
     EXPECT_EQ(again.ticket.size(), 64u);  // 256 bits in hexadecimal
     EXPECT_EQ(post("GetUserData", nlohmann::json::object(), again.ticket).status, 200);
 
-    // Expired tickets do not pile up: later sign-ins clear them, whoever they belonged to.
+    // Expired tickets do not pile up: the server's sweep clears them all at once, whoever they belonged to.
     for (int i = 0; i < 20; ++i) device("leaving-" + std::to_string(i));
     advanceSeconds(24 * 3600 + 1);
     device("arriving-1");
     device("arriving-2");
+    server_->sweepNow();
     std::string error;
     auto db = wbserver::openDatabase(config_.database, &error);
     ASSERT_TRUE(db) << error;

@@ -71,6 +71,9 @@ void ServerTest::SetUp() {
         log_.push_back(line);
     };
     config_.databaseConnections = 4;
+    // Tests make many players from one address; the guessing tests set their own limits.
+    config_.guessing.signInsPerMinute = 0;
+    config_.guessing.accountsPerHour = 0;
     if (GetParam() == "sqlite") {
         char pattern[] = "/tmp/wbserver-test.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -53,6 +53,12 @@ TEST_P(SignInTest, DeviceAndCustomIdMakeAnAccountOnceAndFindItAfterwards) {
         EXPECT_EQ(again.data()["PlayFabId"], first.data()["PlayFabId"]);
         EXPECT_NE(again.data()["SessionTicket"], first.data()["SessionTicket"]);
         EXPECT_TRUE(again.data()["LastLoginTime"].is_string());
+        // The entity sign-in comes with every login: the same entity for the same player, a fresh token.
+        const auto& entity = again.data()["EntityToken"];
+        EXPECT_EQ(entity["Entity"]["Type"], "title_player_account");
+        EXPECT_EQ(entity["Entity"]["Id"], first.data()["EntityToken"]["Entity"]["Id"]);
+        EXPECT_NE(entity["EntityToken"], first.data()["EntityToken"]["EntityToken"]);
+        EXPECT_TRUE(entity["TokenExpiration"].get<std::string>().ends_with("Z"));
         const auto& profile = again.data()["InfoResultPayload"]["PlayerProfile"];
         EXPECT_EQ(profile["PlayerId"], first.data()["PlayFabId"]);
         EXPECT_EQ(profile["DisplayName"], std::string("Ana") + c.idField);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "engine/image.h"
@@ -67,6 +70,38 @@ TEST(PictureStorage, ServesTheDefaultAvatarsAndNothingElse) {
     EXPECT_TRUE(wbserver::defaultAvatarPng(0).empty());
     EXPECT_TRUE(wbserver::defaultAvatarPng(10).empty());
     server->stop();
+}
+
+TEST(PictureStorage, ADrawnAvatarIsKeptInItsFolderAndADamagedCopyIsDrawnAgain) {
+    wbtest::TempDir dir("wb_pictures_");
+    const std::string folder = (dir.path() / "pictures").string();
+    const std::string drawn = wbserver::defaultAvatarPng(1);
+    auto file = [&] { return dir.path() / "pictures" / "avatar_1.png"; };
+    auto write = [&](const std::string& bytes) { std::ofstream(file(), std::ios::binary | std::ios::trunc) << bytes; };
+    auto read = [&] {
+        std::ifstream in(file(), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::string expected;  // what is served, and what the folder holds afterwards
+    };
+    const std::string another = wbserver::defaultAvatarPng(2);  // a good 128 x 128 PNG, told apart from avatar 1
+    const Case cases[] = {
+        {"nothing kept yet: drawn and kept", [] {}, drawn},
+        {"a good copy is read, not drawn", [&] { write(another); }, another},
+        {"a cut copy is drawn again", [&] { write(another.substr(0, another.size() / 2)); }, drawn},
+        {"a picture of another size is drawn again", [&] { write(wbserver::defaultAvatarPng(1, 64)); }, drawn},
+        {"an empty file is drawn again", [&] { write(""); }, drawn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        EXPECT_EQ(wbserver::keptDefaultAvatar(1, folder), c.expected);
+        EXPECT_EQ(read(), c.expected);
+    }
+    EXPECT_EQ(wbserver::keptDefaultAvatar(1, ""), drawn);  // no folder: drawn every time
 }
 
 }  // namespace

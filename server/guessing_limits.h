@@ -1,0 +1,79 @@
+// Limits on guessing: sign-ins and new accounts per client address, and a growing wait after wrong
+// passwords, per account and per address. Kept in the process's memory: each server process behind a
+// balancer keeps its own counts (a guesser spread over processes gets at most their number times the
+// allowance).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace wbserver {
+
+struct GuessingRules {
+    // Sign-ins of any kind from one address: a bucket of `signInBurst` refilled at `signInsPerMinute`.
+    // 0 turns the limit off (a load test from one address).
+    int signInsPerMinute = 600;
+    int signInBurst = 120;
+    // New accounts from one address, the same way.
+    int accountsPerHour = 300;
+    int accountBurst = 30;
+    // Wrong passwords allowed before a wait; each further one doubles the wait, up to `longestWaitMs`.
+    int freeFailuresPerAccount = 5;
+    int freeFailuresPerAddress = 30;
+    int64_t firstWaitMs = 1000;
+    int64_t longestWaitMs = 15 * 60 * 1000;
+    // Wrong passwords are forgotten after this long without another.
+    int64_t forgetFailuresMs = 60 * 60 * 1000;
+};
+
+// The counting key of a client address: IPv4 as it is, IPv6 by its /64 (one subscriber's block).
+std::string addressKey(const std::string& address);
+
+class GuessingLimits {
+public:
+    explicit GuessingLimits(GuessingRules rules) : rules_(rules) {}
+
+    // Each takes one from the address's allowance; false: refuse the request.
+    bool allowSignIn(const std::string& address, int64_t now);
+    bool allowNewAccount(const std::string& address, int64_t now);
+
+    // Milliseconds still to wait before a password for this account from this address is checked; 0: go.
+    int64_t passwordWait(const std::string& account, const std::string& address, int64_t now);
+    void passwordFailed(const std::string& account, const std::string& address, int64_t now);
+    void passwordAccepted(const std::string& account);
+
+    // Drops what no longer limits anyone (run from the server's timer).
+    void forgetOld(int64_t now);
+
+    // Refusals so far, for the metrics.
+    int64_t refusedSignIns() const { return refusedSignIns_.load(); }
+    int64_t refusedAccounts() const { return refusedAccounts_.load(); }
+    int64_t refusedPasswords() const { return refusedPasswords_.load(); }
+    void countPasswordRefusal() { ++refusedPasswords_; }
+
+private:
+    struct Bucket {
+        double tokens = 0;
+        int64_t last = 0;
+    };
+    struct Failures {
+        int count = 0;
+        int64_t last = 0;
+        int64_t waitUntil = 0;
+    };
+    bool take(std::unordered_map<std::string, Bucket>& buckets, const std::string& key, int perPeriod,
+              int64_t periodMs, int burst, int64_t now);
+    void fail(Failures& failures, int free, int64_t now);
+    int64_t waitOf(std::unordered_map<std::string, Failures>& table, const std::string& key, int64_t now);
+
+    GuessingRules rules_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Bucket> signIns_, accounts_;
+    std::unordered_map<std::string, Failures> accountFailures_, addressFailures_;
+    std::atomic<int64_t> refusedSignIns_{0}, refusedAccounts_{0}, refusedPasswords_{0};
+};
+
+}  // namespace wbserver

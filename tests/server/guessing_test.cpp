@@ -1,0 +1,190 @@
+// Limits on guessing: wrong passwords make an account (and an address) wait longer and longer, sign-ins
+// and new accounts are counted per address, and password checks run only a few at a time.
+#include <thread>
+
+#include "server/passwords.h"
+#include "server_support.h"
+
+namespace {
+
+using wbtest::Player;
+using wbtest::Reply;
+using wbtest::ServerTest;
+
+constexpr int tooMany = 1199;
+
+class GuessingTest : public ServerTest {
+protected:
+    // Restarts the server with these rules; connections from 127.0.0.1 may name other clients through
+    // X-Forwarded-For, as a balancer's would.
+    void restart(const wbserver::GuessingRules& rules) {
+        server_.reset();
+        config_.guessing = rules;
+        config_.trustedProxies = {"127.0.0.1"};
+        server_ = startAnother();
+        ASSERT_TRUE(server_);
+    }
+
+    Reply from(const std::string& address, const std::string& call, const nlohmann::json& body) {
+        return raw(call, body.dump(), "application/json", {{"X-Forwarded-For", address}});
+    }
+
+    // A player with an e-mail sign-in.
+    void withPassword(const std::string& name, const std::string& email, const std::string& password) {
+        auto player = device(name + "-phone");
+        ASSERT_EQ(post("AddUsernamePassword", {{"Username", name}, {"Email", email}, {"Password", password}},
+                       player.ticket)
+                      .status,
+                  200);
+    }
+
+    Reply signIn(const std::string& address, const std::string& email, const std::string& password) {
+        return from(address, "LoginWithEmailAddress", {{"TitleId", "WUMB"}, {"Email", email}, {"Password", password}});
+    }
+};
+
+TEST_P(GuessingTest, WrongPasswordsMakeTheAccountWaitLongerEachTime) {
+    wbserver::GuessingRules rules;  // five free failures per account, then 1 s, 2 s, 4 s ...
+    restart(rules);
+    withPassword("target", "target@here.com", "RightSecret");
+    withPassword("bystander", "bystander@here.com", "OtherSecret");
+    const char* guesser = "198.51.100.7";
+
+    struct Step {
+        const char* what;
+        int advanceMs;
+        const char* email;
+        const char* password;
+        int status;
+        int errorCode;
+    };
+    const Step steps[] = {
+        {"wrong 1", 0, "target@here.com", "guess-1", 400, 1142},
+        {"wrong 2", 0, "target@here.com", "guess-2", 400, 1142},
+        {"wrong 3", 0, "target@here.com", "guess-3", 400, 1142},
+        {"wrong 4", 0, "target@here.com", "guess-4", 400, 1142},
+        {"wrong 5 starts a 1 s wait", 0, "target@here.com", "guess-5", 400, 1142},
+        {"the right one during the wait", 0, "target@here.com", "RightSecret", 429, tooMany},
+        {"another case of the same e-mail", 0, "TARGET@here.com", "RightSecret", 429, tooMany},
+        {"another account is unaffected", 0, "bystander@here.com", "OtherSecret", 200, 0},
+        {"still waiting", 900, "target@here.com", "RightSecret", 429, tooMany},
+        {"wrong 6 after the wait: 2 s", 100, "target@here.com", "guess-6", 400, 1142},
+        {"the right one a second later", 1000, "target@here.com", "RightSecret", 429, tooMany},
+        {"the right one after 2 s", 1000, "target@here.com", "RightSecret", 200, 0},
+        {"a success starts the count again", 0, "target@here.com", "guess-7", 400, 1142},
+        {"so the next try is checked", 0, "target@here.com", "RightSecret", 200, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        now_ += step.advanceMs;
+        Reply reply = signIn(guesser, step.email, step.password);
+        EXPECT_EQ(reply.status, step.status) << reply.body.dump();
+        if (step.errorCode) {
+            EXPECT_EQ(reply.errorCode(), step.errorCode) << reply.body.dump();
+        }
+        if (step.status == 429) {
+            EXPECT_EQ(reply.body.value("error", ""), "APIClientRequestRateLimitExceeded");
+        }
+    }
+}
+
+TEST_P(GuessingTest, OneAddressGuessingManyAccountsWaitsWhileOthersSignIn) {
+    wbserver::GuessingRules rules;
+    rules.freeFailuresPerAddress = 8;
+    restart(rules);
+    withPassword("alice", "alice@here.com", "AliceSecret");
+    const char* guesser = "203.0.113.9";
+    // Two wrong passwords for each of four accounts: none reaches the account's limit, the address does.
+    for (int i = 0; i < 8; ++i) {
+        std::string email = "user" + std::to_string(i % 4) + "@here.com";
+        EXPECT_NE(signIn(guesser, email, "guess-" + std::to_string(i)).status, 429) << i;
+    }
+    EXPECT_EQ(signIn(guesser, "alice@here.com", "AliceSecret").errorCode(), tooMany);
+    EXPECT_EQ(signIn("192.0.2.1", "alice@here.com", "AliceSecret").status, 200);
+    now_ += rules.firstWaitMs;
+    EXPECT_EQ(signIn(guesser, "alice@here.com", "AliceSecret").status, 200);
+}
+
+TEST_P(GuessingTest, SignInsAndNewAccountsAreCountedPerAddress) {
+    wbserver::GuessingRules rules;
+    rules.signInsPerMinute = 60;  // one a second
+    rules.signInBurst = 4;
+    rules.accountsPerHour = 3600;
+    rules.accountBurst = 2;
+    restart(rules);
+    auto login = [&](const std::string& address, const std::string& deviceId) {
+        return from(address, "LoginWithAndroidDeviceID",
+                    {{"TitleId", "WUMB"}, {"AndroidDeviceId", deviceId}, {"CreateAccount", true}});
+    };
+    struct Step {
+        const char* what;
+        int advanceMs;
+        const char* address;
+        const char* deviceId;
+        int status;
+    };
+    const Step steps[] = {
+        {"first new account", 0, "198.51.100.1", "phone-1", 200},
+        {"second new account", 0, "198.51.100.1", "phone-2", 200},
+        {"third new account: over the burst", 0, "198.51.100.1", "phone-3", 429},
+        {"an existing account still signs in", 0, "198.51.100.1", "phone-1", 200},
+        {"fifth sign-in: over the burst", 0, "198.51.100.1", "phone-1", 429},
+        {"another address is unaffected", 0, "198.51.100.2", "phone-9", 200},
+        {"the same /64 of IPv6 counts as one", 0, "2001:db8:1:1::1", "phone-10", 200},
+        {"", 0, "2001:db8:1:1::2", "phone-11", 200},
+        {"a third from the /64", 0, "2001:db8:1:1:ffff::3", "phone-12", 429},
+        {"a second later one more sign-in", 1000, "198.51.100.1", "phone-3", 200},
+        {"and no more", 0, "198.51.100.1", "phone-4", 429},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.what) + " " + step.deviceId);
+        now_ += step.advanceMs;
+        Reply reply = login(step.address, step.deviceId);
+        EXPECT_EQ(reply.status, step.status) << reply.body.dump();
+        if (step.status == 429) {
+            EXPECT_EQ(reply.errorCode(), tooMany);
+        }
+    }
+}
+
+TEST_P(GuessingTest, AForwardedAddressCountsOnlyFromATrustedBalancer) {
+    wbserver::GuessingRules rules;
+    rules.signInsPerMinute = 1;
+    rules.signInBurst = 1;
+    server_.reset();
+    config_.guessing = rules;
+    config_.trustedProxies = {"192.0.2.200"};  // not where the test connects from
+    server_ = startAnother();
+    ASSERT_TRUE(server_);
+    EXPECT_EQ(from("198.51.100.1", "LoginWithAndroidDeviceID",
+                   {{"TitleId", "WUMB"}, {"AndroidDeviceId", "p1"}, {"CreateAccount", true}})
+                  .status,
+              200);
+    // A made-up X-Forwarded-For from an untrusted peer does not get a fresh allowance.
+    EXPECT_EQ(from("198.51.100.2", "LoginWithAndroidDeviceID",
+                   {{"TitleId", "WUMB"}, {"AndroidDeviceId", "p2"}, {"CreateAccount", true}})
+                  .status,
+              429);
+}
+
+TEST_P(GuessingTest, PasswordChecksRunAFewAtATime) {
+    restart(wbserver::GuessingRules{});
+    withPassword("crowd", "crowd@here.com", "CrowdSecret");
+    std::vector<std::thread> guessers;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 16; ++i) {
+        guessers.emplace_back([&, i] {
+            // Each from its own address and for the right password, so no limit but the gate applies.
+            Reply reply = signIn("198.51.100." + std::to_string(i + 1), "crowd@here.com", "CrowdSecret");
+            if (reply.status == 200 || reply.errorCode() == tooMany) ++answered;
+        });
+    }
+    for (auto& guesser : guessers) guesser.join();
+    EXPECT_EQ(answered.load(), 16);
+    EXPECT_GE(wbserver::passwordChecksPeak(), 1);
+    EXPECT_LE(wbserver::passwordChecksPeak(), config_.passwordChecksAtOnce);
+}
+
+WB_ON_EVERY_STORE(GuessingTest);
+
+}  // namespace
