@@ -56,6 +56,8 @@ const char* errorName(ErrorCode code) {
             return "LinkedIdentifierAlreadyClaimed";
         case ErrorCode::StatisticNotFound:
             return "StatisticNotFound";
+        case ErrorCode::APIClientRequestRateLimitExceeded:
+            return "APIClientRequestRateLimitExceeded";
         case ErrorCode::DuplicateStatisticName:
             return "DuplicateStatisticName";
     }
@@ -81,6 +83,8 @@ const char* httpStatusWord(int status) {
             return "MethodNotAllowed";
         case 413:
             return "PayloadTooLarge";
+        case 429:
+            return "TooManyRequests";
         case 500:
             return "InternalServerError";
         case 503:

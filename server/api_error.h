@@ -35,6 +35,7 @@ enum class ErrorCode : int {
     InvalidContentType = 1144,
     LinkedIdentifierAlreadyClaimed = 1184,
     StatisticNotFound = 1195,
+    APIClientRequestRateLimitExceeded = 1199,
     DuplicateStatisticName = 1253,
 };
 

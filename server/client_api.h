@@ -13,6 +13,7 @@
 namespace wbserver {
 
 class DevIdentity;
+class RunVerifier;
 
 struct Call {
     Database& db;
@@ -21,6 +22,7 @@ struct Call {
     const RequestFields& fields;
     std::string playerId;  // the ticket's player; empty for sign-in calls
     int64_t now = 0;       // milliseconds, from the server's clock
+    RunVerifier* runs = nullptr;  // the run pool, while runs are checked
 
     // One transaction around `work`.
     template <typename Work>
@@ -50,6 +52,7 @@ void addLoginCalls(CallTable& table);
 void addAccountCalls(CallTable& table);
 void addDataCalls(CallTable& table);
 void addSocialCalls(CallTable& table);
+void addRunCalls(CallTable& table);
 
 CallTable clientCalls();
 

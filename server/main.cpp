@@ -1,7 +1,8 @@
 // wumbleton-server: serves the game's backend, or runs a development identity provider command.
 //
 //   wumbleton-server [--listen HOST:PORT] [--db PATH | --db postgresql://...] [--title-id ID] [--threads N]
-//                    [--quiet]
+//                    [--quiet] [--no-run-checks] [--content DIR] [--run-workers N] [--run-cpu-seconds N]
+//                    [--run-queue N] [--runs-per-hour N] [--run-store-mb N]
 //   wumbleton-server --db DB dev-account NAME [--first-name TEXT] [--friend NAME]...   (password on stdin)
 //   wumbleton-server --db DB dev-friends NAME FRIEND
 //   wumbleton-server --db DB dev-token facebook|google NAME                             (password on stdin)
@@ -9,13 +10,17 @@
 //   wumbleton-server --db DB message-add TEXT
 //   wumbleton-server --db DB events                 (analytics events per day and name)
 //   wumbleton-server --db DB posts                  (what players shared to the development feed)
+//   wumbleton-server verify-run                     (replays one run read on stdin: what the run pool starts)
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "server/run_replay.h"
 #include "server/server.h"
 #include "server/store.h"
 #include "server/telemetry.h"
@@ -24,7 +29,9 @@ namespace {
 
 int usage() {
     std::cerr << "usage: wumbleton-server [--listen HOST:PORT] [--db PATH|postgresql://URL] [--title-id ID]\n"
-                 "                        [--threads N] [--quiet]\n"
+                 "                        [--threads N] [--quiet] [--no-run-checks] [--content DIR]\n"
+                 "                        [--run-workers N] [--run-cpu-seconds N] [--run-queue N]\n"
+                 "                        [--runs-per-hour N] [--run-store-mb N]\n"
                  "       wumbleton-server --db DB dev-account NAME [--first-name TEXT] [--friend NAME]...\n"
                  "       wumbleton-server --db DB dev-friends NAME FRIEND\n"
                  "       wumbleton-server --db DB dev-token facebook|google NAME\n"
@@ -32,6 +39,7 @@ int usage() {
                  "       wumbleton-server --db DB message-add TEXT\n"
                  "       wumbleton-server --db DB events\n"
                  "       wumbleton-server --db DB posts\n"
+                 "       wumbleton-server verify-run\n"
                  "The dev-account and dev-token commands read the password from the first line of standard "
                  "input.\n";
     return 2;
@@ -124,11 +132,26 @@ int telemetryCommand(const wbserver::ServerConfig& config, const std::vector<std
     return 0;
 }
 
+// A positive count within `max`, or nothing.
+std::optional<int> count(const std::string& text, int max) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 1 || v > max) return std::nullopt;
+    return static_cast<int>(v);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The run pool's child: one replay, nothing else.
+    if (argc == 2 && std::string(argv[1]) == "verify-run") return wbserver::verifyRunCommand(std::cin, std::cout);
+
     wbserver::ServerConfig config;
     config.database = "wumbleton-server.sqlite";
+    // Level boards rank only the runs this server played again (--no-run-checks: the plain boards).
+    config.runChecks.enabled = true;
+    std::error_code noExe;
+    config.runChecks.verifier = std::filesystem::read_symlink("/proc/self/exe", noExe).string();
     bool quiet = false;
     std::vector<std::string> command;
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -145,6 +168,20 @@ int main(int argc, char** argv) {
             config.threads = std::max(1, std::atoi(args[++i].c_str()));
         } else if (arg == "--quiet") {
             quiet = true;
+        } else if (arg == "--no-run-checks") {
+            config.runChecks.enabled = false;
+        } else if (arg == "--content" && hasValue) {
+            config.runChecks.contentDir = args[++i];
+        } else if ((arg == "--run-workers" || arg == "--run-cpu-seconds" || arg == "--run-queue" ||
+                    arg == "--runs-per-hour" || arg == "--run-store-mb") &&
+                   hasValue) {
+            const auto n = count(args[++i], 1000000);
+            if (!n) return usage();
+            if (arg == "--run-workers") config.runChecks.workers = std::min(*n, 256);
+            if (arg == "--run-cpu-seconds") config.runChecks.cpuSecondsPerRun = *n;
+            if (arg == "--run-queue") config.runChecks.queueLength = *n;
+            if (arg == "--runs-per-hour") config.runChecks.runsPerPlayerPerHour = *n;
+            if (arg == "--run-store-mb") config.runChecks.storeCapBytes = int64_t{*n} << 20;
         } else if (arg == "--help" || arg == "-h") {
             return usage();
         } else {

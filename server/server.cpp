@@ -12,6 +12,7 @@
 #include "server/default_avatars.h"
 #include "server/dev_feed.h"
 #include "server/dev_identity.h"
+#include "server/run_verifier.h"
 #include "server/store.h"
 #include "server/telemetry.h"
 
@@ -23,6 +24,7 @@ struct Server::Impl {
     std::unique_ptr<DevIdentity> identities;
     std::unique_ptr<DevFeed> feed;
     std::unique_ptr<Telemetry> telemetry;
+    std::unique_ptr<RunVerifier> runs;  // while runs are checked
     CallTable calls;
     httplib::Server http;
     std::thread thread;
@@ -81,7 +83,7 @@ struct Server::Impl {
                 playerId = *owner;
             }
             RequestFields fields(body);
-            Call call{*db, config, *identities, fields, playerId, now};
+            Call call{*db, config, *identities, fields, playerId, now, runs.get()};
             answer(res, 200, successEnvelope(entry->second.handler(call)));
         } catch (const ApiError& e) {
             status = e.httpStatus();
@@ -169,6 +171,14 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string* e
     impl->feed = std::make_unique<DevFeed>(*impl->db, impl->config, *impl->identities);
     impl->telemetry = std::make_unique<Telemetry>(*impl->db, impl->config);
     impl->calls = clientCalls();
+    if (config.runChecks.enabled) {
+        const ServerConfig* cfg = &impl->config;
+        impl->runs = std::make_unique<RunVerifier>(
+            *impl->db, config.runChecks, [cfg] { return serverNow(*cfg); },
+            [cfg](const std::string& line) {
+                if (cfg->log) cfg->log(line);
+            });
+    }
     impl->installRoutes();
     if (config.port == 0) {
         impl->port = impl->http.bind_to_any_port(config.host);
@@ -197,6 +207,7 @@ void Server::stop() {
     if (!impl_) return;
     impl_->http.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
+    impl_->runs.reset();
 }
 
 bool Server::addDevAccount(const DevAccount& account, std::string* error) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/passwords.h"
+#include "server/run_checks.h"
 
 namespace wbserver {
 
@@ -36,6 +37,8 @@ struct ServerConfig {
     std::string storageBucket = "wumbleton-avatars";
     // Posts one development account may make to the feed within an hour.
     int feedPostsPerHour = 10;
+    // Replaying the runs posted with level scores before they are ranked (run_checks.h).
+    RunChecks runChecks;
 };
 
 // A named account of the development identity provider, standing in for both social sign-ins.
