@@ -5,7 +5,8 @@
 //
 //   login          cloud "Level" read; a device ahead pushes everything, else the cloud stars are pulled
 //   level entered  the cloud best score of the level replaces the local one
-//   level won      score (if above the record), level + 1 (if above the cloud's), stars of the level
+//   level won      score (if above the record) with the run behind it, level + 1 (if above the cloud's),
+//                  stars of the level
 //   map loaded     a device ahead of the cloud pushes everything
 //   new account    full download: level, stars, then the scores of levels 1 to the cloud's level
 //
@@ -15,6 +16,7 @@
 
 #include "engine/event.h"
 #include "game/online/data_manager.h"
+#include "game/online/level_run.h"
 
 namespace wb::online {
 
@@ -37,6 +39,9 @@ public:
     void GetPlayerScore();
     void SetPlayerLevel(int level);
     void SetPlayerScore(int level, int score);
+    // The run behind a won level's score, to the title's own call SubmitLevelRun; sent when the score is
+    // one SetPlayerScore sends (logged in, above the record), so the server can rank it once replayed.
+    void SendRun(int level, int score, int stars, const LevelRun& run);
     // The stars of the level being played, from its "Level.NNN.StarsCount".
     void SetStars();
     void SetPlayerScoreTotal(int latestLevel);

@@ -10,8 +10,11 @@
 #include <thread>
 
 #include "game/level/level_fingerprint.h"
+#include "game/level/level_data.h"
 #include "game/online/level_run.h"
+#include "game/shooting/mainscript.h"
 #include "online/game_server_support.h"
+#include "support/temp_dir.h"
 #include "tools/bot/bot.h"
 
 namespace {
@@ -211,6 +214,44 @@ TEST_P(RunChecksE2E, MalformedRunsAreRefusedWithTheBackendsEnvelope) {
     c.call("SubmitLevelRun", hollow, &status);
     EXPECT_EQ(status, 200);
     EXPECT_EQ(outcomeOf(c, 2).value("Status", ""), "Refused");
+}
+
+// The game itself: a device signed in to the server plays level 2 to a win, aiming as the bot aims; the
+// run it recorded rides with its score and the server ranks the score once the replay agrees.
+TEST_P(RunChecksE2E, TheGamesOwnWinReachesTheBoardThroughItsRun) {
+    constexpr int kLevel = 2;
+    wbtest::TempDir dir;
+    wbtest::Device d(dir.path(), server_->url(), kLevel);
+    ASSERT_TRUE(d.framesUntil([&] { return d.loggedIn() && !d.busy(); }));
+    ASSERT_TRUE(d.play());
+    uint64_t seed = 1;
+    bool ended = false;
+    for (int frame = 0; frame < 60 * 60 * 5 && !ended; ++frame) {
+        wb::mainscript* m = wb::mainscript::Instance();
+        if (m && m->readyToShoot() && wb::LevelData::LimitAmount() > 0.f) {
+            if (std::optional<wb::Vec2> aim = wb::bot::aimPoint(seed++)) {
+                d.engine().input().queue({wb::InputEvent::Type::pointerDown, *aim});
+                d.frames(6);
+                d.engine().input().queue({wb::InputEvent::Type::pointerUp, *aim});
+            }
+        }
+        d.frames(1);
+        const auto s = wb::GameEvent::currentStatus();
+        ended = s == wb::GameState::WinMenu || s == wb::GameState::GameOver || s == wb::GameState::OutOfMoves;
+    }
+    ASSERT_EQ(wb::GameEvent::currentStatus(), wb::GameState::WinMenu);
+    const int won = wb::mainscript::score;
+    d.frames(10);  // the score and its run go out
+    const std::string player = d.userId();
+    Client reader = signIn(server_->url(), "reader");
+    int64_t ranked = -1;
+    for (int i = 0; i < 600 && ranked < 0; ++i) {
+        ranked = boardValue(reader, kLevel, player);
+        if (ranked < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(ranked, won);
+    auto watched = reader.call("GetLevelRun", {{"Level", kLevel}, {"PlayFabId", player}});
+    EXPECT_TRUE(watched["data"].contains("Run")) << watched.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RunChecksE2E, ::testing::Values("sqlite", "postgres"),
