@@ -81,7 +81,12 @@ void BM_ReplayCpuPerRun(benchmark::State& state) {
             const double c0 = cpuMs();
             const wbserver::ReplayOutcome o = wbserver::replayRun(w.run, content);
             cpu.push_back(cpuMs() - c0);
-            agreed += o.verdict == "replayed" && o.result == "won" && o.score == w.score && o.stars == w.stars;
+            const bool same = o.verdict == "replayed" && o.result == "won" && o.score == w.score && o.stars == w.stars;
+            agreed += same;
+            if (!same)
+                std::fprintf(stderr, "level %d seed %llu: played won %d (%d stars), replayed %s %d (%d stars)\n",
+                             w.run.level, static_cast<unsigned long long>(w.run.seed), w.score, w.stars,
+                             o.result.c_str(), o.score, o.stars);
         }
     }
     state.counters["runs"] = static_cast<double>(runs.size());

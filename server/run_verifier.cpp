@@ -94,6 +94,8 @@ ReplayVerdict replayInChild(const RunChecks& checks, const PendingRun& run) {
         ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
+        // Nothing of the server (its listening socket, its database) reaches the replayer.
+        ::close_range(3, ~0u, 0);
         ::setrlimit(RLIMIT_CPU, &cpuLimit);
         ::sigprocmask(SIG_SETMASK, &noSignalsBlocked, nullptr);
         ::execve(argv[0], argv, envp.data());
