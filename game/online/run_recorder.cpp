@@ -21,6 +21,10 @@ void RunRecorder::sceneLoading(std::string_view name) {
     seed_ = uint64_t{g.next()} << 32 | g.next();
     g.seed(seed_);
     frame0_ = engine_->time().frameCount;
+    // The replayer starts its clocks at 0: a physics step due at another point of the frame would fall on
+    // other frames, and the run would not replay the same.
+    const Time& t = engine_->time();
+    if (std::fabs(t.time - t.fixedTime) > 1e-6) replayable_ = false;
 }
 
 void RunRecorder::inputApplied(Input& input) {

@@ -2,8 +2,10 @@
 // The run of the level being played, kept so it can ride with the level's score: when the scene "game"
 // starts building, the recorder draws a seed for the level from the game's generator and restarts the
 // generator on it (so the level's randomness is that seed's), then notes every pointer press and release
-// with its frame number counted from that load. A run is replayable only when every frame of it lasted
-// the headless frame (1/60 s) and it stayed within the bounds of a run; otherwise it is not offered.
+// with its frame number counted from that load. A run is replayable only when it began with the physics
+// step due on a frame boundary (as the replayer's fresh clocks have it), every frame of it lasted the
+// headless frame (1/60 s), no key was pressed and it stayed within the bounds of a run; otherwise it is not
+// offered (the windowed game's frames follow the display, so its runs are not offered yet).
 #include <cstdint>
 #include <optional>
 
