@@ -97,7 +97,7 @@ nlohmann::json getLevelRun(Call& call) {
         if (auto run = keptRun(sql, target, level, "verified")) out["Run"] = runJson(sql, *run);
         // Only the player sees how its own runs fared.
         if (target == call.playerId) {
-            if (auto outcome = runOutcome(sql, target, level)) out["Outcome"] = *outcome;
+            if (auto outcome = runOutcome(sql, target, level, call.now)) out["Outcome"] = *outcome;
         }
         return out;
     });

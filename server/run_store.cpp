@@ -22,6 +22,7 @@ const char* const runSchema[] = {
     " reason TEXT NOT NULL, score BIGINT NOT NULL, updated BIGINT NOT NULL, PRIMARY KEY (player_id, level))",
     "CREATE TABLE IF NOT EXISTS run_attempts (player_id TEXT NOT NULL REFERENCES players(id), at BIGINT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS run_attempts_of_player ON run_attempts (player_id, at)",
+    "CREATE INDEX IF NOT EXISTS run_attempts_by_time ON run_attempts (at)",
     "CREATE TABLE IF NOT EXISTS own_statistics ("
     " player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL, value BIGINT NOT NULL,"
     " updated BIGINT NOT NULL, PRIMARY KEY (player_id, name))",
@@ -113,15 +114,23 @@ void setRunOutcome(Sql& sql, const std::string& playerId, int64_t level, const s
         {playerId, level, status, reason, score, now});
 }
 
-std::optional<nlohmann::json> runOutcome(Sql& sql, const std::string& playerId, int64_t level) {
-    auto rows = sql.query("SELECT status, reason, score FROM run_outcomes WHERE player_id = $1 AND level = $2",
-                          {playerId, level});
+std::optional<nlohmann::json> runOutcome(Sql& sql, const std::string& playerId, int64_t level, int64_t now) {
+    auto rows = sql.query(
+        "SELECT status, reason, score, updated FROM run_outcomes WHERE player_id = $1 AND level = $2",
+        {playerId, level});
     if (rows.empty()) return std::nullopt;
-    return nlohmann::json{{"Status", rows[0].text(0)}, {"Reason", rows[0].text(1)}, {"Score", rows[0].integer(2)}};
+    nlohmann::json out{{"Status", rows[0].text(0)}, {"Reason", rows[0].text(1)}, {"Score", rows[0].integer(2)}};
+    // A run still waiting long after any replay would have ended was dropped (its server stopped).
+    if (out["Status"] == "Pending" && now - rows[0].integer(3) > kPendingForgottenMs) {
+        out["Status"] = "Dropped";
+        out["Reason"] = "the run was not checked; send it again";
+    }
+    return out;
 }
 
 bool countRunAttempt(Sql& sql, const std::string& playerId, int64_t now, int perHour) {
-    sql.execute("DELETE FROM run_attempts WHERE player_id = $1 AND at <= $2", {playerId, now - kHourMs});
+    // Every attempt older than the hour goes, the players' who stopped sending too.
+    sql.execute("DELETE FROM run_attempts WHERE at <= $1", {now - kHourMs});
     auto rows = sql.query("SELECT COUNT(*) FROM run_attempts WHERE player_id = $1", {playerId});
     if (!rows.empty() && rows[0].integer(0) >= perHour) return false;
     sql.execute("INSERT INTO run_attempts (player_id, at) VALUES ($1, $2)", {playerId, now});

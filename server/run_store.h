@@ -36,10 +36,12 @@ std::optional<StoredRun> keptRun(Sql& sql, const std::string& playerId, int64_t 
 std::vector<std::string> playersWithRuns(Sql& sql, int64_t level, const std::vector<std::string>& playerIds);
 int64_t keptRunBytes(Sql& sql);
 
-// Status "Pending", "Verified", "Refused", "Unverified" or "Busy", with a reason for the player.
+// Status "Pending", "Verified", "Refused", "Unverified" or "Busy", with a reason for the player; a run
+// pending for longer than kPendingForgottenMs reads as "Dropped" (the server holding it stopped).
+inline constexpr int64_t kPendingForgottenMs = 30 * 60 * 1000;
 void setRunOutcome(Sql& sql, const std::string& playerId, int64_t level, const std::string& status,
                    const std::string& reason, int64_t score, int64_t now);
-std::optional<nlohmann::json> runOutcome(Sql& sql, const std::string& playerId, int64_t level);
+std::optional<nlohmann::json> runOutcome(Sql& sql, const std::string& playerId, int64_t level, int64_t now);
 
 // Counts the run about to be sent; false (and nothing counted) when the player has sent `perHour` already
 // within the hour before `now`.

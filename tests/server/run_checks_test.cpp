@@ -83,6 +83,23 @@ TEST_P(RunChecksTest, RunsPerPlayerAreLimitedWithinTheHour) {
     EXPECT_EQ(post("SubmitLevelRun", runBody(3, 100), ana.ticket).status, 200);
 }
 
+TEST_P(RunChecksTest, ARunLeftPendingByAStoppedServerReadsAsDropped) {
+    wbserver::RunChecks checks;
+    checks.workers = 1;
+    replayWith("sleep 2", kWon100, checks);
+    Player ana = device("ana-device");
+    ASSERT_EQ(post("SubmitLevelRun", runBody(3, 100), ana.ticket).status, 200);
+    ASSERT_EQ(post("SubmitLevelRun", runBody(4, 100), ana.ticket).status, 200);
+    server_.reset();  // stops with the level 4 run still queued
+    std::string error;
+    server_ = wbserver::Server::start(config_, &error);
+    ASSERT_TRUE(server_) << error;
+    EXPECT_EQ(post("GetLevelRun", {{"Level", 4}}, ana.ticket).data()["Outcome"]["Status"], "Pending");
+    advanceSeconds(31 * 60);
+    EXPECT_EQ(post("GetLevelRun", {{"Level", 4}}, ana.ticket).data()["Outcome"]["Status"], "Dropped");
+    EXPECT_EQ(outcomeOf(ana, 3).value("Status", ""), "Verified") << "the run being replayed was finished";
+}
+
 TEST_P(RunChecksTest, AFullQueueTurnsRunsAwayAsBusy) {
     wbserver::RunChecks checks;
     checks.workers = 1;
@@ -207,7 +224,7 @@ TEST_P(RunChecksTest, TheStoreKeepsTheBestRunOnlyAndStaysUnderItsCap) {
     EXPECT_EQ(kept(p[1], 3, "verified"), -1);
     EXPECT_EQ(boardValue(p[0], "Level_3", p[1].id), 200);
     nlohmann::json outcome;
-    db->transaction([&](wbserver::Sql& sql) { outcome = *wbserver::runOutcome(sql, p[1].id, 3); });
+    db->transaction([&](wbserver::Sql& sql) { outcome = *wbserver::runOutcome(sql, p[1].id, 3, now_.load()); });
     EXPECT_EQ(outcome["Status"], "Verified");
     EXPECT_NE(outcome["Reason"].get<std::string>().find("full"), std::string::npos) << outcome.dump();
     EXPECT_LE(bytes(), checks.storeCapBytes);
