@@ -133,7 +133,8 @@ std::vector<Square*> creatorBall::GetSquares(Vec2 section, Vec2 origin, bool wit
     return out;
 }
 
-void creatorBall::EnableGridCollidersAroundSquare(const Square& sq) {
+std::vector<BoxCollider*> creatorBall::EnableGridCollidersAroundSquare(const Square& sq) {
+    std::vector<BoxCollider*> switched;
     // A shot can come to rest below the level's SIZE rows (in the spare rows), so the colliders are
     // switched on around the cell among every built row, not through the SIZE-bound lookups.
     const int builtRows = static_cast<int>(squares.size()) / columns;
@@ -147,9 +148,14 @@ void creatorBall::EnableGridCollidersAroundSquare(const Square& sq) {
         }
         for (int c = std::max(from, 0); c <= std::min(to, columns - 1); ++c) {
             Square* cell = squares[static_cast<std::size_t>(r * columns + c)].get();
-            if (BoxCollider* b = cell ? cell->collider() : nullptr) b->setEnabled(true);
+            BoxCollider* b = cell ? cell->collider() : nullptr;
+            if (b && !b->enabled()) {
+                b->setEnabled(true);
+                switched.push_back(b);
+            }
         }
     }
+    return switched;
 }
 
 void creatorBall::OffGridColliders() {

@@ -116,12 +116,18 @@ std::optional<std::string> checkEntry(const std::vector<ItemKind>& items, std::s
     }
     if (k.itemType == ItemTypes::Breakable) {
         // Each hit moves a block one entry along its chain; the chain must reach a kind that pops.
+        // Every step is range-checked here: the entries further along are checked only after this one.
         int code = static_cast<int>(index);
         for (int steps = 0; items[static_cast<std::size_t>(code)].itemType == ItemTypes::Breakable &&
                             items[static_cast<std::size_t>(code)].appearBallAfterDestroyNum >= 1;
              ++steps) {
             if (steps > size) return "its chain of appearBallAfterDestroyNum loops and never opens";
-            code = items[static_cast<std::size_t>(code)].appearBallAfterDestroyNum;
+            const int next = items[static_cast<std::size_t>(code)].appearBallAfterDestroyNum;
+            if (next >= size) {
+                return str("its chain of appearBallAfterDestroyNum leads from entry ", code, " to ", next,
+                           ", not an item code (0 to ", size - 1, ")");
+            }
+            code = next;
         }
     }
     return std::nullopt;

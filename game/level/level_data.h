@@ -36,6 +36,7 @@ class LevelData {
   public:
     static constexpr int kTableCols = 11;
     static constexpr int kTableRows = 70;
+    static constexpr int kMaxMoves = 999;  // the most moves a level file may give (the counter shows 3 digits)
     static constexpr int kTableSize = kTableCols * kTableRows;  // 770
     static constexpr int kMaxFallbackColors = 5;                // YELLOW, RED, BLUE, GREEN, VIOLET
 

@@ -219,6 +219,11 @@ class Reader {
                 LevelData::maxRows = v[1];
                 break;
             case Key::limit:
+                // A negative count stores 0 moves; a count the move counter cannot show is refused.
+                if (v[1] > LevelData::kMaxMoves) {
+                    return at(line, str("LIMIT ", v[0], "/", v[1], ": a level has at most ", LevelData::kMaxMoves,
+                                        " moves"));
+                }
                 LevelData::LimitAmount(static_cast<float>(v[1]));
                 break;
             case Key::colorLimit:

@@ -45,7 +45,7 @@ void LevelSketch::setRows(int n) {
 }
 
 void LevelSketch::setMoves(int n) {
-    moves = std::clamp(n, 1, 999);
+    moves = std::clamp(n, 1, LevelData::kMaxMoves);
 }
 
 void LevelSketch::setColors(int n) {

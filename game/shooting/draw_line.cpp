@@ -85,8 +85,11 @@ AimLine DrawLine::computeLine(Vec2 O, Vec2 a, float lower, float upper) {
 
 Square* DrawLine::landingCell(Vec2 end, Ball* hit, Vec2 from, float radius) {
     if (!hit) return nullptr;
+    // The cells around the bubble are switched on for the query and off again after it: a prediction
+    // leaves the field as it found it (a shot's landing depends only on the play, never on who looked).
+    std::vector<BoxCollider*> switched;
     if (creatorBall* c = creatorBall::Instance.get(); c && hit->square)
-        c->EnableGridCollidersAroundSquare(*hit->square);
+        switched = c->EnableGridCollidersAroundSquare(*hit->square);
     PhysicsWorld& world = physics();
     std::vector<Collider*> found;
     const uint32_t cells = Layers::bit(Layers::kMesh);
@@ -99,11 +102,13 @@ Square* DrawLine::landingCell(Vec2 end, Ball* hit, Vec2 from, float radius) {
     for (Collider* c : found) {
         if (Square* sq = c->object().getComponent<Square>(); sq && !sq->Busy()) chosen = sq;
     }
-    if (chosen) return chosen;
-    world.overlapCircle(end, radius, found, cells);
-    for (Collider* c : found) {
-        if (Square* sq = c->object().getComponent<Square>(); sq && !sq->Busy()) chosen = sq;
+    if (!chosen) {
+        world.overlapCircle(end, radius, found, cells);
+        for (Collider* c : found) {
+            if (Square* sq = c->object().getComponent<Square>(); sq && !sq->Busy()) chosen = sq;
+        }
     }
+    for (BoxCollider* b : switched) b->setEnabled(false);
     return chosen;
 }
 

@@ -251,13 +251,15 @@ void mainscript::hideAimBoost() { hideAimBoostEffect(); }
 
 void mainscript::BlockGame(ItemColor /*col*/) {
     block = true;
-    const wb::creatorBall* c = creatorBall.get();
-    const bool moving = c && c->levelMoving;
-    if ((!destroyingBalls.empty() && !blockCheckStarted) || moving) startRoutine(GameBlocker());
+    // Whatever set the block, a watcher clears it once the field has settled: a bubble popped after the
+    // shot's own watcher ended (the last of a fire's burn) would otherwise hold the block for good, and a
+    // level out of moves would never be declared lost.
+    if (!blockCheckStarted) startRoutine(GameBlocker());
 }
 
 Routine mainscript::GameBlocker() {
     blockCheckStarted = true;
+    // A field fit moving the field waits here as well (its BlockGame comes while the field is moving).
     bool busy = true;
     auto moving = [this] {
         const wb::creatorBall* c = creatorBall.get();
@@ -279,8 +281,9 @@ Routine mainscript::GameBlocker() {
     // A level won (or lost) while the shot was resolving keeps its end state: the win sequence runs on.
     const bool ended = st == GameState::WinProccess || st == GameState::WinBanner || st == GameState::WinMenu ||
                        st == GameState::GameOver;
+    // A popup opened meanwhile (Pause) keeps the game where it is: closing it resumes play.
     if (!ended && st != GameState::OutOfMoves && st != GameState::PrePlayBanner && st != GameState::Tutorial &&
-        st != GameState::PreFailed) {
+        st != GameState::PreFailed && st != GameState::Pause && st != GameState::WaitAfterClose) {
         GameEvent::changeStatus(GameState::Playing);
     }
     destroyingBalls.clear();

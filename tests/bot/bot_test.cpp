@@ -1,6 +1,8 @@
 // The bot: it plays shipped levels, records and replays them identically, and refuses broken recordings.
 #include "tools/bot/bot.h"
 
+#include "game/rules/rules_version.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,18 +109,28 @@ TEST(Bot, TheSameRecordingPlaysTheSameGameTwice) {
 }
 
 TEST(Bot, BrokenRecordingsAreRefusedWithTheirLine) {
+    const std::string head = "wumbleton-recording 2\nrules 1\ncontent 0123456789abcdef\n";
     struct Case {
-        const char* text;
+        std::string text;
         const char* message;
     } cases[] = {
         {"", "empty file"},
         {"hello\n", "not a recording"},
-        {"wumbleton-recording 1\nlevel 2\n", "lacks its level or seed"},
-        {"wumbleton-recording 1\nlevel 2\nseed 1\ndown 5 10\n", "line 4: bad pointer line"},
-        {"wumbleton-recording 1\nlevel 2\nseed 1\ndown 9 1 1\nup 4 1 1\n", "line 5: frame 4 comes before"},
-        {"wumbleton-recording 1\nlevel x\nseed 1\n", "line 2: bad level line"},
-        {"wumbleton-recording 1\nlevel 2\nseed 1\njump 5 1 1\n", "line 4: unknown line"},
-        {"wumbleton-recording 1\nlevel 2\nseed 1\ndown 0 1 1\n", "line 4: bad pointer line"},
+        {"wumbleton-recording 1\nlevel 2\nseed 1\n", "line 1: a recording of an earlier version"},
+        {head + "level 2\n", "lacks its level or seed"},
+        {"wumbleton-recording 2\nlevel 2\nseed 1\n", "lacks its rules or content"},
+        {head + "level 2\nseed 1\ndown 5 10\n", "line 6: bad pointer line"},
+        {head + "level 2\nseed 1\ndown 9 1 1\nup 4 1 1\n", "line 7: frame 4 comes before"},
+        {head + "level x\nseed 1\n", "line 4: bad level line"},
+        {head + "level 2\nseed 1\njump 5 1 1\n", "line 6: unknown line"},
+        {head + "level 2\nseed 1\ndown 0 1 1\n", "line 6: bad pointer line"},
+        {"wumbleton-recording 2\nrules 0\n", "line 2: bad rules line"},
+        {"wumbleton-recording 2\nrules 1\ncontent 0123456789ABCDEF\n", "line 3: bad content line"},
+        {"wumbleton-recording 2\nrules 1\ncontent 01234\n", "line 3: bad content line"},
+        {head + "level 2\nseed 1\nend 10 drawn 5 1 1\n", "line 6: bad end line"},
+        {head + "level 2\nseed 1\nend 10 won 5 4 1\n", "line 6: bad end line"},
+        {head + "level 2\nseed 1\ndown 20 1 1\nend 10 won 5 3 1\n", "line 7: the end frame comes before"},
+        {head + "level 2\nseed 1\nend 10 won 5 3 1\ndown 20 1 1\n", "line 7: nothing may follow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -135,15 +147,16 @@ TEST(Bot, BrokenRecordingsAreRefusedWithTheirLine) {
 
 // Recordings the game itself may write (a bot that never shoots) or that were cut short replay to an end.
 TEST(Bot, RecordingsWithoutShotsOrCutShortReplay) {
-    const std::string head = "wumbleton-recording 1\nlevel 2\nseed 4\n";
+    const std::string head = "wumbleton-recording 2\nrules " + std::to_string(wb::kRulesVersion) +
+                             "\ncontent " + wb::bot::runAutoplay(2, 4, 1).content + "\nlevel 2\nseed 4\n";
     struct Case {
         const char* name;
         std::string text;
         int shots;
     } cases[] = {
         {"no pointer events", head, 0},
-        {"a press never released", head + "down 30 540 900\n", 1},
-        {"cut after the last line's end", head + "down 30 540 900\nup 36 540 900", 1},
+        {"a press never released fires nothing", head + "down 300 540 900\n", 0},
+        {"cut after the last line's end", head + "down 300 540 900\nup 306 540 900", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,13 +174,15 @@ TEST(Bot, RecordingsWithoutShotsOrCutShortReplay) {
     // A recording cut inside its last line is refused with that line.
     wb::Result<Recording> cut = wb::bot::parseRecording(head + "down 30 540", "rec.txt");
     ASSERT_FALSE(cut.ok());
-    EXPECT_NE(cut.error().find("line 4: bad pointer line"), std::string::npos) << cut.error();
+    EXPECT_NE(cut.error().find("line 6: bad pointer line"), std::string::npos) << cut.error();
 }
 
 TEST(Bot, EverySeedCanBeRecordedAndReadBack) {
     for (uint64_t seed : {uint64_t{0}, uint64_t{1} << 63, std::numeric_limits<uint64_t>::max()}) {
         Recording rec;
         rec.level = 3;
+        rec.rules = 1;
+        rec.content = "00000000000000ff";
         rec.seed = seed;
         wb::Result<Recording> back = wb::bot::parseRecording(wb::bot::formatRecording(rec), "rec.txt");
         ASSERT_TRUE(back.ok()) << back.error();
@@ -175,9 +190,74 @@ TEST(Bot, EverySeedCanBeRecordedAndReadBack) {
     }
     for (const char* bad : {"seed 18446744073709551616", "seed -1", "level 0", "level 2147483648"}) {
         SCOPED_TRACE(bad);
-        const std::string text = std::string("wumbleton-recording 1\nlevel 2\nseed 1\n") + bad + "\n";
+        const std::string text =
+            std::string("wumbleton-recording 2\nrules 1\ncontent 0123456789abcdef\nlevel 2\nseed 1\n") + bad + "\n";
         EXPECT_FALSE(wb::bot::parseRecording(text, "rec.txt").ok());
     }
+}
+
+// A recording says what it was made for and how it ended: a replay on other content or under other rules
+// is refused before it plays, and one that ends otherwise than recorded is an error of the command.
+TEST(Bot, ARecordingIsReplayedOnlyOnWhatItWasMadeFor) {
+    const std::string level =
+        "MODE 0\nSIZE 11/12\nLIMIT 0/6\nCOLOR LIMIT 3\nSTARS 100/200/300\n"
+        "1 1 2 2 3 3 1 1 2 2 3\n2 2 3 3 1 1 2 2 3 3 1\n3 3 1 1 2 2 3 3 1 1 2\n";
+    Recording rec;
+    wb::bot::RunOptions o;
+    o.levelText = level;
+    o.seed = 3;
+    o.record = &rec;
+    wb::bot::BotResult played = wb::bot::runGame(o);
+    ASSERT_TRUE(played.error.empty()) << played.error;
+    ASSERT_TRUE(rec.end.has_value());
+    EXPECT_EQ(rec.end->score, played.score);
+    EXPECT_EQ(rec.end->frames, played.frames);
+    EXPECT_EQ(rec.rules, wb::kRulesVersion);
+    EXPECT_EQ(rec.content, played.content);
+
+    struct Case {
+        const char* name;
+        std::string levelText;
+        int rules;
+        const char* error;
+    } cases[] = {
+        {"the same level", level, wb::kRulesVersion, ""},
+        {"one bubble changed", level.substr(0, level.size() - 2) + "3\n", wb::kRulesVersion, "for other content"},
+        {"more moves", "MODE 0\nSIZE 11/12\nLIMIT 0/7\n" + level.substr(level.find("COLOR")), wb::kRulesVersion,
+         "for other content"},
+        {"other rules", level, wb::kRulesVersion + 1, "under rules version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording r = rec;
+        r.rules = c.rules;
+        wb::bot::RunOptions again;
+        again.levelText = c.levelText;
+        again.seed = 3;
+        again.replay = &r;
+        wb::bot::BotResult got = wb::bot::runGame(again);
+        if (*c.error == 0) {
+            EXPECT_EQ(got.error, "");
+            EXPECT_EQ(wb::bot::replayMismatch(r, got), "");
+        } else {
+            EXPECT_NE(got.error.find(c.error), std::string::npos) << got.error;
+            EXPECT_EQ(got.frames, 0u) << "nothing was played";
+        }
+    }
+    // A recording whose end says otherwise than its replay: the difference is named.
+    Recording forged = rec;
+    forged.end->score += 10;
+    forged.end->shots += 1;
+    wb::bot::BotResult honest;
+    honest.frames = rec.end->frames;
+    honest.result = rec.end->result;
+    honest.score = rec.end->score;
+    honest.stars = rec.end->stars;
+    honest.shots = rec.end->shots;
+    EXPECT_EQ(wb::bot::replayMismatch(forged, honest),
+              "score " + std::to_string(forged.end->score) + " recorded, " + std::to_string(honest.score) +
+                  " replayed, shots " + std::to_string(forged.end->shots) + " recorded, " +
+                  std::to_string(honest.shots) + " replayed");
 }
 
 // Errors that need no play are reported before the level is played: no result line is printed.

@@ -21,11 +21,11 @@ TEST(RecordingFuzz, DamagedRecordingsAreRefusedOrReplay) {
     ASSERT_FALSE(played.events.empty());
     const std::vector<std::string> corpus = {
         wb::bot::formatRecording(played),
-        "wumbleton-recording 1\nlevel 1\nseed 18446744073709551615\ndown 1 0 0\nup 2 1080 1920\n",
+        "wumbleton-recording 2\nrules 1\ncontent 0123456789abcdef\nlevel 1\nseed 18446744073709551615\ndown 1 0 0\nup 2 1080 1920\nend 9 lost 5 0 1\n",
     };
-    wb::test::Mutator mutator(31337, {"down ", "up ", "level ", "seed ", "\n", " ", "-", "1", "0", "99999",
+    wb::test::Mutator mutator(31337, {"down ", "up ", "level ", "seed ", "rules ", "content ", "end ", "won", "\n", " ", "-", "1", "0", "99999",
                                       "18446744073709551616", "1e39", "nan", "inf", "-0", "\r\n",
-                                      std::string(1, '\0'), "\xff", "wumbleton-recording 1\n"});
+                                      std::string(1, '\0'), "\xff", "wumbleton-recording 2\n"});
     int accepted = 0, replayed = 0;
     for (int i = 0; i < 1500; ++i) {
         const std::string text = i % 10 == 9 ? mutator.garbage() : mutator.mutate(corpus[i % corpus.size()]);

@@ -140,6 +140,13 @@ TEST_F(Catalogue, JsonErrorsAreClear) {
                      R"( {"itemType": "Breakable", "color": "RED", "appearBallAfterDestroyNum": 11})") +
              "]}",
          "cat.json item 11: its chain of appearBallAfterDestroyNum loops and never opens"},
+        {"chain into a damaged entry further on",
+         R"({"items": [)" +
+             entries(R"(, {"itemType": "Breakable", "color": "RED", "appearBallAfterDestroyNum": 12},)"
+                     R"( {"itemType": "Breakable", "color": "RED", "appearBallAfterDestroyNum": 2147483647})") +
+             "]}",
+         "cat.json item 11: its chain of appearBallAfterDestroyNum leads from entry 12 to 2147483647, not an "
+         "item code (0 to 12)"},
         {"missing plain colour",
          R"({"items": [{"name": "empty"}, {"itemType": "Extra", "powerUp": "FIRE"}]})",
          "cat.json: no Simple kind of colour BLUE"},

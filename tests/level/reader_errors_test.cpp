@@ -52,6 +52,8 @@ TEST_F(ReaderErrors, EveryFailureNamesFileAndLine) {
          "Levels/7 line 3: STARS needs 3 fields separated by /, found 2"},
         {"STARS overflow", head + "STARS 1/2/99999999999\n",
          "Levels/7 line 3: STARS: \"99999999999\" is out of range (-2147483648 to 2147483647)"},
+        {"LIMIT more moves than the counter shows", head + "LIMIT 0/2147483647\n",
+         "Levels/7 line 3: LIMIT 0/2147483647: a level has at most 999 moves"},
         {"LIMIT overflow", head + "LIMIT 0/99999999999\n",
          "Levels/7 line 3: LIMIT: \"99999999999\" is out of range (-2147483648 to 2147483647)"},
         {"LIMIT past int64", head + "LIMIT 0/-99999999999999999999\n",

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -36,6 +37,7 @@
 #include "game/bubbles/shot_hooks.h"
 #include "engine/ui.h"
 #include "game/progress/boosts.h"
+#include "game/rules/rules_version.h"
 
 namespace wb::bot {
 
@@ -371,6 +373,7 @@ std::string BotResult::toJson() const {
                         {"shots", shots},   {"score", score}, {"stars", stars},
                         {"frames", frames}, {"cpu_ms", cpuMs}, {"powerups", powerups},
                         {"lamps", lamps}};
+    if (!content.empty()) j["content"] = content;
     if (!error.empty()) j["error"] = error;
     // Texts from outside (a file name, a quoted line) must not stop the report.
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -408,6 +411,29 @@ BotResult runGame(const RunOptions& opt) {
             engine.resources().setContentDir(contentDir->path);
             Audio::of(engine).setSoundsDir(real / "sounds");
         }
+        // What the run is played on: a replay made for other content or under other rules is refused.
+        {
+            const fs::path dir = engine.resources().contentDir();
+            auto file = [](const fs::path& path) {
+                std::ifstream in(path, std::ios::binary);
+                std::ostringstream text;
+                if (in) text << in.rdbuf();
+                return text.str();
+            };
+            res.content = contentHash(engine.resources().loadText(LevelData::levelPath(levelNumber)).value_or(""),
+                                      file(dir / "items.json"), file(dir / "settings.json"));
+        }
+        if (opt.replay && opt.replay->rules != kRulesVersion) {
+            res.error = "the recording was made under rules version " + std::to_string(opt.replay->rules) +
+                        ", this game plays version " + std::to_string(kRulesVersion) + ": it cannot be replayed";
+            return res;
+        }
+        if (opt.replay && opt.replay->content != res.content) {
+            res.error = "the recording was made for other content (level " + std::to_string(opt.level) +
+                        " content " + opt.replay->content + ", here " + res.content +
+                        "): the level file, the item catalogue or the game settings differ";
+            return res;
+        }
         store->setInt(keys::OpenLevel, levelNumber);
         if (!opt.dataDir) store->setInt(keys::Sound, 0);
         store->save();
@@ -437,16 +463,26 @@ BotResult runGame(const RunOptions& opt) {
         if (opt.record) {
             opt.record->level = opt.level;
             opt.record->seed = opt.seed;
+            opt.record->rules = kRulesVersion;
+            opt.record->content = res.content;
             opt.record->events.clear();
+            opt.record->end.reset();
         }
+        // Shots are the moves the game spent (a tap on a lamp or on the swap button spends none, a triple
+        // shot spends one), so a replay counts what its recording counted.
+        // Counted from the first frame of play (the level's LIMIT is read while the scene starts).
+        float movesBefore = 0.f;
+        bool played = false;
         auto queue = [&](uint64_t frame, bool down, Vec2 screen) {
             engine.input().queue(
                 {down ? InputEvent::Type::pointerDown : InputEvent::Type::pointerUp, screen});
-            if (down) ++res.shots;
             if (opt.record) opt.record->events.push_back({frame, down, screen});
         };
+        // A replay of a recording that says where its run ended plays exactly that many frames.
+        const uint64_t lastFrame =
+            opt.replay && opt.replay->end ? std::min(opt.maxFrames, opt.replay->end->frames) : opt.maxFrames;
 
-        for (uint64_t frame = 1; frame <= opt.maxFrames && res.error.empty(); ++frame) {
+        for (uint64_t frame = 1; frame <= lastFrame && res.error.empty(); ++frame) {
             // Input for this frame, queued before it runs.
             if (opt.replay) {
                 while (nextEvent < opt.replay->events.size() &&
@@ -466,7 +502,6 @@ BotResult runGame(const RunOptions& opt) {
                         // chosen again once the launcher bubble carries the power-up.
                         aimed = lampScreen(*lamp);
                         queue(frame, true, aimed);
-                        --res.shots;
                         releaseAt = frame + 1;
                         shotPending = true;
                         pick.reset();
@@ -484,6 +519,14 @@ BotResult runGame(const RunOptions& opt) {
             engine.frame(kFrame);
             if (opt.frameTimes) res.frameCpuMs.push_back(cpuNowMs() - f0);
             res.frames = frame;
+            if (!played && GameEvent::currentStatus() == GameState::Playing) {
+                played = true;
+                movesBefore = LevelData::LimitAmount();
+            }
+            if (const float moves = LevelData::LimitAmount(); played && moves < movesBefore && outcome() != "won") {
+                res.shots += static_cast<int>(movesBefore - moves);
+            }
+            if (played) movesBefore = LevelData::LimitAmount();
 
             creatorBall* builder = creatorBall::Instance.get();
             if (!builder) {
@@ -508,7 +551,9 @@ BotResult runGame(const RunOptions& opt) {
             mainscript* m = mainscript::Instance();
             const bool resolved =
                 m && !m->newBall && !m->newBall2 && GameEvent::currentStatus() == GameState::Playing;
-            if (opt.replay) {
+            if (opt.replay && opt.replay->end) {
+                // Played to the recorded end frame (the loop's bound).
+            } else if (opt.replay) {
                 // The recording is played out: the level-end rule gets its few frames, as below.
                 const uint64_t lastEvent = opt.replay->events.empty() ? 0 : opt.replay->events.back().frame;
                 if (nextEvent >= opt.replay->events.size() && resolved && !shotPending && frame > lastEvent + 1) {
@@ -545,6 +590,7 @@ BotResult runGame(const RunOptions& opt) {
             res.score = store->getInt(keys::score(levelNumber), res.score);
             res.stars = store->getInt(keys::starsCount(levelNumber), res.stars);
         }
+        if (opt.record) opt.record->end = RecordedEnd{res.frames, res.result, res.score, res.stars, res.shots};
         res.fieldState = dumpFieldState().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         if (graphics) {
             Result<void> saved = graphics->saveScreenshot(*opt.screenshot);
@@ -596,8 +642,14 @@ int runBotCommand(const BotCommand& cmd) {
     std::printf("%s\n", res.toJson().c_str());
     std::fflush(stdout);
     if (!res.error.empty()) {
-        std::fprintf(stderr, "bot: %s\n", res.error.c_str());
+        std::fprintf(stderr, "%s: %s\n", o.replay ? "replay" : "bot", res.error.c_str());
         return 1;
+    }
+    if (o.replay) {
+        if (std::string why = replayMismatch(recording, res); !why.empty()) {
+            std::fprintf(stderr, "replay: the run did not end as recorded: %s\n", why.c_str());
+            return 1;
+        }
     }
     if (cmd.mode == BotCommand::Mode::record) {
         if (Result<void> w = writeRecording(cmd.file, recording); !w) {

@@ -5,9 +5,12 @@
 // angle, predicts the landing cell of each line and scores it by the same-colour group the shot would
 // join and the bubbles that would drop, with seeded random tie-breaks.
 //
-// A recording is the list of pointer presses and releases with their frame numbers and screen positions;
-// replaying it gives the same game for the same seed (the game's randomness comes from
-// wb::Random::global(), seeded by the session).
+// A recording is the list of pointer presses and releases with their frame numbers and screen positions,
+// with what it was made for (level, seed, the content's hash, the rules version) and how the run ended.
+// The game's only inputs inside a level are the seed, the content and these events: replaying a recording
+// plays the same game frame for frame (the game's randomness comes from wb::Random::global(), seeded by
+// the session; nothing in a level reads the clock, thread timing or the order of an unordered container).
+// The text format is written out in docs/recordings.md.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,10 +30,23 @@ struct PointerEvent {
     bool operator==(const PointerEvent&) const = default;
 };
 
+// How a recorded run ended, as the bot reported it.
+struct RecordedEnd {
+    uint64_t frames = 0;
+    std::string result;  // "won", "lost" or "unfinished"
+    int score = 0;
+    int stars = 0;
+    int shots = 0;
+    bool operator==(const RecordedEnd&) const = default;
+};
+
 struct Recording {
     int level = 1;
     uint64_t seed = 1;
+    int rules = 0;        // the rules version it was made under (kRulesVersion)
+    std::string content;  // contentHash() of what it was made for: 16 hexadecimal digits
     std::vector<PointerEvent> events;
+    std::optional<RecordedEnd> end;  // absent in a recording cut short
     bool operator==(const Recording&) const = default;
 };
 
@@ -46,9 +62,11 @@ struct BotResult {
     std::vector<double> frameCpuMs;  // CPU time of each engine frame, when asked for
     std::string fieldState;          // dumpFieldState() at the end, as JSON text
     std::string error;               // why the run could not play (empty when it did)
+    std::string content;             // contentHash() of the level played
     int powerups = 0;                // power-ups that ran (fire, triple, grow, water)
     int lamps = 0;                   // power-ups taken from the lamps
-    // {"level","seed","result","shots","score","stars","frames","cpu_ms","powerups","lamps"} on one line.
+    // {"level","seed","result","shots","score","stars","frames","cpu_ms","powerups","lamps","content"} on one
+    // line ("error" too when there is one).
     std::string toJson() const;
 };
 
@@ -76,12 +94,22 @@ struct RunOptions {
 // engine's input queue, as a player would.
 std::optional<Vec2> aimPoint(uint64_t seed);
 
-// Plays a level (or a replay) headless. Never throws; a level that cannot be built gives result
+// The hash (FNV-1a, 64 bits, as 16 hexadecimal digits) of what decides a level's play: the level file as
+// `content` holds it, the item catalogue and the game settings. Empty texts stand for missing files.
+std::string contentHash(const std::string& levelText, const std::string& itemsJson,
+                        const std::string& settingsJson);
+
+// Why a replay did not end as its recording did ("" when it did, or when the recording has no end).
+std::string replayMismatch(const Recording& recording, const BotResult& replayed);
+
+// Plays a level (or a replay) headless. A replay made under other rules or for other content is not
+// played: the result carries the error. Never throws; a level that cannot be built gives result
 // "unfinished" with `error` set.
 BotResult runGame(const RunOptions& options);
 BotResult runAutoplay(int level, uint64_t seed, uint64_t maxFrames);
 
-// Recordings as text: "wumbleton-recording 1", "level N", "seed N", then one "down|up FRAME X Y" per line.
+// Recordings as text (docs/recordings.md): "wumbleton-recording 2", "rules N", "content HASH", "level N",
+// "seed N", one "down|up FRAME X Y" per line, then "end FRAMES RESULT SCORE STARS SHOTS".
 Result<void> writeRecording(const std::string& path, const Recording& recording);
 // Whether a recording can be written at `path` (the file is created empty if it was not there).
 Result<void> checkWritable(const std::string& path);
@@ -100,8 +128,9 @@ struct BotCommand {
     std::string dataDir;     // when set: the player's settings store folder to play on
 };
 // Runs the command and prints the result's JSON line to standard output; errors go to standard error.
-// Returns the process exit code: 0 when the run played, 1 on an error (a broken recording, a level that
-// cannot be built, a file that cannot be written).
+// Returns the process exit code: 0 when the run played, 1 on an error (a broken recording, one made for
+// other content or rules, a replay that did not end as recorded, a level that cannot be built, a file that
+// cannot be written).
 int runBotCommand(const BotCommand& command);
 
 }  // namespace wb::bot

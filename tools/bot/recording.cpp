@@ -11,7 +11,8 @@
 namespace wb::bot {
 
 namespace {
-constexpr const char* kHeader = "wumbleton-recording 1";
+constexpr const char* kHeader = "wumbleton-recording 2";
+constexpr const char* kOldHeader = "wumbleton-recording 1";
 
 // A whole number of at most `max` with no sign and nothing around it.
 bool parseCount(const std::string& word, uint64_t max, uint64_t& out) {
@@ -29,12 +30,55 @@ std::string number(float v) {
 }
 }  // namespace
 
+std::string contentHash(const std::string& levelText, const std::string& itemsJson,
+                        const std::string& settingsJson) {
+    uint64_t h = 1469598103934665603ull;
+    auto feed = [&h](const std::string& part) {
+        // Each part's length goes in first, so that moving text from one file to the next changes the hash.
+        const std::string length = std::to_string(part.size()) + ":";
+        for (const std::string* t : {&length, &part}) {
+            for (unsigned char c : *t) {
+                h ^= c;
+                h *= 1099511628211ull;
+            }
+        }
+    };
+    feed(levelText);
+    feed(itemsJson);
+    feed(settingsJson);
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+std::string replayMismatch(const Recording& r, const BotResult& got) {
+    if (!r.end) return "";
+    const RecordedEnd& e = *r.end;
+    std::ostringstream why;
+    auto differs = [&why](const char* what, const auto& recorded, const auto& replayed) {
+        if (recorded == replayed) return;
+        why << (why.tellp() > 0 ? ", " : "") << what << " " << recorded << " recorded, " << replayed
+            << " replayed";
+    };
+    differs("frames", e.frames, got.frames);
+    differs("result", e.result, got.result);
+    differs("score", e.score, got.score);
+    differs("stars", e.stars, got.stars);
+    differs("shots", e.shots, got.shots);
+    return why.str();
+}
+
 std::string formatRecording(const Recording& r) {
     std::ostringstream out;
-    out << kHeader << "\nlevel " << r.level << "\nseed " << r.seed << "\n";
+    out << kHeader << "\nrules " << r.rules << "\ncontent " << r.content << "\nlevel " << r.level << "\nseed "
+        << r.seed << "\n";
     for (const PointerEvent& e : r.events)
         out << (e.down ? "down " : "up ") << e.frame << ' ' << number(e.screen.x) << ' ' << number(e.screen.y)
             << "\n";
+    if (r.end) {
+        out << "end " << r.end->frames << ' ' << r.end->result << ' ' << r.end->score << ' ' << r.end->stars << ' '
+            << r.end->shots << "\n";
+    }
     return out.str();
 }
 
@@ -43,7 +87,7 @@ Result<Recording> parseRecording(const std::string& text, const std::string& sou
     std::istringstream in(text);
     std::string line;
     int lineNo = 0;
-    bool header = false, level = false, seed = false;
+    bool header = false, level = false, seed = false, rules = false, content = false;
     auto fail = [&](const std::string& why) {
         return Error{source + " line " + std::to_string(lineNo) + ": " + why};
     };
@@ -55,11 +99,54 @@ Result<Recording> parseRecording(const std::string& text, const std::string& sou
         std::string word;
         words >> word;
         if (!header) {
+            if (line == kOldHeader) {
+                return fail("a recording of an earlier version, without the content's hash and the rules "
+                            "version: it cannot be checked (record the run again)");
+            }
             if (line != kHeader) return fail("not a recording (expected \"" + std::string(kHeader) + "\")");
             header = true;
             continue;
         }
         std::string rest;
+        if (r.end) return fail("nothing may follow the end line");
+        if (word == "rules") {
+            std::string value;
+            uint64_t v = 0;
+            if (!(words >> value) || (words >> rest) ||
+                !parseCount(value, uint64_t{std::numeric_limits<int>::max()}, v) || v < 1)
+                return fail("bad rules line \"" + line + "\"");
+            r.rules = static_cast<int>(v);
+            rules = true;
+            continue;
+        }
+        if (word == "content") {
+            std::string value;
+            const bool hex = (words >> value) && !(words >> rest) && value.size() == 16 &&
+                             value.find_first_not_of("0123456789abcdef") == std::string::npos;
+            if (!hex) return fail("bad content line \"" + line + "\" (want: content and 16 hexadecimal digits)");
+            r.content = value;
+            content = true;
+            continue;
+        }
+        if (word == "end") {
+            RecordedEnd e;
+            std::string frames, score, stars, shots;
+            uint64_t f = 0, sc = 0, st = 0, sh = 0;
+            const uint64_t intMax = std::numeric_limits<int>::max();
+            if (!(words >> frames >> e.result >> score >> stars >> shots) || (words >> rest) ||
+                !parseCount(frames, std::numeric_limits<uint64_t>::max(), f) || !parseCount(score, intMax, sc) ||
+                !parseCount(stars, 3, st) || !parseCount(shots, intMax, sh) ||
+                (e.result != "won" && e.result != "lost" && e.result != "unfinished"))
+                return fail("bad end line \"" + line + "\" (want: end FRAMES won|lost|unfinished SCORE STARS SHOTS)");
+            if (!r.events.empty() && f < r.events.back().frame)
+                return fail("the end frame comes before the last event's");
+            e.frames = f;
+            e.score = static_cast<int>(sc);
+            e.stars = static_cast<int>(st);
+            e.shots = static_cast<int>(sh);
+            r.end = e;
+            continue;
+        }
         if (word == "level" || word == "seed") {
             // A seed is any 64-bit value; a level is a level number from 1.
             const bool isLevel = word == "level";
@@ -93,6 +180,7 @@ Result<Recording> parseRecording(const std::string& text, const std::string& sou
     }
     if (!header) return Error{source + ": empty file, not a recording"};
     if (!level || !seed) return Error{source + ": the recording lacks its level or seed line"};
+    if (!rules || !content) return Error{source + ": the recording lacks its rules or content line"};
     return r;
 }
 

@@ -1,0 +1,9 @@
+#pragma once
+// The version of the game's rules as a recording sees them: raised whenever a change makes the same seed,
+// content and input play out differently (a shot landing elsewhere, a level ending at another moment), so
+// that a recording made under other rules is refused instead of replayed to a different result.
+namespace wb {
+
+inline constexpr int kRulesVersion = 1;
+
+}  // namespace wb
