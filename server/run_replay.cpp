@@ -5,6 +5,7 @@
 
 #include "engine/resources.h"
 #include "game/level/level_fingerprint.h"
+#include "game/rules/rules_version.h"
 
 namespace wbserver {
 
@@ -25,6 +26,8 @@ wb::bot::Recording recordingOf(const wb::online::LevelRun& run) {
     wb::bot::Recording r;
     r.level = run.level;
     r.seed = run.seed;
+    r.rules = run.rulesVersion;
+    r.content = run.contentHash;
     r.events.reserve(run.events.size());
     for (const auto& e : run.events) r.events.push_back({e.frame, e.down, {e.x, e.y}});
     return r;
@@ -34,8 +37,8 @@ wb::online::LevelRun runOf(const wb::bot::Recording& recording, const std::strin
     wb::online::LevelRun run;
     run.level = recording.level;
     run.seed = recording.seed;
-    run.contentHash = contentHash;
-    run.rulesVersion = wb::kRulesVersion;
+    run.contentHash = recording.content.empty() ? contentHash : recording.content;
+    run.rulesVersion = recording.rules ? recording.rules : wb::kRulesVersion;
     for (const auto& e : recording.events) run.events.push_back({e.frame, e.down, e.screen.x, e.screen.y});
     return run;
 }

@@ -11,11 +11,8 @@ constexpr uint64_t kOffset = 0xcbf29ce484222325ull;
 constexpr uint64_t kPrime = 0x100000001b3ull;
 
 void mix(uint64_t& h, std::string_view bytes) {
-    uint64_t n = bytes.size();
-    for (int i = 0; i < 8; ++i) {
-        h = (h ^ (n & 0xff)) * kPrime;
-        n >>= 8;
-    }
+    const std::string length = std::to_string(bytes.size()) + ":";
+    for (unsigned char c : length) h = (h ^ c) * kPrime;
     for (unsigned char c : bytes) h = (h ^ c) * kPrime;
 }
 
@@ -42,10 +39,9 @@ std::string contentHash(std::string_view levelText, std::string_view itemsText, 
 std::optional<std::string> levelContentHash(const std::filesystem::path& contentDir, int level) {
     if (level < 1) return std::nullopt;
     auto levelText = readFile(contentDir / "Levels" / (std::to_string(level) + ".txt"));
-    auto items = readFile(contentDir / "items.json");
-    auto settings = readFile(contentDir / "settings.json");
-    if (!levelText || !items || !settings) return std::nullopt;
-    return contentHash(*levelText, *items, *settings);
+    if (!levelText) return std::nullopt;
+    return contentHash(*levelText, readFile(contentDir / "items.json").value_or(""),
+                       readFile(contentDir / "settings.json").value_or(""));
 }
 
 }  // namespace wb

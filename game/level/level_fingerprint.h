@@ -1,8 +1,8 @@
 #pragma once
-// What a level's run depends on besides its input: the rules' version and the content the level is built
-// from. A run replays its result only on the same rules and the same content, so both travel with it and a
-// replayer that holds other content says so instead of judging the run.
-#include <cstdint>
+// The content a level's run depends on besides its input: a run replays its result only on the same
+// content (and rules: kRulesVersion, game/rules/rules_version.h), so the hash travels with it and a
+// replayer that holds other content says so instead of judging the run. Recordings carry the same hash
+// (docs/recordings.md).
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,15 +10,13 @@
 
 namespace wb {
 
-// Raised whenever a change to the game's rules can change the result of a recorded run.
-inline constexpr int kRulesVersion = 1;
-
 // 16 lower-case hex digits: 64-bit FNV-1a over the level file, the item catalogue and the game settings,
-// each preceded by its length (so moving bytes from one file to the next changes the hash).
+// each fed as its byte length in decimal, a colon, then its bytes (so moving bytes from one file to the
+// next changes the hash). An empty text stands for a missing file.
 std::string contentHash(std::string_view levelText, std::string_view itemsText, std::string_view settingsText);
 
 // The hash of level `level` as the folder `contentDir` holds it ("Levels/<n>.txt", "items.json",
-// "settings.json"); nothing when one of the files cannot be read.
+// "settings.json"); nothing when the folder holds no such level.
 std::optional<std::string> levelContentHash(const std::filesystem::path& contentDir, int level);
 
 }  // namespace wb

@@ -4,6 +4,7 @@
 
 #include "engine/random.h"
 #include "game/level/level_fingerprint.h"
+#include "game/rules/rules_version.h"
 
 namespace wb::online {
 

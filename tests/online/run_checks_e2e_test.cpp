@@ -12,6 +12,7 @@
 #include "game/level/level_fingerprint.h"
 #include "game/level/level_data.h"
 #include "game/online/level_run.h"
+#include "game/rules/rules_version.h"
 #include "game/shooting/mainscript.h"
 #include "online/game_server_support.h"
 #include "support/temp_dir.h"
@@ -112,8 +113,11 @@ TEST_P(RunChecksE2E, OnlyRunsThatReplayToTheirScoreReachTheBoard) {
     wb::online::LevelRun run;
     run.level = kLevel;
     run.seed = recording.seed;
-    run.contentHash = wb::levelContentHash(WB_CONTENT_DIR, kLevel).value();
-    run.rulesVersion = wb::kRulesVersion;
+    // The recording says what it was made for; the game's own hash of the level agrees.
+    run.contentHash = recording.content;
+    run.rulesVersion = recording.rules;
+    EXPECT_EQ(run.contentHash, wb::levelContentHash(WB_CONTENT_DIR, kLevel));
+    EXPECT_EQ(run.rulesVersion, wb::kRulesVersion);
     for (const auto& e : recording.events) run.events.push_back({e.frame, e.down, e.screen.x, e.screen.y});
 
     auto cut = run;
