@@ -436,6 +436,10 @@ Routine Ball::cellSearch(std::function<void()> callback) {
     }
     m = ShotRecord::Instance();
     if (!m) co_return;
+    // The shot sits at its cell's centre before anything measures from it: a shot stopped by the top
+    // border (or short of its cell) is up to half a cell away from it, too far for the match check to see
+    // the bubbles beside the cell.
+    if (chosenCell_) transform().setPosition(meshPos);
     m->connectNearBallsGlobal();
     if (chosenCell_) {
         m->animTable.clear();

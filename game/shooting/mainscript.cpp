@@ -254,12 +254,14 @@ void mainscript::BlockGame(ItemColor /*col*/) {
     // Whatever set the block, a watcher clears it once the field has settled: a bubble popped after the
     // shot's own watcher ended (the last of a fire's burn) would otherwise hold the block for good, and a
     // level out of moves would never be declared lost.
-    if (!blockCheckStarted) startRoutine(GameBlocker());
+    // While the field moves a watcher starts even when one runs; each ends on its own.
+    const wb::creatorBall* c = creatorBall.get();
+    const bool moving = c && c->levelMoving;
+    if (!blockCheckStarted || moving) startRoutine(GameBlocker());
 }
 
 Routine mainscript::GameBlocker() {
     blockCheckStarted = true;
-    // A field fit moving the field waits here as well (its BlockGame comes while the field is moving).
     bool busy = true;
     auto moving = [this] {
         const wb::creatorBall* c = creatorBall.get();
@@ -281,9 +283,8 @@ Routine mainscript::GameBlocker() {
     // A level won (or lost) while the shot was resolving keeps its end state: the win sequence runs on.
     const bool ended = st == GameState::WinProccess || st == GameState::WinBanner || st == GameState::WinMenu ||
                        st == GameState::GameOver;
-    // A popup opened meanwhile (Pause) keeps the game where it is: closing it resumes play.
     if (!ended && st != GameState::OutOfMoves && st != GameState::PrePlayBanner && st != GameState::Tutorial &&
-        st != GameState::PreFailed && st != GameState::Pause && st != GameState::WaitAfterClose) {
+        st != GameState::PreFailed) {
         GameEvent::changeStatus(GameState::Playing);
     }
     destroyingBalls.clear();

@@ -101,7 +101,8 @@ TEST_F(ShotTest, TheHighestFreeCellUnderTheStoppedShotWins) {
     creatorBall()->EnableGridCollidersAroundSquare(*creatorBall()->squares[2 * 11 + 4]);
     shot->NotSorting = false;
     shot->StopBall(true, nullptr);
-    frames(5);
+    // Long enough for the ripple the shot starts from its cell to have run through it.
+    frames(30);
     EXPECT_EQ(shot->square.get(), creatorBall()->squares[1 * 11 + 4].get());
     EXPECT_NEAR(shot->transform().position().y, a.y, 1e-3f);
 }
