@@ -1,5 +1,6 @@
 #include "server/client_api.h"
 
+#include "server/run_store.h"
 #include "server/store.h"
 
 namespace wbserver {
@@ -10,6 +11,7 @@ CallTable clientCalls() {
     addAccountCalls(table);
     addDataCalls(table);
     addSocialCalls(table);
+    addRunCalls(table);
     return table;
 }
 
@@ -27,8 +29,9 @@ nlohmann::json combinedInfo(Sql& sql, const Call& call, const std::string& playe
         payload["UserDataVersion"] = dataVersionOf(sql, playerId);
     }
     if (request.flag("GetPlayerStatistics")) {
-        payload["PlayerStatistics"] =
-            statisticsOf(sql, playerId, request.optStrings("PlayerStatisticNames", 100, {1, 64}));
+        auto names = request.optStrings("PlayerStatisticNames", 100, {1, 64});
+        payload["PlayerStatistics"] = statisticsOf(sql, playerId, names);
+        if (call.config.runChecks.enabled) joinOwnStatistics(sql, playerId, names, payload["PlayerStatistics"]);
     }
     // A brand-new player gets no profile, as the real service does.
     if (request.flag("GetPlayerProfile") && !newlyCreated) {

@@ -14,6 +14,7 @@ namespace wbserver {
 
 class DevIdentity;
 class GuessingLimits;
+class RunVerifier;
 
 struct Call {
     Database& db;
@@ -24,6 +25,7 @@ struct Call {
     int64_t now = 0;       // milliseconds, from the server's clock
     GuessingLimits& limits;
     std::string address;  // the client's address (behind a trusted proxy: the one it forwarded)
+    RunVerifier* runs = nullptr;  // the run pool, while runs are checked
 
     // One transaction around `work`.
     template <typename Work>
@@ -67,6 +69,7 @@ void addLoginCalls(CallTable& table);
 void addAccountCalls(CallTable& table);
 void addDataCalls(CallTable& table);
 void addSocialCalls(CallTable& table);
+void addRunCalls(CallTable& table);
 
 CallTable clientCalls();
 

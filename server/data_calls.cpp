@@ -6,6 +6,7 @@
 #include "server/api_error.h"
 #include "server/board_bands.h"
 #include "server/client_api.h"
+#include "server/run_store.h"
 #include "server/store.h"
 
 namespace wbserver {
@@ -46,8 +47,13 @@ nlohmann::json updateStatistics(Call& call) {
         updates.emplace_back(name, value);
     }
     call.inTransaction([&](Sql& sql) {
-        for (const auto& [name, value] : updates)
-            storeStatistic(sql, call.db.dialect(), call.playerId, name, value, call.now);
+        for (const auto& [name, value] : updates) {
+            // While runs are checked, a level board ranks only verified runs: a plain value is the player's own.
+            if (call.config.runChecks.enabled && levelOfBoard(name))
+                storeOwnStatistic(sql, call.playerId, name, value, call.now);
+            else
+                storeStatistic(sql, call.db.dialect(), call.playerId, name, value, call.now);
+        }
     });
     return nlohmann::json::object();
 }
@@ -64,7 +70,9 @@ nlohmann::json getStatistics(Call& call) {
         }
     }
     return call.reading([&](Sql& sql) {
-        return nlohmann::json{{"Statistics", statisticsOf(sql, call.playerId, names)}};
+        nlohmann::json statistics = statisticsOf(sql, call.playerId, names);
+        if (call.config.runChecks.enabled) joinOwnStatistics(sql, call.playerId, names, statistics);
+        return nlohmann::json{{"Statistics", statistics}};
     });
 }
 

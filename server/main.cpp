@@ -4,6 +4,8 @@
 //                    [--db-connections N] [--event-loops N] [--max-connections N] [--max-per-address N]
 //                    [--idle-timeout SECONDS] [--trusted-proxy ADDRESS]... [--sign-ins-per-minute N]
 //                    [--accounts-per-hour N] [--drain-seconds N] [--quiet]
+//                    [--no-run-checks] [--content DIR] [--run-workers N] [--run-cpu-seconds N]
+//                    [--run-queue N] [--runs-per-hour N] [--run-store-mb N]
 //   wumbleton-server --db DB dev-account NAME [--first-name TEXT] [--friend NAME]...   (password on stdin)
 //   wumbleton-server --db DB dev-friends NAME FRIEND
 //   wumbleton-server --db DB dev-token facebook|google NAME                             (password on stdin)
@@ -11,8 +13,10 @@
 //   wumbleton-server --db DB message-add TEXT
 //   wumbleton-server --db DB events                 (analytics events per day and name)
 //   wumbleton-server --db DB posts                  (what players shared to the development feed)
+//   wumbleton-server verify-run                     (replays one run read on stdin: what the run pool starts)
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -21,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/run_replay.h"
 #include "server/server.h"
 #include "server/store.h"
 #include "server/telemetry.h"
@@ -33,6 +38,9 @@ int usage() {
                  "                        [--max-connections N] [--max-per-address N] [--idle-timeout SECONDS]\n"
                  "                        [--trusted-proxy ADDRESS]... [--sign-ins-per-minute N]\n"
                  "                        [--accounts-per-hour N] [--drain-seconds N] [--quiet]\n"
+                 "                        [--no-run-checks] [--content DIR] [--run-workers N]\n"
+                 "                        [--run-cpu-seconds N] [--run-queue N] [--runs-per-hour N]\n"
+                 "                        [--run-store-mb N]\n"
                  "  --db-connections: PostgreSQL connections, or SQLite reader connections (default: from the cores)\n"
                  "  --sign-ins-per-minute, --accounts-per-hour: per client address; 0 turns the limit off\n"
                  "  --trusted-proxy: a balancer whose X-Forwarded-For names the client\n"
@@ -43,6 +51,7 @@ int usage() {
                  "       wumbleton-server --db DB message-add TEXT\n"
                  "       wumbleton-server --db DB events\n"
                  "       wumbleton-server --db DB posts\n"
+                 "       wumbleton-server verify-run\n"
                  "The dev-account and dev-token commands read the password from the first line of standard "
                  "input.\n";
     return 2;
@@ -135,6 +144,14 @@ int telemetryCommand(const wbserver::ServerConfig& config, const std::vector<std
     return 0;
 }
 
+// A positive count within `max`, or nothing.
+std::optional<int> count(const std::string& text, int max) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 1 || v > max) return std::nullopt;
+    return static_cast<int>(v);
+}
+
 }  // namespace
 
 // A whole number of at least `least` from the command line, or nothing.
@@ -150,6 +167,9 @@ std::optional<int> number(const std::string& text, int least) {
 }
 
 int main(int argc, char** argv) {
+    // The run pool's child: one replay, nothing else.
+    if (argc == 2 && std::string(argv[1]) == "verify-run") return wbserver::verifyRunCommand(std::cin, std::cout);
+
     wbserver::ServerConfig config;
     config.database = "wumbleton-server.sqlite";
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -157,6 +177,10 @@ int main(int argc, char** argv) {
     config.databaseConnections = -1;  // from the store and the cores, below
     config.eventLoops = std::clamp(cores / 4, 1, 4);
     int drainSeconds = 10;
+    // Level boards rank only the runs this server played again (--no-run-checks: the plain boards).
+    config.runChecks.enabled = true;
+    std::error_code noExe;
+    config.runChecks.verifier = std::filesystem::read_symlink("/proc/self/exe", noExe).string();
     bool quiet = false;
     std::vector<std::string> command;
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -190,6 +214,20 @@ int main(int argc, char** argv) {
             if (arg == "--drain-seconds") drainSeconds = *value;
         } else if (arg == "--quiet") {
             quiet = true;
+        } else if (arg == "--no-run-checks") {
+            config.runChecks.enabled = false;
+        } else if (arg == "--content" && hasValue) {
+            config.runChecks.contentDir = args[++i];
+        } else if ((arg == "--run-workers" || arg == "--run-cpu-seconds" || arg == "--run-queue" ||
+                    arg == "--runs-per-hour" || arg == "--run-store-mb") &&
+                   hasValue) {
+            const auto n = count(args[++i], 1000000);
+            if (!n) return usage();
+            if (arg == "--run-workers") config.runChecks.workers = std::min(*n, 256);
+            if (arg == "--run-cpu-seconds") config.runChecks.cpuSecondsPerRun = *n;
+            if (arg == "--run-queue") config.runChecks.queueLength = *n;
+            if (arg == "--runs-per-hour") config.runChecks.runsPerPlayerPerHour = *n;
+            if (arg == "--run-store-mb") config.runChecks.storeCapBytes = int64_t{*n} << 20;
         } else if (arg == "--help" || arg == "-h") {
             return usage();
         } else {

@@ -19,6 +19,7 @@
 #include "server/http_transport.h"
 #include "server/metrics.h"
 #include "server/passwords.h"
+#include "server/run_verifier.h"
 #include "server/store.h"
 #include "server/telemetry.h"
 
@@ -30,6 +31,7 @@ struct Server::Impl {
     std::unique_ptr<DevIdentity> identities;
     std::unique_ptr<DevFeed> feed;
     std::unique_ptr<Telemetry> telemetry;
+    std::unique_ptr<RunVerifier> runs;  // while runs are checked
     CallTable calls;
     std::unique_ptr<GuessingLimits> limits;
     Metrics metrics;
@@ -159,7 +161,7 @@ struct Server::Impl {
                 playerId = *owner;
             }
             RequestFields fields(body);
-            Call call{*db, config, *identities, fields, playerId, now, *limits, address};
+            Call call{*db, config, *identities, fields, playerId, now, *limits, address, runs.get()};
             answer(res, 200, successEnvelope(entry->second.handler(call)));
         } catch (const ApiError& e) {
             status = e.httpStatus();
@@ -297,6 +299,14 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string* e
     impl->limits = std::make_unique<GuessingLimits>(config.guessing);
     impl->processTag = randomHex(4);
     limitPasswordChecks(config.passwordChecksAtOnce, config.passwordCheckWaitMs);
+    if (config.runChecks.enabled) {
+        const ServerConfig* cfg = &impl->config;
+        impl->runs = std::make_unique<RunVerifier>(
+            *impl->db, config.runChecks, [cfg] { return serverNow(*cfg); },
+            [cfg](const std::string& line) {
+                if (cfg->log) cfg->log(line);
+            });
+    }
     impl->installRoutes();
 
     Impl* raw = impl.get();
@@ -345,6 +355,7 @@ void Server::stop(int drainMs) {
     }
     impl_->sweepWake.notify_all();
     if (impl_->sweeper.joinable()) impl_->sweeper.join();
+    impl_->runs.reset();
 }
 
 bool Server::addDevAccount(const DevAccount& account, std::string* error) {

@@ -12,6 +12,7 @@
 
 #include "server/guessing_limits.h"
 #include "server/passwords.h"
+#include "server/run_checks.h"
 
 namespace wbserver {
 
@@ -61,6 +62,8 @@ struct ServerConfig {
     std::vector<std::string> trustedProxies;
     // How often expired tickets, tokens and stale limit counts are cleared, in seconds.
     int sweepSeconds = 60;
+    // Replaying the runs posted with level scores before they are ranked (run_checks.h).
+    RunChecks runChecks;
 };
 
 // A named account of the development identity provider, standing in for both social sign-ins.

@@ -5,6 +5,7 @@
 #include "server/api_error.h"
 #include "server/board_bands.h"
 #include "server/passwords.h"
+#include "server/run_store.h"
 
 namespace wbserver {
 
@@ -66,6 +67,7 @@ void createSchema(Database& db) {
         // Two processes starting at once on one PostgreSQL must not both create the tables.
         if (db.dialect() == Dialect::postgres) sql.query("SELECT pg_advisory_xact_lock(7142025)");
         for (const char* statement : schema) sql.execute(statement);
+        createRunSchema(sql);
         countBandsIfMissing(sql);
     });
 }

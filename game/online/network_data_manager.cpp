@@ -10,6 +10,7 @@
 #include "game/online/network_currency_manager.h"
 #include "game/online/network_manager.h"
 #include "game/online/online_hooks.h"
+#include "game/online/playfab_auth_service.h"
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
 #include "game/shared/game_event.h"
@@ -205,6 +206,14 @@ void NetworkDataManager::SetPlayerScore(int level, int score) {
         known->second = best;
         LevelScoreCurrentRecord = best;
     }
+}
+
+void NetworkDataManager::SendRun(int level, int score, int stars, const LevelRun& run) {
+    if (!loggedIn() || score <= LevelScoreCurrentRecord) return;
+    PlayFabAuthService::Instance().send(
+        "SubmitLevelRun", submitRunRequest(run, score, stars),
+        [level](const nlohmann::json&) { logInfo(str("the run of level ", level, " is with the server")); },
+        [](const PlayFabError& e) { logWarning(str("playfab: ", e.GenerateErrorReport())); });
 }
 
 void NetworkDataManager::SetStars() {

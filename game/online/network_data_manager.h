@@ -5,7 +5,8 @@
 //
 //   login          cloud "Level" read; a device ahead pushes, else the stars and scores are merged
 //   level entered  the level's cloud best score is merged
-//   level won      score, level + 1 (if above the cloud's), stars of the level: each sent when it beats
+//   level won      score (with the run behind it), level + 1 (if above the cloud's), stars of the level:
+//                  each sent when it beats
 //                  what the cloud is known to hold (read first when that is not known)
 //   map loaded     a device ahead of the cloud pushes
 //   new account    full download: level, stars, then the scores of levels 1 to the higher level
@@ -22,6 +23,7 @@
 
 #include "engine/event.h"
 #include "game/online/data_manager.h"
+#include "game/online/level_run.h"
 
 namespace wb::online {
 
@@ -44,6 +46,9 @@ public:
     void GetPlayerScore();
     void SetPlayerLevel(int level);
     void SetPlayerScore(int level, int score);
+    // The run behind a won level's score, to the title's own call SubmitLevelRun; sent when the score is
+    // one SetPlayerScore sends (logged in, above the record), so the server can rank it once replayed.
+    void SendRun(int level, int score, int stars, const LevelRun& run);
     // The stars of the level being played, from its "Level.NNN.StarsCount".
     void SetStars();
     void SetPlayerScoreTotal(int latestLevel);

@@ -121,9 +121,12 @@ public:
         std::string line;
         ASSERT_EQ(runServer({"--db", db_, "dev-account", name}, password + "\n", &line), 0) << line;
     }
-    void start() {
+    // `extra`: more options of the server ("--no-run-checks" for boards filled by plain statistics).
+    void start(const std::vector<std::string>& extra = {}) {
         std::string line;
-        runServer({"--listen", "127.0.0.1:0", "--db", db_, "--quiet"}, "", &line, &pid_);
+        std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", db_, "--quiet"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        runServer(args, "", &line, &pid_);
         auto at = line.find(" port ");
         ASSERT_NE(at, std::string::npos) << "server said: " << line;
         port_ = std::stoi(line.substr(at + 6));

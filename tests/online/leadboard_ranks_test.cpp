@@ -35,7 +35,7 @@ TEST_P(LeadboardRanks, TheWindowAroundThePlayerHasTheRightPlaces) {
         FAIL() << "PostgreSQL cannot run: " << reason << " (set WB_SKIP_POSTGRES=1 to skip it knowingly)";
     }
     wbtest::ServerProcess server(db);
-    server.start();
+    server.start({"--no-run-checks"});  // the boards are filled by plain statistics
 
     auto range = [](int from, int to) {
         std::vector<int> out;

@@ -213,7 +213,7 @@ TEST(LeadboardFront, KeepsTheFirstRowOfAPlayerAndRecordsEveryPicture) {
 TEST(LeadboardEndToEnd, TheBoardAroundTheSignedInPlayer) {
     wbtest::TempDir serverDir{"wb_board_server_"};
     wbtest::ServerProcess server((serverDir.path() / "cloud.db").string());
-    server.start();
+    server.start({"--no-run-checks"});  // the boards are filled by plain statistics
     wbtest::TempDir dir;
     wbtest::Device d(dir.path(), server.url(), 3);
     ASSERT_TRUE(d.framesUntil([&] { return d.loggedIn() && !d.busy(); }));
@@ -307,7 +307,7 @@ std::vector<ShownEntry> stripOf(wb::Engine& engine, const char* menu) {
 TEST(LeadboardEndToEnd, ABoardNobodyScoredOnShowsNoEmptyBand) {
     wbtest::TempDir serverDir{"wb_board_server_"};
     wbtest::ServerProcess server((serverDir.path() / "cloud.db").string());
-    server.start();
+    server.start({"--no-run-checks"});  // the boards are filled by plain statistics
     wbtest::TempDir dir;
     wbtest::Device d(dir.path(), server.url(), 3, "map");
     ASSERT_TRUE(d.framesUntil([&] { return d.loggedIn() && !d.busy(); }));
@@ -329,7 +329,7 @@ TEST(LeadboardEndToEnd, ABoardNobodyScoredOnShowsNoEmptyBand) {
 TEST(LeadboardEndToEnd, TheWinMenuShowsTheNewBestAndTheFailMenuTheBoard) {
     wbtest::TempDir serverDir{"wb_board_server_"};
     wbtest::ServerProcess server((serverDir.path() / "cloud.db").string());
-    server.start();
+    server.start({"--no-run-checks"});  // the boards are filled by plain statistics
     for (int score : {90000, 1, 2}) wbtest::boardPlayer(server.url(), "p" + std::to_string(score), {{"Level_3", score}});
     wbtest::TempDir dir;
     wbtest::Device d(dir.path(), server.url(), 3);

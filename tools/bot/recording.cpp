@@ -8,6 +8,8 @@
 
 #include "tools/bot/bot.h"
 
+#include "game/level/level_fingerprint.h"
+
 namespace wb::bot {
 
 namespace {
@@ -32,23 +34,7 @@ std::string number(float v) {
 
 std::string contentHash(const std::string& levelText, const std::string& itemsJson,
                         const std::string& settingsJson) {
-    uint64_t h = 1469598103934665603ull;
-    auto feed = [&h](const std::string& part) {
-        // Each part's length goes in first, so that moving text from one file to the next changes the hash.
-        const std::string length = std::to_string(part.size()) + ":";
-        for (const std::string* t : {&length, &part}) {
-            for (unsigned char c : *t) {
-                h ^= c;
-                h *= 1099511628211ull;
-            }
-        }
-    };
-    feed(levelText);
-    feed(itemsJson);
-    feed(settingsJson);
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    return buf;
+    return wb::contentHash(levelText, itemsJson, settingsJson);
 }
 
 std::string replayMismatch(const Recording& r, const BotResult& got) {

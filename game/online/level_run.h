@@ -1,0 +1,53 @@
+#pragma once
+// A level's run as it travels with its score: the seed, the level, the content hash and rules version it
+// was played on, and the pointer presses and releases with their frame numbers. The events go as one
+// compact binary block in base64 (about 13 bytes a press or release): a format byte, the event count, then
+// per event the frames since the previous event with the press flag in one variable-length number, and the
+// screen position as two 32-bit floats (exact, so a replay sees the very positions the game saw).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace wb::online {
+
+struct RunEvent {
+    uint64_t frame = 0;  // from 1, the first frame after the level's scene loaded
+    bool down = false;
+    float x = 0.f, y = 0.f;  // screen pixels
+    bool operator==(const RunEvent&) const = default;
+};
+
+struct LevelRun {
+    int level = 1;
+    uint64_t seed = 0;
+    std::string contentHash;  // level_fingerprint.h
+    int rulesVersion = 0;
+    std::vector<RunEvent> events;
+    bool operator==(const LevelRun&) const = default;
+};
+
+// Bounds both sides hold a run to.
+inline constexpr std::size_t kMaxRunEvents = 2000;
+inline constexpr uint64_t kMaxRunFrames = 36000 * 4;  // forty minutes of play at 60 frames a second
+inline constexpr float kMaxScreenCoordinate = 16384.f;
+
+std::string encodeRunEvents(const std::vector<RunEvent>& events);
+// Nothing when the text is not base64 of a well-formed block within the bounds above (frames from 1 and
+// never going back, finite positions on a screen).
+std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64);
+
+// The title's own call carrying a run with its posted result ("SubmitLevelRun"). The seed goes as decimal
+// text: JSON numbers do not hold every 64-bit value.
+nlohmann::json submitRunRequest(const LevelRun& run, int score, int stars);
+// Reads the run out of a SubmitLevelRun request or a GetLevelRun answer; nothing when a field is missing,
+// of the wrong type or out of range (`why` says which).
+std::optional<LevelRun> runFromJson(const nlohmann::json& body, std::string* why = nullptr);
+
+std::string base64Encode(std::string_view bytes);
+std::optional<std::string> base64Decode(std::string_view text);
+
+}  // namespace wb::online

@@ -1,0 +1,109 @@
+// A level's run on the wire: the compact events block round-trips exactly, and anything that is not a
+// well-formed run within the bounds is refused with the field named, never half read.
+#include "game/online/level_run.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using wb::online::RunEvent;
+
+std::vector<RunEvent> sampleEvents(std::size_t shots) {
+    std::vector<RunEvent> events;
+    uint64_t frame = 3;
+    for (std::size_t i = 0; i < shots; ++i) {
+        events.push_back({frame, true, 540.123f + static_cast<float>(i), 1210.5f - static_cast<float>(i) / 3.f});
+        events.push_back({frame + 6, false, 540.123f + static_cast<float>(i), 1210.5f - static_cast<float>(i) / 3.f});
+        frame += 90 + i % 7 * 200;  // waits of various lengths, some past one byte of frames
+    }
+    return events;
+}
+
+TEST(LevelRun, EventsRoundTripExactlyAndCompactly) {
+    for (std::size_t shots : {0u, 1u, 60u}) {
+        SCOPED_TRACE(shots);
+        const auto events = sampleEvents(shots);
+        const std::string text = wb::online::encodeRunEvents(events);
+        auto back = wb::online::decodeRunEvents(text);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, events);  // floats bit for bit
+        // A long level's sixty shots stay within a few kilobytes.
+        EXPECT_LE(text.size(), 20 + shots * 2 * 15);
+    }
+}
+
+TEST(LevelRun, Base64RoundTripsEveryLengthAndRefusesOtherText) {
+    std::string bytes;
+    for (int n = 0; n < 10; ++n) {
+        EXPECT_EQ(wb::online::base64Decode(wb::online::base64Encode(bytes)), bytes) << n;
+        bytes.push_back(static_cast<char>(n * 37 + 200));
+    }
+    for (const char* bad : {"abc", "ab=c", "a===", "@@@@", "ab==ab==", "YQ=\n"})
+        EXPECT_FALSE(wb::online::base64Decode(bad)) << bad;
+}
+
+// A block made by hand: format byte, count, then (delta << 1 | down) and two floats per event.
+std::string block(std::initializer_list<unsigned char> head, int floatPairs, float value = 10.f) {
+    std::string b(head.begin(), head.end());
+    for (int i = 0; i < floatPairs * 2; ++i) {
+        const auto bits = std::bit_cast<uint32_t>(value);
+        for (int k = 0; k < 4; ++k) b.push_back(static_cast<char>((bits >> (8 * k)) & 0xff));
+    }
+    return wb::online::base64Encode(b);
+}
+
+TEST(LevelRun, MalformedEventBlocksAreRefused) {
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"not base64", "####"},
+        {"other format", block({2, 1, 2}, 1)},
+        {"count larger than the events", block({1, 2, 2}, 1)},
+        {"bytes after the last event", block({1, 1, 2, 0}, 1)},
+        {"an event at frame 0", block({1, 1, 1}, 1)},
+        {"a cut float", wb::online::base64Encode(std::string("\x01\x01\x02\x00\x00", 5))},
+        {"a position that is not a number", block({1, 1, 3}, 1, std::numeric_limits<float>::quiet_NaN())},
+        {"a position far off any screen", block({1, 1, 3}, 1, 1e9f)},
+        {"a count over the bound", block({1, 0xff, 0xff, 0x03}, 0)},
+        {"frames past the bound", block({1, 1, 0xff, 0xff, 0xff, 0x7f}, 1)},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(wb::online::decodeRunEvents(c.text)) << c.what;
+}
+
+TEST(LevelRun, RequestsRoundTripAndBadFieldsAreNamed) {
+    wb::online::LevelRun run{12, 18446744073709551615ull, "0123456789abcdef", 1, sampleEvents(3)};
+    const nlohmann::json request = wb::online::submitRunRequest(run, 4321, 2);
+    EXPECT_EQ(request["Seed"], "18446744073709551615");
+    EXPECT_EQ(request["Score"], 4321);
+    EXPECT_EQ(request["Stars"], 2);
+    auto back = wb::online::runFromJson(request);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, run);
+
+    const struct {
+        const char* field;
+        nlohmann::json value;
+    } cases[] = {
+        {"Level", 0},         {"Level", "12"},         {"Seed", 5},
+        {"Seed", "-1"},       {"Seed", "18446744073709551616"}, {"Seed", "12x"},
+        {"ContentHash", "0123456789ABCDEF"}, {"ContentHash", "abc"}, {"RulesVersion", -1},
+        {"Events", "####"},   {"Events", 7},
+    };
+    for (const auto& c : cases) {
+        nlohmann::json bad = request;
+        bad[c.field] = c.value;
+        std::string why;
+        EXPECT_FALSE(wb::online::runFromJson(bad, &why)) << c.field << " = " << c.value;
+        EXPECT_EQ(why, c.field);
+        bad.erase(c.field);
+        EXPECT_FALSE(wb::online::runFromJson(bad, &why)) << c.field << " missing";
+    }
+}
+
+}  // namespace
