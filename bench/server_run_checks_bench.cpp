@@ -102,7 +102,7 @@ void BM_PoolRunsPerSecond(benchmark::State& state) {
     const fs::path folder = fs::temp_directory_path() / ("wb_run_pool_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     std::string error;
-    auto db = wbserver::openSqlite((folder / "runs.sqlite").string(), &error);
+    auto db = wbserver::openSqlite((folder / "runs.sqlite").string(), 2, &error);
     if (!db) {
         state.SkipWithError(error.c_str());
         return;
