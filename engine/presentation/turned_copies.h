@@ -1,0 +1,78 @@
+#pragma once
+// Copies of art turned by an angle, for SDL's software renderer.
+//
+// That renderer draws a turned copy by making a new picture every time: the texture's part stretched to
+// the drawn size, then turned pixel by pixel into a surface of the turned box, then blended (a Round
+// field's bubbles, all turned with their wheel, spent nearly all of a frame there). These copies are that
+// turned picture made once for an art, a size and an angle rounded to kAngleStep (a turned field has a
+// few kinds of art at one angle: a handful of pictures a frame while it turns, none while it stands), then
+// blended upright, unscaled, at its place each time it is drawn: the fast path of the renderer.
+//
+// The turned picture is sampled bilinearly from the art at its drawn size with premultiplied alpha (no
+// dark fringe where the art fades out). It is not SDL's own turning to the bit: against it, a pixel differs
+// by a few levels where the art's edges cross pixels, and by at most about a quarter of the art's own
+// contrast at its outline (the two round the outline's pixels a little differently).
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Rect;
+
+namespace wb::detail {
+
+class TurnedCopies {
+public:
+    explicit TurnedCopies(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~TurnedCopies();
+    TurnedCopies(const TurnedCopies&) = delete;
+    TurnedCopies& operator=(const TurnedCopies&) = delete;
+
+    // `texture` holds art (its copies may be made) until `forget` is called for it.
+    void add(SDL_Texture* texture) { sources_.insert(texture); }
+    // Before `texture` is destroyed: its copies go with it.
+    void forget(SDL_Texture* texture);
+
+    struct Turned {
+        SDL_Texture* texture = nullptr;  // blended, linear: drawn at its own size, upright
+        int dx = 0, dy = 0;              // its top-left corner from the upright rectangle's
+        int w = 0, h = 0;                // its size (the turned box with a pixel round it)
+    };
+    // The part `src` of `texture` (w 0: all of it) drawn at `w` x `h` pixels, turned `angleDeg` clockwise
+    // about its centre after flipping (SDL_RendererFlip bits), as SDL_RenderCopyEx draws it; made now if it
+    // is not there. Nothing when it is not art added here, too large, or beyond the memory kept for copies
+    // (then it is drawn by the renderer as before). Call with the renderer's state as drawing leaves it: the
+    // target and clip rectangle in force are put back.
+    std::optional<Turned> get(SDL_Texture* texture, const SDL_Rect& src, int w, int h, double angleDeg, int flip,
+                              uint64_t frame);
+    // Drops the copies not used in the frames since `frame` - kKeepFrames.
+    void expire(uint64_t frame);
+    std::size_t size() const { return copies_.size(); }
+
+    static constexpr double kAngleStep = 0.25;          // degrees: at most 0.1 pixel at the rim of 90-pixel art
+    static constexpr long kMaxArea = 384 * 384;          // pixels of the drawn size
+    static constexpr long kMaxPixels = 4 * 1024 * 1024;  // of all copies together (16 MB)
+    static constexpr uint64_t kKeepFrames = 2;           // drawn frames an unused copy survives
+
+private:
+    // texture, part, drawn size, angle in steps, flip
+    using Key = std::tuple<SDL_Texture*, int, int, int, int, int, int, int, int>;
+    struct Copy {
+        Turned turned;
+        long pixels = 0;
+        uint64_t lastUsed = 0;
+    };
+    void destroy(Copy& c);
+    SDL_Texture* make(SDL_Texture* texture, const SDL_Rect& part, int w, int h, double angleDeg, int flip,
+                      Turned& out);
+
+    SDL_Renderer* renderer_;
+    std::set<SDL_Texture*> sources_;
+    std::map<Key, Copy> copies_;
+    long pixels_ = 0;
+};
+
+}  // namespace wb::detail
