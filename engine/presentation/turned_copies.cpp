@@ -13,60 +13,65 @@ namespace {
 
 constexpr double kPiD = 3.14159265358979323846;
 
-// The art's pixels (ARGB8888, straight alpha) turned into `out` (`ow` x `oh`, the same centre).
-void turnPixels(const std::vector<Uint32>& in, int w, int h, double angleDeg, int flip, std::vector<Uint32>& out,
-                int ow, int oh) {
-    const double rad = angleDeg * kPiD / 180.0;
-    const double cs = std::cos(rad), sn = std::sin(rad);
-    const double icx = w * 0.5, icy = h * 0.5, ocx = ow * 0.5, ocy = oh * 0.5;
-    const bool flipX = (flip & SDL_FLIP_HORIZONTAL) != 0, flipY = (flip & SDL_FLIP_VERTICAL) != 0;
-    // A texel's channels premultiplied by its alpha (0 outside the art).
-    auto texel = [&](int x, int y, double* p) {
-        if (x < 0 || y < 0 || x >= w || y >= h) return;
-        const Uint32 v = in[static_cast<std::size_t>(y) * w + x];
-        const double a = static_cast<double>(v >> 24) / 255.0;
-        p[0] += a;
-        p[1] += a * static_cast<double>((v >> 16) & 0xff);
-        p[2] += a * static_cast<double>((v >> 8) & 0xff);
-        p[3] += a * static_cast<double>(v & 0xff);
-    };
-    for (int oy = 0; oy < oh; ++oy) {
-        for (int ox = 0; ox < ow; ++ox) {
-            // The pixel's centre, turned back (the picture turns clockwise on a screen whose y goes down).
-            const double qx = ox + 0.5 - ocx, qy = oy + 0.5 - ocy;
-            double u = qx * cs + qy * sn + icx, v = -qx * sn + qy * cs + icy;
-            if (flipX) u = w - u;
-            if (flipY) v = h - v;
-            // Bilinear between the four texel centres round it.
-            const double fx = u - 0.5, fy = v - 0.5;
-            const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
-            Uint32 result = 0;
-            if (x0 >= -1 && y0 >= -1 && x0 < w && y0 < h) {
-                const double tx = fx - x0, ty = fy - y0;
-                double sum[4] = {0, 0, 0, 0};
-                const double weights[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
-                const int xs[4] = {x0, x0 + 1, x0, x0 + 1}, ys[4] = {y0, y0, y0 + 1, y0 + 1};
-                for (int k = 0; k < 4; ++k) {
-                    if (weights[k] <= 0.0) continue;
-                    double p[4] = {0, 0, 0, 0};
-                    texel(xs[k], ys[k], p);
-                    for (int c = 0; c < 4; ++c) sum[c] += weights[k] * p[c];
-                }
-                const double a = sum[0];
-                if (a > 1e-9) {
-                    auto channel = [&](double premultiplied) {
-                        return static_cast<Uint32>(std::lround(std::min(255.0, premultiplied / a)));
-                    };
-                    const Uint32 alpha = static_cast<Uint32>(std::lround(std::min(1.0, a) * 255.0));
-                    result = alpha << 24 | channel(sum[1]) << 16 | channel(sum[2]) << 8 | channel(sum[3]);
-                }
-            }
-            out[static_cast<std::size_t>(oy) * ow + ox] = result;
+}  // namespace
+
+void TurnedCopies::Source::load(const std::vector<Uint32>& argb, int width, int height) {
+    // Premultiplied, with a transparent texel round the art: the filter then reads no texel outside.
+    w = width;
+    h = height;
+    const int pw = w + 2;
+    texels.assign(static_cast<std::size_t>(pw) * (h + 2) * 4, 0.f);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Uint32 v = argb[static_cast<std::size_t>(y) * w + x];
+            const float a = static_cast<float>(v >> 24) * (1.f / 255.f);
+            float* t = &texels[(static_cast<std::size_t>(y + 1) * pw + (x + 1)) * 4];
+            t[0] = a;
+            t[1] = a * static_cast<float>((v >> 16) & 0xff);
+            t[2] = a * static_cast<float>((v >> 8) & 0xff);
+            t[3] = a * static_cast<float>(v & 0xff);
         }
     }
 }
 
-}  // namespace
+void TurnedCopies::Source::turn(double angleDeg, int flip, std::vector<Uint32>& out, int ow, int oh) const {
+    const double rad = angleDeg * kPiD / 180.0;
+    const double cs = std::cos(rad), sn = std::sin(rad);
+    const double icx = w * 0.5, icy = h * 0.5, ocx = ow * 0.5, ocy = oh * 0.5;
+    // Art coordinates (texel centres at whole numbers + 0.5) of an output pixel's centre, turned back (the
+    // picture turns clockwise on a screen whose y goes down), then flipped: linear in the pixel's place.
+    const double fx = (flip & SDL_FLIP_HORIZONTAL) ? -1.0 : 1.0, fy = (flip & SDL_FLIP_VERTICAL) ? -1.0 : 1.0;
+    const float dux = static_cast<float>(fx * cs), dvx = static_cast<float>(-fy * sn);
+    const int pw = w + 2;
+    for (int oy = 0; oy < oh; ++oy) {
+        const double qy = oy + 0.5 - ocy, qx = 0.5 - ocx;
+        // Shifted by the border texel and by half a texel to the filter's corner texel.
+        float u = static_cast<float>(fx * (qx * cs + qy * sn) + icx + 0.5);
+        float v = static_cast<float>(fy * (-qx * sn + qy * cs) + icy + 0.5);
+        Uint32* row = &out[static_cast<std::size_t>(oy) * ow];
+        for (int ox = 0; ox < ow; ++ox, u += dux, v += dvx) {
+            row[ox] = 0;
+            // Between the four texel centres round it; outside the bordered art nothing shows.
+            if (!(u >= 0.f && v >= 0.f && u < static_cast<float>(w + 1) && v < static_cast<float>(h + 1))) continue;
+            const int x0 = static_cast<int>(u), y0 = static_cast<int>(v);
+            const float tx = u - static_cast<float>(x0), ty = v - static_cast<float>(y0);
+            const float* t00 = &texels[(static_cast<std::size_t>(y0) * pw + x0) * 4];
+            const float* t10 = t00 + 4;
+            const float* t01 = t00 + static_cast<std::size_t>(pw) * 4;
+            const float* t11 = t01 + 4;
+            const float w00 = (1.f - tx) * (1.f - ty), w10 = tx * (1.f - ty), w01 = (1.f - tx) * ty, w11 = tx * ty;
+            const float a = w00 * t00[0] + w10 * t10[0] + w01 * t01[0] + w11 * t11[0];
+            if (a <= 1e-6f) continue;
+            const float inv = 1.f / a;
+            auto channel = [&](int c) {
+                const float value = (w00 * t00[c] + w10 * t10[c] + w01 * t01[c] + w11 * t11[c]) * inv;
+                return static_cast<Uint32>(std::min(255.f, value) + 0.5f);
+            };
+            const Uint32 alpha = static_cast<Uint32>(std::min(1.f, a) * 255.f + 0.5f);
+            row[ox] = alpha << 24 | channel(1) << 16 | channel(2) << 8 | channel(3);
+        }
+    }
+}
 
 TurnedCopies::~TurnedCopies() {
     for (auto& [key, c] : copies_) destroy(c);
@@ -87,6 +92,8 @@ void TurnedCopies::forget(SDL_Texture* texture) {
         destroy(it->second);
         it = copies_.erase(it);
     }
+    auto s = sized_.lower_bound(SizedKey{texture, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN});
+    while (s != sized_.end() && std::get<0>(s->first) == texture) s = sized_.erase(s);
 }
 
 std::optional<TurnedCopies::Turned> TurnedCopies::get(SDL_Texture* texture, const SDL_Rect& src, int w, int h,
@@ -107,6 +114,7 @@ std::optional<TurnedCopies::Turned> TurnedCopies::get(SDL_Texture* texture, cons
         it->second.lastUsed = frame;
         return it->second.turned;
     }
+    frame_ = frame;
     Turned t;
     if (!make(texture, part, w, h, step * kAngleStep, flip, t)) return std::nullopt;
     const long area = static_cast<long>(t.w) * t.h;
@@ -129,10 +137,31 @@ SDL_Texture* TurnedCopies::make(SDL_Texture* texture, const SDL_Rect& part, int 
     const long area = static_cast<long>(ow) * oh;
     if (pixels_ + area > kMaxPixels) return nullptr;
 
+    const Source* source = sized(texture, part, w, h);
+    if (!source) return nullptr;
+    std::vector<Uint32> turned(static_cast<std::size_t>(area));
+    source->turn(angleDeg, flip, turned, ow, oh);
+    SDL_Texture* copy = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, ow, oh);
+    if (!copy) return nullptr;
+    if (SDL_UpdateTexture(copy, nullptr, turned.data(), ow * 4) != 0) {
+        SDL_DestroyTexture(copy);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+    out = {copy, -mx, -my, ow, oh};
+    return copy;
+}
+
+const TurnedCopies::Source* TurnedCopies::sized(SDL_Texture* texture, const SDL_Rect& part, int w, int h) {
+    const SizedKey key{texture, part.x, part.y, part.w, part.h, w, h};
+    if (auto it = sized_.find(key); it != sized_.end()) {
+        it->second.lastUsed = frame_;
+        return &it->second;
+    }
     // The art at its drawn size, as the renderer would stretch it: copied unblended and untinted into a
     // picture of that size, then read back.
-    SDL_Texture* sized = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!sized) return nullptr;
+    SDL_Texture* picture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!picture) return nullptr;
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
     const bool clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
     SDL_Rect clip{};
@@ -143,7 +172,7 @@ SDL_Texture* TurnedCopies::make(SDL_Texture* texture, const SDL_Rect& part, int 
     SDL_GetTextureColorMod(texture, &r, &g, &b);
     SDL_GetTextureAlphaMod(texture, &a);
     std::vector<Uint32> pixels(static_cast<std::size_t>(w) * h);
-    bool read = SDL_SetRenderTarget(renderer_, sized) == 0;
+    bool read = SDL_SetRenderTarget(renderer_, picture) == 0;
     if (read) {
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
@@ -158,24 +187,17 @@ SDL_Texture* TurnedCopies::make(SDL_Texture* texture, const SDL_Rect& part, int 
     }
     SDL_SetRenderTarget(renderer_, target);
     SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
-    SDL_DestroyTexture(sized);
+    SDL_DestroyTexture(picture);
     if (!read) return nullptr;
-
-    std::vector<Uint32> turned(static_cast<std::size_t>(area));
-    turnPixels(pixels, w, h, angleDeg, flip, turned, ow, oh);
-    SDL_Texture* copy = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, ow, oh);
-    if (!copy) return nullptr;
-    if (SDL_UpdateTexture(copy, nullptr, turned.data(), ow * 4) != 0) {
-        SDL_DestroyTexture(copy);
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
-    out = {copy, -mx, -my, ow, oh};
-    return copy;
+    Source& source = sized_[key];
+    source.load(pixels, w, h);
+    source.lastUsed = frame_;
+    return &source;
 }
 
 void TurnedCopies::expire(uint64_t frame) {
     dropUnused(copies_, frame, kKeepFrames, [this](Copy& c) { destroy(c); });
+    dropUnused(sized_, frame, kKeepSizedFrames, [](Source&) {});
 }
 
 }  // namespace wb::detail

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -56,6 +57,7 @@ public:
     static constexpr long kMaxArea = 384 * 384;          // pixels of the drawn size
     static constexpr long kMaxPixels = 4 * 1024 * 1024;  // of all copies together (16 MB)
     static constexpr uint64_t kKeepFrames = 2;           // drawn frames an unused copy survives
+    static constexpr uint64_t kKeepSizedFrames = 120;    // and the art's pixels at a drawn size, for other angles
 
 private:
     // texture, part, drawn size, angle in steps, flip
@@ -65,6 +67,17 @@ private:
         long pixels = 0;
         uint64_t lastUsed = 0;
     };
+    // The art at a drawn size, premultiplied, with a transparent texel round it: kept between angles.
+    struct Source {
+        int w = 0, h = 0;
+        std::vector<float> texels;  // (w + 2) x (h + 2) x alpha, red, green, blue times alpha
+        uint64_t lastUsed = 0;
+        void load(const std::vector<uint32_t>& argb, int width, int height);
+        // Turned into `out` (`ow` x `oh` ARGB8888, straight alpha, the same centre), filtered bilinearly.
+        void turn(double angleDeg, int flip, std::vector<uint32_t>& out, int ow, int oh) const;
+    };
+    using SizedKey = std::tuple<SDL_Texture*, int, int, int, int, int, int>;  // texture, part, drawn size
+    const Source* sized(SDL_Texture* texture, const SDL_Rect& part, int w, int h);
     void destroy(Copy& c);
     SDL_Texture* make(SDL_Texture* texture, const SDL_Rect& part, int w, int h, double angleDeg, int flip,
                       Turned& out);
@@ -72,6 +85,8 @@ private:
     SDL_Renderer* renderer_;
     std::set<SDL_Texture*> sources_;
     std::map<Key, Copy> copies_;
+    std::map<SizedKey, Source> sized_;
+    uint64_t frame_ = 0;
     long pixels_ = 0;
 };
 
