@@ -444,6 +444,10 @@ void SceneRenderer::listWorld(const Rect& viewport) {
             if (!tex) continue;
             bool flipX = s->flipX() != (scale.x < 0.f), flipY = s->flipY() != (scale.y < 0.f);
             double angle = -tr.rotation();  // world turns counter-clockwise, SDL clockwise on screen
+            // The software renderer draws turned art from copies at whole steps of an angle: listed at its
+            // step, a field turning by less than a step a frame (a turn easing out) changes no pixel of it
+            // until a step or a whole pixel is crossed, and art within half a step of upright is upright.
+            if (!batching_ && turnedCopies_) angle = TurnedCopies::roundAngle(angle);
             ++stats_.sprites;
             DrawCommand cmd = quadCommand(*tex, c, w, h, static_cast<float>(angle), flipX, flipY, s->color());
             // Opaque art drawn untinted and upright replaces what is under it: the software renderer copies

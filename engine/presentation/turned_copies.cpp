@@ -96,6 +96,14 @@ void TurnedCopies::forget(SDL_Texture* texture) {
     while (s != sized_.end() && std::get<0>(s->first) == texture) s = sized_.erase(s);
 }
 
+double TurnedCopies::roundAngle(double angleDeg) {
+    if (!std::isfinite(angleDeg)) return angleDeg;
+    double a = std::remainder(angleDeg, 360.0);  // -180 to 180
+    a = std::round(a / kAngleStep) * kAngleStep;
+    if (a <= -180.0) a += 360.0;
+    return a == 0.0 ? 0.0 : a;  // never -0: upright is 0
+}
+
 std::optional<TurnedCopies::Turned> TurnedCopies::get(SDL_Texture* texture, const SDL_Rect& src, int w, int h,
                                                       double angleDeg, int flip, uint64_t frame) {
     if (w <= 0 || h <= 0 || !sources_.count(texture) || !std::isfinite(angleDeg)) return std::nullopt;

@@ -49,6 +49,8 @@ public:
     // target and clip rectangle in force are put back.
     std::optional<Turned> get(SDL_Texture* texture, const SDL_Rect& src, int w, int h, double angleDeg, int flip,
                               uint64_t frame);
+    // The angle at the whole step nearest it, from -180 (excluded) to 180 degrees: the angle a copy is made at.
+    static double roundAngle(double angleDeg);
     // Drops the copies not used in the frames since `frame` - kKeepFrames.
     void expire(uint64_t frame);
     std::size_t size() const { return copies_.size(); }

@@ -212,6 +212,21 @@ TEST(TurnedCopies, AreSharedByNearlyTheSameAngleAndMadeOnlyForArt) {
     SDL_DestroyTexture(text);
 }
 
+TEST(TurnedCopies, RoundAnglesToTheirStep) {
+    struct Case {
+        double angle, rounded;
+    };
+    const double step = TurnedCopies::kAngleStep;
+    const Case cases[] = {{0.0, 0.0},           {step * 0.4, 0.0},  {-step * 0.4, 0.0},        {33.3, 33.25},
+                          {360.0 + 10.1, 10.0}, {-190.0, 170.0},    {180.0, 180.0},            {-180.0, 180.0},
+                          {179.95, 180.0},      {-179.95, 180.0},   {720.0 - step * 0.3, 0.0}, {-33.3, -33.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        EXPECT_DOUBLE_EQ(TurnedCopies::roundAngle(c.angle), c.rounded);
+    }
+    EXPECT_FALSE(std::signbit(TurnedCopies::roundAngle(-step * 0.4))) << "upright is 0, not -0";
+}
+
 TEST(TurnedCopies, KeepOnlyWhatIsInUseWithinTheirMemory) {
     Screen s;
     ASSERT_NE(s.renderer, nullptr) << SDL_GetError();
