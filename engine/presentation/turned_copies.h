@@ -9,9 +9,11 @@
 // blended upright, unscaled, at its place each time it is drawn: the fast path of the renderer.
 //
 // The turned picture is sampled bilinearly from the art at its drawn size with premultiplied alpha (no
-// dark fringe where the art fades out). It is not SDL's own turning to the bit: against it, a pixel differs
-// by a few levels where the art's edges cross pixels, and by at most about a quarter of the art's own
-// contrast at its outline (the two round the outline's pixels a little differently).
+// dark fringe where the art fades out, as SDL's has), centred exactly on the art's centre. It is not SDL's
+// own turning to the bit: against it, a drawn pixel's colour differs by about 0.6 levels on average and a
+// few at most; where SDL lands its copy half a pixel off (shrunk art turned past a right angle), by up to
+// 2.5 levels on average and 80 at most on the outline (tests/presentation/turned_copies_test.cpp). SDL's
+// flipped copies turned by other than right angles land a pixel off along the flip; these do not.
 #include <cstdint>
 #include <map>
 #include <optional>
