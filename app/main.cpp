@@ -19,6 +19,7 @@
 #include "app/options.h"
 #include "app/save_notice.h"
 #include "app/window_memory.h"
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
@@ -85,6 +86,7 @@ int run(const wb::app::Options& opts) {
     std::unique_ptr<wb::SettingsStore> store = wb::SettingsStore::open(dataFolder);
     if (opts.seed) wb::Random::global().seed(*opts.seed);
 
+    if (!opts.headless) wb::useMixerAudioDevice();
     wb::Engine engine;
     wb::logInfo(wb::str("content from ", engine.resources().contentDir().string()));
     engine.setHeadless(opts.headless);

@@ -31,13 +31,19 @@ GraphicsOptions windowOptions(const Options& options, const SettingsStore& store
         }
     }
     go.fullscreen = store.getInt(keys::FullScreen, 0) != 0;
+    // Whether that display is there is for the window to find out.
+    if (const int display = store.getInt(keys::WindowDisplay, -1); display >= 0 && display <= kMaxDisplay) {
+        go.display = display;
+    }
     return go;
 }
 
 bool rememberWindow(SettingsStore& store, const Options& options, const Graphics::WindowState& state) {
     if (!remembers(options)) return false;
     const bool sizeOk = sane(state.width, state.height);
+    const bool displayOk = state.display >= 0 && state.display <= kMaxDisplay;
     const bool same = store.getInt(keys::FullScreen, 0) == (state.fullscreen ? 1 : 0) &&
+                      (!displayOk || store.getInt(keys::WindowDisplay, 0) == state.display) &&
                       (!sizeOk || (store.getInt(keys::WindowWidth, 0) == state.width &&
                                    store.getInt(keys::WindowHeight, 0) == state.height));
     if (same) return false;
@@ -46,6 +52,7 @@ bool rememberWindow(SettingsStore& store, const Options& options, const Graphics
         store.setInt(keys::WindowHeight, state.height);
     }
     store.setInt(keys::FullScreen, state.fullscreen ? 1 : 0);
+    if (displayOk) store.setInt(keys::WindowDisplay, state.display);
     store.save();
     return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The window remembered across runs: its size (window points, outside full screen) and whether it was full
-// screen, kept in the player's settings store ("WindowWidth", "WindowHeight", "FullScreen") and used at the
-// next start unless --size names a size (a run with --size leaves the remembered window alone). Headless
-// runs neither use nor change it.
+// The window remembered across runs: its size (window points, outside full screen), whether it was full
+// screen and the display it was on, kept in the player's settings store ("WindowWidth", "WindowHeight",
+// "FullScreen", "WindowDisplay") and used at the next start unless --size names a size (a run with --size
+// leaves the remembered window alone). A display that is not there any more opens the window on the first.
+// Headless runs neither use nor change it.
 #include <optional>
 
 #include "app/options.h"
@@ -13,6 +14,7 @@ namespace wb::app {
 
 // The smallest and largest remembered size taken at start; anything else in the store is ignored.
 inline constexpr int kMinWindowWidth = 180, kMinWindowHeight = 320, kMaxWindowSide = 8192;
+inline constexpr int kMaxDisplay = 63;  // a stored display index beyond this is ignored
 
 // The window options for this run: the command line's, with the remembered window where it applies.
 GraphicsOptions windowOptions(const Options& options, const SettingsStore& store);

@@ -35,6 +35,7 @@ float decibelsToGain(float dB);
 
 namespace detail {
 struct AudioClipData;
+class AudioDevice;
 }
 
 // A sound's samples, shared and immutable; cheap to copy. An empty clip (never loaded, or a file that could
@@ -150,6 +151,7 @@ private:
     Engine* engine_;
     bool opened_ = false;
     bool device_ = false;
+    std::unique_ptr<detail::AudioDevice> devicePort_;  // the open device, while device_
     std::filesystem::path soundsDir_;
     std::map<std::string, std::shared_ptr<detail::AudioClipData>, std::less<>> clips_;
     std::map<std::string, float, std::less<>> parameters_;
@@ -157,6 +159,10 @@ private:
     std::vector<std::shared_ptr<const detail::AudioClipData>> chunked_;  // clips holding device samples
     VoiceId nextVoice_ = 0;
 };
+
+// Installs the SDL2_mixer sound device for every Audio module opened afterwards (wb_engine_audio; the game's
+// executable calls it at start-up). Programs that never call it link no sound library and run silent.
+void useMixerAudioDevice();
 
 // The current engine's Audio module (added silent when missing).
 inline Audio& audio() {

@@ -36,6 +36,9 @@ struct GraphicsOptions {
     std::string title = "Wumbleton";
     bool vsync = true;
     bool fullscreen = false;
+    // Windowed: the display to open on (0 is the first); one that is not there (unplugged since) or -1 opens on
+    // the first.
+    int display = -1;
     // Windowed: automatic takes SDL's software renderer where the only GL is a software one (it draws the
     // changed parts of the screen with less CPU and loads no GL driver), else the accelerated one.
     enum class Renderer { automatic, accelerated, software };
@@ -91,11 +94,12 @@ public:
     void waitForEvents(double seconds);
     void toggleFullscreen();
     bool fullscreen() const;
-    // The window's size in window points as it is when not in full screen (kept while full screen), and
-    // whether it is full screen; nothing when headless.
+    // The window's size in window points as it is when not in full screen (kept while full screen), whether
+    // it is full screen, and the display it is on (the one holding its centre); nothing when headless.
     struct WindowState {
         int width = 0, height = 0;
         bool fullscreen = false;
+        int display = 0;
         bool operator==(const WindowState&) const = default;
     };
     std::optional<WindowState> windowState() const;

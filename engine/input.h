@@ -1,5 +1,5 @@
 #pragma once
-// Input: one pointer (the mouse or the first touch), keys, gamepad buttons and the left stick, sampled once
+// Input: one pointer (the mouse or the first touch; see engine/presentation/pointer_events.h for touch), keys, gamepad buttons and the left stick, sampled once
 // per frame. A backend (the window, a replay, the bot, a test's key script) queues events; the engine
 // applies them at the frame's input stage, so a press and its release that arrive between two frames are both
 // seen, on consecutive frames.
@@ -33,7 +33,9 @@ std::optional<Key> keyboardAlias(Key k);
 enum class Axis { leftX, leftY };  // -1 (left, up) .. 1 (right, down)
 
 struct InputEvent {
-    enum class Type { pointerDown, pointerUp, pointerMove, keyDown, keyUp, axisMotion, text, wheel } type;
+    // pointerCancel: the pointer goes up without a release (a touch became a two-finger gesture, the window
+    // lost the focus): nothing is pressed or shot.
+    enum class Type { pointerDown, pointerUp, pointerMove, pointerCancel, keyDown, keyUp, axisMotion, text, wheel } type;
     Vec2 position{};  // screen pixels, origin at the top left; for `wheel` the turn (y > 0: away from the user)
     Key key = Key::escape;
     Axis axis = Axis::leftX;
@@ -53,6 +55,7 @@ public:
     bool pointerPressed() const { return pressed_; }    // went down this frame
     bool pointerReleased() const { return released_; }  // went up this frame
     bool pointerHeld() const { return held_; }
+    bool pointerCancelled() const { return cancelled_; }  // went up this frame without a release
     Vec2 pointerPosition() const { return position_; }  // screen pixels
     bool keyPressed(Key k) const { return keysPressed_.count(k) > 0; }
     bool keyHeld(Key k) const { return keysHeld_.count(k) > 0; }
@@ -73,7 +76,7 @@ private:
     void lift(Key k);
 
     std::deque<InputEvent> queue_;
-    bool pressed_ = false, released_ = false, held_ = false;
+    bool pressed_ = false, released_ = false, held_ = false, cancelled_ = false;
     Vec2 position_{};
     Vec2 wheel_{};
     std::set<Key> keysPressed_, keysHeld_;

@@ -1,16 +1,18 @@
 // The Audio module: the sound device (or its silent stand-in), the clip cache and the sounds that play.
-#include <SDL.h>
-#include <SDL_mixer.h>
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/audio.h"
 #include "engine/audio/clip_data.h"
+#include "engine/audio/device.h"
 #include "engine/log.h"
 
 namespace wb {
+
+detail::AudioDeviceFactory& detail::audioDeviceFactory() {
+    static AudioDeviceFactory factory = nullptr;
+    return factory;
+}
 
 namespace {
 constexpr int kChannels = 32;  // sounds that can overlap on the device
@@ -25,19 +27,6 @@ bool plainName(const std::string& name) {
         if (part == ".." || part == ".") return false;
     }
     return true;
-}
-// The sound library of Linux prints its own lines for every device it fails to find before SDL reports
-// the failure; the game says it once, in its own words. Its error printer is switched off through the
-// library SDL is about to load (nothing happens where it is not installed).
-void quietSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
-
-void silenceSoundLibraryErrors() {
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
-    if (!lib) return;
-    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"));
-    if (setHandler) setHandler(&quietSoundLibraryError);
-    // The library stays loaded: SDL uses this same copy.
 }
 }  // namespace
 
@@ -64,30 +53,31 @@ bool Audio::open(bool headless) {
         logWarning("audio: headless run, the game runs silent");
         return false;
     }
-    silenceSoundLibraryErrors();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        logWarning(str("audio: no sound device (", SDL_GetError(), "), the game runs silent"));
+    detail::AudioDeviceFactory make = detail::audioDeviceFactory();
+    if (!make) {
+        logWarning("audio: no sound device in this program, the game runs silent");
         return false;
     }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        logWarning(str("audio: the sound device did not open (", Mix_GetError(), "), the game runs silent"));
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::unique_ptr<detail::AudioDevice> device = make();
+    std::string error;
+    if (!device->open(kChannels, error)) {
+        logWarning(str("audio: ", error, ", the game runs silent"));
         return false;
     }
-    Mix_AllocateChannels(kChannels);
+    devicePort_ = std::move(device);
     device_ = true;
     return true;
 }
 
 void Audio::close() {
     if (device_) {
-        Mix_HaltChannel(-1);
+        devicePort_->halt(-1);
         for (const auto& data : chunked_) {
-            if (data->chunk) Mix_FreeChunk(data->chunk);
+            if (data->chunk) devicePort_->unload(data->chunk);
             data->chunk = nullptr;
         }
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        devicePort_->close();
+        devicePort_.reset();
         device_ = false;
     }
     chunked_.clear();
@@ -117,10 +107,11 @@ AudioClip Audio::clip(const std::string& name) {
 
 void* Audio::chunkFor(const std::shared_ptr<const detail::AudioClipData>& data) {
     if (data->chunk || data->chunkFailed) return data->chunk;
-    data->chunk = Mix_LoadWAV(data->path.string().c_str());
+    std::string error;
+    data->chunk = devicePort_->load(data->path, error);
     if (!data->chunk) {
         data->chunkFailed = true;
-        logError(str("sound \"", data->name, "\" could not be prepared for the device: ", Mix_GetError()));
+        logError(str("sound \"", data->name, "\" could not be prepared for the device: ", error));
         return nullptr;
     }
     chunked_.push_back(data);
@@ -134,7 +125,7 @@ double Audio::now() const {
 }
 
 bool Audio::voiceLive(const Voice& v) const {
-    if (v.channel >= 0) return device_ && Mix_Playing(v.channel) != 0;
+    if (v.channel >= 0) return device_ && devicePort_->playing(v.channel);
     return v.loop || now() < v.endsAt;
 }
 
@@ -148,7 +139,7 @@ float Audio::gainNow(const Voice& v) const {
 
 void Audio::applyGain(const Voice& v) const {
     if (v.channel < 0) return;
-    Mix_Volume(v.channel, static_cast<int>(std::lround(gainNow(v) * MIX_MAX_VOLUME)));
+    if (device_) devicePort_->volume(v.channel, gainNow(v));
 }
 
 VoiceId Audio::play(const AudioClip& clip, AudioGroup group, float scale, bool loop,
@@ -165,19 +156,20 @@ VoiceId Audio::play(const AudioClip& clip, AudioGroup group, float scale, bool l
     v.loop = loop;
     v.endsAt = now() + clip.duration();
     if (device_) {
-        auto* chunk = static_cast<Mix_Chunk*>(chunkFor(clip.data()));
+        void* chunk = chunkFor(clip.data());
         if (!chunk) return 0;
         // The volume is set on a free channel before the sound starts, so it never sounds at the channel's
         // previous volume for a moment.
-        const int channel = Mix_GroupAvailable(-1);
+        const int channel = devicePort_->freeChannel();
         if (channel < 0) {
             logDebug(str("audio: no free channel for \"", clip.name(), "\""));
             return 0;
         }
         v.channel = channel;
         applyGain(v);
-        if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
-            logDebug(str("audio: \"", clip.name(), "\" did not start: ", Mix_GetError()));
+        std::string error;
+        if (!devicePort_->play(channel, chunk, loop, error)) {
+            logDebug(str("audio: \"", clip.name(), "\" did not start: ", error));
             return 0;
         }
         std::erase_if(voices_, [channel](const Voice& o) { return o.channel == channel; });
@@ -191,12 +183,12 @@ void Audio::stop(VoiceId voice) {
     if (voice == 0) return;
     auto it = std::find_if(voices_.begin(), voices_.end(), [voice](const Voice& v) { return v.id == voice; });
     if (it == voices_.end()) return;
-    if (it->channel >= 0 && device_) Mix_HaltChannel(it->channel);
+    if (it->channel >= 0 && device_) devicePort_->halt(it->channel);
     voices_.erase(it);
 }
 
 void Audio::stopAll() {
-    if (device_) Mix_HaltChannel(-1);
+    if (device_) devicePort_->halt(-1);
     voices_.clear();
 }
 
@@ -231,7 +223,7 @@ void Audio::refreshOwner(const AudioSource& owner) {
 void Audio::detachOwner(const AudioSource& owner) {
     for (auto it = voices_.begin(); it != voices_.end();) {
         if (it->owner == &owner && it->loop) {
-            if (it->channel >= 0 && device_) Mix_HaltChannel(it->channel);
+            if (it->channel >= 0 && device_) devicePort_->halt(it->channel);
             it = voices_.erase(it);
             continue;
         }

@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-struct Mix_Chunk;
-
 namespace wb::detail {
 
 struct AudioClipData {
@@ -17,7 +15,7 @@ struct AudioClipData {
     int channels = 0;
     uint32_t frames = 0;  // samples per channel
     // Device samples, made by the Audio module at the first play with a device and freed when it closes.
-    mutable Mix_Chunk* chunk = nullptr;
+    mutable void* chunk = nullptr;
     mutable bool chunkFailed = false;  // the device could not take the file; reported once
 
     float duration() const { return sampleRate > 0 ? static_cast<float>(frames) / sampleRate : 0.f; }

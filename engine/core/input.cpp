@@ -81,7 +81,7 @@ void Input::press(Key k) {
 void Input::lift(Key k) { keysHeld_.erase(k); }
 
 void Input::beginFrame() {
-    pressed_ = released_ = false;
+    pressed_ = released_ = cancelled_ = false;
     keysPressed_.clear();
     wheel_ = {};
     text_.clear();
@@ -99,6 +99,11 @@ void Input::beginFrame() {
                 if (held_) released_ = true;
                 held_ = false;
                 position_ = e.position;
+                break;
+            case InputEvent::Type::pointerCancel:
+                if (pressed_ || released_) return;  // a press of this frame is seen before it goes
+                cancelled_ = held_;
+                held_ = false;
                 break;
             case InputEvent::Type::keyDown:
                 press(e.key);

@@ -222,6 +222,7 @@ std::optional<Graphics::WindowState> Graphics::windowState() const {
     WindowState w;
     if (!backend_->windowedSize(w.width, w.height)) return std::nullopt;
     w.fullscreen = backend_->fullscreen();
+    w.display = backend_->display();
     return w;
 }
 

@@ -41,6 +41,8 @@ public:
     virtual bool fullscreen() const { return false; }
     // Windowed backends: the size in window points outside full screen.
     virtual bool windowedSize(int& /*width*/, int& /*height*/) const { return false; }
+    // Windowed backends: the display the window is on (0 is the first).
+    virtual int display() const { return 0; }
 };
 
 // Moves the pixels of `area` of `surface` by `dx`, `dy` (what the move uncovers keeps its old pixels);

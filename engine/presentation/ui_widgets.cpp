@@ -61,7 +61,8 @@ void UiSelectable::update() {
     if (pressed_ && (in.pointerReleased() || !in.pointerHeld())) {
         pressed_ = false;
         applyTint();
-        bool over = interactable_ && !gDragClaimed && overWidget(this, p);
+        // A cancelled touch (it became a two-finger gesture) presses nothing.
+        bool over = interactable_ && !gDragClaimed && !in.pointerCancelled() && overWidget(this, p);
         onRelease(p, over);
     }
 }

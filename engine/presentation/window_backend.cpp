@@ -1,6 +1,7 @@
 // The window backend: an SDL window with a renderer (accelerated where there is a GPU driver, SDL's
 // software renderer where the only GL would be a software one, or the one asked for), high-DPI aware,
-// resizable, full screen on F11, and the event pump that feeds engine Input.
+// resizable, full screen on F11, and the event pump that feeds engine Input (the mouse and touch through
+// PointerEvents).
 #include <SDL.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -18,6 +19,7 @@
 #include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/presentation/graphics_backend.h"
+#include "engine/presentation/pointer_events.h"
 
 namespace wb {
 
@@ -165,18 +167,17 @@ public:
         return detail::moveSurfacePixels(SDL_GetWindowSurface(window_), area, dx, dy);
     }
 
-    // Window points -> drawable pixels, so that pointer positions match what is drawn.
-    Vec2 toPixels(float x, float y) const {
+    Vec2 windowSize() const {
         int ww = 1, wh = 1;
         SDL_GetWindowSize(window_, &ww, &wh);
-        Vec2 d = drawableSize();
-        return {x * d.x / std::max(ww, 1), y * d.y / std::max(wh, 1)};
+        return {static_cast<float>(ww), static_cast<float>(wh)};
     }
 
     bool pumpEvents(Engine& engine, Input& input) override {
         bool redraw = false;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            if (pointer_.handle(e, input, drawableSize(), windowSize())) continue;
             switch (e.type) {
                 case SDL_QUIT: engine.quit(); break;
                 case SDL_WINDOWEVENT:
@@ -188,6 +189,7 @@ public:
                     // Losing the focus or being minimised pauses the game (the profile notes the time);
                     // coming back resumes it.
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                        pointer_.reset(input);  // the fingers' lifts may never come
                         if (!paused_) engine.pause(true);
                         paused_ = true;
                     } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
@@ -196,42 +198,6 @@ public:
                         paused_ = false;
                     }
                     break;
-                case SDL_MOUSEWHEEL: {
-                    const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
-                    input.queue({InputEvent::Type::wheel,
-                                 {static_cast<float>(e.wheel.x) * flip, static_cast<float>(e.wheel.y) * flip}});
-                    break;
-                }
-                case SDL_MOUSEMOTION:
-                    if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // touches come as finger events
-                    input.queue({InputEvent::Type::pointerMove, toPixels(static_cast<float>(e.motion.x),
-                                                                         static_cast<float>(e.motion.y))});
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-                    input.queue({e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::pointerDown : InputEvent::Type::pointerUp,
-                                 toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
-                    break;
-                case SDL_FINGERDOWN:
-                case SDL_FINGERMOTION:
-                case SDL_FINGERUP: {
-                    // Only the first finger down is the pointer, until it lifts.
-                    if (e.type == SDL_FINGERDOWN && !fingerDown_) {
-                        fingerDown_ = true;
-                        finger_ = e.tfinger.fingerId;
-                    } else if (!fingerDown_ || e.tfinger.fingerId != finger_) {
-                        break;
-                    }
-                    Vec2 d = drawableSize();
-                    Vec2 p{e.tfinger.x * d.x, e.tfinger.y * d.y};
-                    auto type = e.type == SDL_FINGERDOWN   ? InputEvent::Type::pointerDown
-                                : e.type == SDL_FINGERUP   ? InputEvent::Type::pointerUp
-                                                           : InputEvent::Type::pointerMove;
-                    if (e.type == SDL_FINGERUP) fingerDown_ = false;
-                    input.queue({type, p});
-                    break;
-                }
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: {
                     Key k;
@@ -305,6 +271,7 @@ public:
         SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
     bool fullscreen() const override { return fullscreen_; }
+    int display() const override { return std::max(0, SDL_GetWindowDisplayIndex(window_)); }
     bool windowedSize(int& width, int& height) const override {
         width = windowedW_;
         height = windowedH_;
@@ -325,8 +292,7 @@ private:
     bool fullscreen_ = false;
     bool paused_ = false;
     int windowedW_ = 0, windowedH_ = 0;
-    bool fingerDown_ = false;
-    SDL_FingerID finger_ = 0;
+    detail::PointerEvents pointer_;
     bool padsOn_ = false;
     std::vector<SDL_GameController*> pads_;
 };
@@ -379,14 +345,16 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     int width = options.width, height = options.height;
+    // The display asked for (the one the window was last on) while it is there; else the first.
+    const int display = options.display >= 0 && options.display < SDL_GetNumVideoDisplays() ? options.display : 0;
     // A size larger than the screen (a remembered window from a larger display) shrinks to fit, same shape.
-    if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         const double fit = std::min({1.0, static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height});
         width = std::max(1, static_cast<int>(width * fit));
         height = std::max(1, static_cast<int>(height * fit));
     }
-    SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     width, height, flags);
+    SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                     SDL_WINDOWPOS_CENTERED_DISPLAY(display), width, height, flags);
     if (!w) {
         std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -426,6 +394,9 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
                 (info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vertical sync" : ""));
     auto backend = std::make_unique<WindowBackend>(w, r, options.fullscreen, width, height);
     auto* backendPtr = backend.get();
+    if (const float scale = backendPtr->pixelScale(); std::fabs(scale - 1.f) > 0.01f) {
+        logInfo(str("a high-density display: the window draws ", scale, " pixels to a point"));
+    }
     backendPtr->enablePads();  // connected gamepads arrive as device-added events
     Graphics& g = engine.addModule<Graphics>(std::move(backend));
     backendPtr->present();

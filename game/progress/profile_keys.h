@@ -27,6 +27,7 @@
 //   "WindowWidth"            int     -        the desktop window's width in points when the game last closed
 //   "WindowHeight"           int     -        ... its height (both outside full screen)
 //   "FullScreen"             int     0        1: the desktop window was full screen
+//   "WindowDisplay"          int     0        the display the desktop window was on (0 is the first)
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,7 @@ inline constexpr std::string_view ServerAddress = "ServerAddress";
 inline constexpr std::string_view WindowWidth = "WindowWidth";
 inline constexpr std::string_view WindowHeight = "WindowHeight";
 inline constexpr std::string_view FullScreen = "FullScreen";
+inline constexpr std::string_view WindowDisplay = "WindowDisplay";
 
 // "Level.{0:000}.StarsCount": level 7 is "Level.007.StarsCount", level 1234 "Level.1234.StarsCount",
 // level -3 "Level.-003.StarsCount".

@@ -1,7 +1,8 @@
 #pragma once
-// mainscript: the game controller of the scene "game", and the shared record through which the launcher,
-// the aim line and a shot's rules talk to each other (the shot in flight, the aim predictions, the
-// launcher slots, the bubbles being destroyed, the score).
+// mainscript: the game controller of the scene "game". Its shared record, through which the launcher, the
+// aim line and a shot's rules talk to each other (the shot in flight, the aim predictions, the launcher
+// slots, the bubbles being destroyed, the score), is its base ShotRecord (game/bubbles/shot_record.h), where
+// the bubbles read it; the operations the bubbles ask for are implemented here.
 //
 // One live instance per scene (inst); a second one destroys its own object. It does not read touches: the
 // bubble in the launcher detects its own release (ball_flight.cpp). A shot's cycle:
@@ -17,22 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/physics.h"
-#include "engine/ref.h"
-#include "engine/routine.h"
 #include "game/bubbles/shot_record.h"
-#include "game/level/item_types.h"
 
 namespace wb {
-
-class AudioSource;
-class Ball;
-class Engine;
-class Object;
-class Square;
-class creatorBall;
 
 class mainscript : public ShotRecord {
 public:

@@ -1,4 +1,4 @@
-// The window's size and full-screen state remembered across runs.
+// The window's size, full-screen state and display remembered across runs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -44,16 +44,22 @@ TEST_F(WindowMemoryTest, TheRememberedWindowOpensUnlessTheCommandLineSaysOtherwi
         std::vector<std::string> args;
         int w, h;
         bool full;
+        int storedDisplay = -100;  // -100: not stored
+        int display = -1;
     };
     const Case cases[] = {
         {"nothing stored", -1, -1, -1, {}, 540, 960, false},
         {"a remembered size", 720, 1280, 0, {}, 720, 1280, false},
         {"remembered full screen", 720, 1280, 1, {}, 720, 1280, true},
-        {"--size wins over the remembered window", 720, 1280, 1, {"--size", "300x600"}, 300, 600, false},
-        {"headless ignores it", 720, 1280, 1, {"--headless"}, 540, 960, false},
+        {"--size wins over the remembered window", 720, 1280, 1, {"--size", "300x600"}, 300, 600, false, 1, -1},
+        {"headless ignores it", 720, 1280, 1, {"--headless"}, 540, 960, false, 1, -1},
         {"a size too small", 20, 30, 0, {}, 540, 960, false},
         {"a size too large", 9000, 1280, 0, {}, 540, 960, false},
         {"a height missing", 720, -1, 0, {}, 540, 960, false},
+        {"the second display", 720, 1280, 0, {}, 720, 1280, false, 1, 1},
+        {"the first display", 720, 1280, 0, {}, 720, 1280, false, 0, 0},
+        {"a display index below 0", 720, 1280, 0, {}, 720, 1280, false, -2, -1},
+        {"a display index out of range", 720, 1280, 0, {}, 720, 1280, false, 5000, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -61,10 +67,12 @@ TEST_F(WindowMemoryTest, TheRememberedWindowOpensUnlessTheCommandLineSaysOtherwi
         if (c.storedW >= 0) store->setInt(wb::keys::WindowWidth, c.storedW);
         if (c.storedH >= 0) store->setInt(wb::keys::WindowHeight, c.storedH);
         if (c.storedFull >= 0) store->setInt(wb::keys::FullScreen, c.storedFull);
+        if (c.storedDisplay != -100) store->setInt(wb::keys::WindowDisplay, c.storedDisplay);
         const wb::GraphicsOptions go = wb::app::windowOptions(parse(c.args), *store);
         EXPECT_EQ(go.width, c.w);
         EXPECT_EQ(go.height, c.h);
         EXPECT_EQ(go.fullscreen, c.full);
+        EXPECT_EQ(go.display, c.display);
     }
 }
 
@@ -80,6 +88,13 @@ TEST_F(WindowMemoryTest, TheWindowIsStoredWhenItChangedAndOnlyByAnOrdinaryRun) {
     EXPECT_EQ(store->getInt(wb::keys::WindowWidth), 600);
     EXPECT_EQ(store->getInt(wb::keys::WindowHeight), 900);
     EXPECT_EQ(store->getInt(wb::keys::FullScreen), 0);
+    // Moved to another display, and back.
+    EXPECT_TRUE(wb::app::rememberWindow(*store, plain, {600, 900, false, 1}));
+    EXPECT_EQ(store->getInt(wb::keys::WindowDisplay), 1);
+    EXPECT_FALSE(wb::app::rememberWindow(*store, plain, {600, 900, false, 1}));
+    EXPECT_TRUE(wb::app::rememberWindow(*store, plain, {600, 900, false, 0}));
+    EXPECT_EQ(store->getInt(wb::keys::WindowDisplay), 0);
+    EXPECT_FALSE(wb::app::rememberWindow(*store, plain, {600, 900, false, -1})) << "an unknown display changes nothing";
     store.reset();
     store = wb::SettingsStore::open(folder);
     EXPECT_EQ(store->getInt(wb::keys::WindowWidth), 600) << "saved";
@@ -125,6 +140,16 @@ TEST_F(WindowMemoryTest, TheGameOpensItsWindowAsItWasLeft) {
     store = wb::SettingsStore::open(folder);
     EXPECT_EQ(store->getInt(wb::keys::FullScreen), 1);
     EXPECT_EQ(store->getInt(wb::keys::WindowWidth), 360) << "full screen keeps the size to come back to";
+
+    // A display that is gone (one of two, unplugged since): the window opens on the first, at its size.
+    store->setInt(wb::keys::FullScreen, 0);
+    store->setInt(wb::keys::WindowDisplay, 3);
+    store->save();
+    store.reset();
+    ASSERT_EQ(runGame(""), 0);
+    EXPECT_EQ(pngSize(shot), std::make_pair(360, 640));
+    store = wb::SettingsStore::open(folder);
+    EXPECT_EQ(store->getInt(wb::keys::WindowDisplay), 0) << "where it opened";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/audio.h"
+#include "engine/audio/device.h"
 #include "engine/log.h"
 #include "tests/audio/wav_file.h"
 #include "tests/engine/engine_support.h"
@@ -199,6 +200,7 @@ TEST_F(SourceTest, CopiesTakeSettingsNotSounds) {
 // The device path, on SDL's "dummy" driver (no sound card needed); skipped where the driver is missing.
 TEST(AudioDevice, PlaysAndStopsOnTheDummyDriver) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);  // POSIX; SDL reads it when the device opens
+    wb::useMixerAudioDevice();
     wbtest::TempSoundsDir dir;
     dir.writeWav("tune", {.sampleRate = 22050, .channels = 2, .frames = 22050});
     wb::Engine engine;
@@ -224,3 +226,15 @@ TEST(AudioDevice, PlaysAndStopsOnTheDummyDriver) {
 }
 
 }  // namespace
+
+// A program that installs no sound device (the bot, the tests, the server's replays) runs silent even when it
+// asks for a device, and says so once.
+TEST(AudioDevice, WithoutAnInstalledDeviceTheModuleIsSilent) {
+    wb::detail::audioDeviceFactory() = nullptr;
+    wb::Engine engine;
+    wb::LogCapture log;
+    wb::Audio& audio = engine.addModule<wb::Audio>(engine);
+    EXPECT_FALSE(audio.open(false));
+    EXPECT_TRUE(audio.silent());
+    EXPECT_NE(log.text().find("no sound device in this program"), std::string::npos) << log.text();
+}

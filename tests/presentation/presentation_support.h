@@ -54,6 +54,31 @@ protected:
     wb::Graphics* graphics = nullptr;
 };
 
+// A presentation engine with a canvas, and interface elements placed on it in reference pixels.
+class UiFixture : public PresentationTest {
+protected:
+    UiFixture() {
+        canvas = &engine.createObject("Canvas");
+        canvas->addComponent<wb::Canvas>();
+    }
+    // An element centred at `center` (reference pixels from the canvas's lower left) of `size`.
+    wb::Object& element(const char* name, wb::Vec2 center, wb::Vec2 size, wb::Object* parent = nullptr) {
+        wb::Object& o = engine.createObject(name, parent ? parent : canvas);
+        auto& rt = o.addComponent<wb::RectTransform>();
+        rt.setAnchor({0.f, 0.f});
+        rt.setPosition(center);
+        rt.setSize(size);
+        return o;
+    }
+    // Reference pixels -> screen pixels of the offscreen surface.
+    wb::Vec2 screen(wb::Vec2 ref) {
+        wb::Rect v = graphics->viewport();
+        float s = v.h / wb::kReferenceResolution.y;
+        return {v.x + ref.x * s, v.y + (wb::kReferenceResolution.y - ref.y) * s};
+    }
+    wb::Object* canvas = nullptr;
+};
+
 // Tests that draw with the fixture art alone (no engine of their own).
 class FixtureArtTest : public ::testing::Test {
 protected:

@@ -10,29 +10,7 @@ using namespace wb;
 
 namespace {
 
-class UiTest : public wbtest::PresentationTest {
-protected:
-    UiTest() {
-        canvas = &engine.createObject("Canvas");
-        canvas->addComponent<Canvas>();
-    }
-    // An element centred at `center` (reference pixels from the canvas's lower left) of `size`.
-    Object& element(const char* name, Vec2 center, Vec2 size, Object* parent = nullptr) {
-        Object& o = engine.createObject(name, parent ? parent : canvas);
-        auto& rt = o.addComponent<RectTransform>();
-        rt.setAnchor({0.f, 0.f});
-        rt.setPosition(center);
-        rt.setSize(size);
-        return o;
-    }
-    // Reference pixels -> screen pixels of the offscreen surface.
-    Vec2 screen(Vec2 ref) {
-        Rect v = graphics->viewport();
-        float s = v.h / kReferenceResolution.y;
-        return {v.x + ref.x * s, v.y + (kReferenceResolution.y - ref.y) * s};
-    }
-    Object* canvas = nullptr;
-};
+class UiTest : public wbtest::UiFixture {};
 
 TEST_F(UiTest, OnlyActiveVisibleHitTestableElementsAreUnderThePointer) {
     struct Case {
