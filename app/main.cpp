@@ -63,7 +63,10 @@ void onFrameTimesSignal(int sig) {
 
 nlohmann::json frameTimesJson(const wb::FrameTimes& t) {
     auto ms = [](double v) { return std::round(v * 1000.0) / 1000.0; };
-    return {{"count", t.count()}, {"median", ms(t.median())}, {"p99", ms(t.percentile(0.99))}, {"max", ms(t.longest())}};
+    return {{"count", t.count()},
+            {"median", ms(t.median())},
+            {"p99", ms(t.percentile(0.99))},
+            {"max", ms(t.longest())}};
 }
 
 // --autoplay, --record FILE and --replay FILE: the bot plays headless and prints one JSON line.
@@ -162,7 +165,8 @@ int run(const wb::app::Options& opts) {
             }
             if (frameTimesReport) {
                 frameTimesReport = 0;
-                std::cout << nlohmann::json{{"frame_ms", frameTimesJson(engine.frameTimes())}}.dump() << std::endl;
+                std::cout << nlohmann::json{{"frame_ms", frameTimesJson(engine.frameTimes())}}.dump()
+                          << std::endl;
             }
             auto start = Clock::now();
             if (auto now = g.windowState(); now != windowSeen) {

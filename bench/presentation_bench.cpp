@@ -247,7 +247,8 @@ void BM_TurningRoundField(benchmark::State& state) {
                 turnTo(angle);
                 turnTo(angle);  // settled: nothing left of the frame before
                 char name[64];
-                std::snprintf(name, sizeof name, "round-%g-%d.png", static_cast<double>(angle), copies ? 1 : 0);
+                std::snprintf(name, sizeof name, "round-%g-%d.png", static_cast<double>(angle),
+                              copies ? 1 : 0);
                 auto saved = gr.saveScreenshot(std::filesystem::path(shots) / name);
                 if (!saved) state.SkipWithError(saved.error().c_str());
             }

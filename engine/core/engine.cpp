@@ -409,8 +409,8 @@ void FrameTimes::add(double ms) {
 double FrameTimes::percentile(double share) const {
     if (count_ == 0) return 0.0;
     // The frame at that rank (the first one at or above it), counted from the shortest.
-    const uint64_t rank =
-        std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(std::clamp(share, 0.0, 1.0) * static_cast<double>(count_))));
+    const uint64_t rank = std::max<uint64_t>(
+        1, static_cast<uint64_t>(std::ceil(std::clamp(share, 0.0, 1.0) * static_cast<double>(count_))));
     uint64_t seen = 0;
     for (int i = 0; i < kSteps; ++i) {
         seen += counts_[static_cast<std::size_t>(i)];
@@ -482,7 +482,8 @@ void Engine::frame(float dt) {
         hasPendingScene_ = false;
         loadSceneNow(pendingScene_);
     }
-    frameTimes_.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    frameTimes_.add(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
 }
 
 // ---- scenes

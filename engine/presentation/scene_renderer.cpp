@@ -674,10 +674,11 @@ void SceneRenderer::emit(const DrawCommand& c, SDL_Point origin) {
             }
             // Turned art goes out from its copy turned at that angle, upright and unscaled.
             if (!upright && turnedCopies_) {
-                if (auto turned = turned_.get(c.texture, c.src, static_cast<int>(dst.w), static_cast<int>(dst.h),
-                                              c.angle, c.flip, frame_)) {
-                    const SDL_FRect at{dst.x + static_cast<float>(turned->dx), dst.y + static_cast<float>(turned->dy),
-                                       static_cast<float>(turned->w), static_cast<float>(turned->h)};
+                if (auto turned = turned_.get(c.texture, c.src, static_cast<int>(dst.w),
+                                              static_cast<int>(dst.h), c.angle, c.flip, frame_)) {
+                    const SDL_FRect at{dst.x + static_cast<float>(turned->dx),
+                                       dst.y + static_cast<float>(turned->dy), static_cast<float>(turned->w),
+                                       static_cast<float>(turned->h)};
                     setTint(turned->texture, c.color);
                     SDL_RenderCopyF(renderer_, turned->texture, nullptr, &at);
                     break;

@@ -52,14 +52,16 @@ void TurnedCopies::Source::turn(double angleDeg, int flip, std::vector<Uint32>& 
         for (int ox = 0; ox < ow; ++ox, u += dux, v += dvx) {
             row[ox] = 0;
             // Between the four texel centres round it; outside the bordered art nothing shows.
-            if (!(u >= 0.f && v >= 0.f && u < static_cast<float>(w + 1) && v < static_cast<float>(h + 1))) continue;
+            if (!(u >= 0.f && v >= 0.f && u < static_cast<float>(w + 1) && v < static_cast<float>(h + 1)))
+                continue;
             const int x0 = static_cast<int>(u), y0 = static_cast<int>(v);
             const float tx = u - static_cast<float>(x0), ty = v - static_cast<float>(y0);
             const float* t00 = &texels[(static_cast<std::size_t>(y0) * pw + x0) * 4];
             const float* t10 = t00 + 4;
             const float* t01 = t00 + static_cast<std::size_t>(pw) * 4;
             const float* t11 = t01 + 4;
-            const float w00 = (1.f - tx) * (1.f - ty), w10 = tx * (1.f - ty), w01 = (1.f - tx) * ty, w11 = tx * ty;
+            const float w00 = (1.f - tx) * (1.f - ty), w10 = tx * (1.f - ty), w01 = (1.f - tx) * ty,
+                        w11 = tx * ty;
             const float a = w00 * t00[0] + w10 * t10[0] + w01 * t01[0] + w11 * t11[0];
             if (a <= 1e-6f) continue;
             const float inv = 1.f / a;
@@ -92,7 +94,8 @@ void TurnedCopies::forget(SDL_Texture* texture) {
         destroy(it->second);
         it = copies_.erase(it);
     }
-    auto s = sized_.lower_bound(SizedKey{texture, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN});
+    auto s = sized_.lower_bound(
+        SizedKey{texture, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN});
     while (s != sized_.end() && std::get<0>(s->first) == texture) s = sized_.erase(s);
 }
 
@@ -149,7 +152,8 @@ SDL_Texture* TurnedCopies::make(SDL_Texture* texture, const SDL_Rect& part, int 
     if (!source) return nullptr;
     std::vector<Uint32> turned(static_cast<std::size_t>(area));
     source->turn(angleDeg, flip, turned, ow, oh);
-    SDL_Texture* copy = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, ow, oh);
+    SDL_Texture* copy =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, ow, oh);
     if (!copy) return nullptr;
     if (SDL_UpdateTexture(copy, nullptr, turned.data(), ow * 4) != 0) {
         SDL_DestroyTexture(copy);
@@ -168,7 +172,8 @@ const TurnedCopies::Source* TurnedCopies::sized(SDL_Texture* texture, const SDL_
     }
     // The art at its drawn size, as the renderer would stretch it: copied unblended and untinted into a
     // picture of that size, then read back.
-    SDL_Texture* picture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture* picture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!picture) return nullptr;
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
     const bool clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;

@@ -49,19 +49,21 @@ public:
     // is not there. Nothing when it is not art added here, too large, or beyond the memory kept for copies
     // (then it is drawn by the renderer as before). Call with the renderer's state as drawing leaves it: the
     // target and clip rectangle in force are put back.
-    std::optional<Turned> get(SDL_Texture* texture, const SDL_Rect& src, int w, int h, double angleDeg, int flip,
-                              uint64_t frame);
-    // The angle at the whole step nearest it, from -180 (excluded) to 180 degrees: the angle a copy is made at.
+    std::optional<Turned> get(SDL_Texture* texture, const SDL_Rect& src, int w, int h, double angleDeg,
+                              int flip, uint64_t frame);
+    // The angle at the whole step nearest it, from -180 (excluded) to 180 degrees: the angle a copy is made
+    // at.
     static double roundAngle(double angleDeg);
     // Drops the copies not used in the frames since `frame` - kKeepFrames.
     void expire(uint64_t frame);
     std::size_t size() const { return copies_.size(); }
 
-    static constexpr double kAngleStep = 0.25;          // degrees: at most 0.1 pixel at the rim of 90-pixel art
-    static constexpr long kMaxArea = 384 * 384;          // pixels of the drawn size
+    static constexpr double kAngleStep = 0.25;   // degrees: at most 0.1 pixel at the rim of 90-pixel art
+    static constexpr long kMaxArea = 384 * 384;  // pixels of the drawn size
     static constexpr long kMaxPixels = 4 * 1024 * 1024;  // of all copies together (16 MB)
     static constexpr uint64_t kKeepFrames = 2;           // drawn frames an unused copy survives
-    static constexpr uint64_t kKeepSizedFrames = 120;    // and the art's pixels at a drawn size, for other angles
+    static constexpr uint64_t kKeepSizedFrames =
+        120;  // and the art's pixels at a drawn size, for other angles
 
 private:
     // texture, part, drawn size, angle in steps, flip

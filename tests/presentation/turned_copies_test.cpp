@@ -51,11 +51,13 @@ struct Screen {
                 const float dx = x + 0.5f - r, dy = y + 0.5f - r, d = std::sqrt(dx * dx + dy * dy);
                 const float a = std::clamp(r - 0.5f - d, 0.f, 1.f);
                 float red = 200.f - 60.f * d / r, green = 60.f + 40.f * dy / r, blue = 90.f;
-                const float shine = std::max(0.f, 1.f - std::hypot(dx + r * 0.4f, dy + r * 0.4f) / (r * 0.3f));
+                const float shine =
+                    std::max(0.f, 1.f - std::hypot(dx + r * 0.4f, dy + r * 0.4f) / (r * 0.3f));
                 red += (255.f - red) * shine;
                 green += (255.f - green) * shine;
                 blue += (255.f - blue) * shine;
-                if (std::fabs(dx - r * 0.35f) < r * 0.12f && std::fabs(dy) < r * 0.35f) red = green = blue = 20.f;
+                if (std::fabs(dx - r * 0.35f) < r * 0.12f && std::fabs(dy) < r * 0.35f)
+                    red = green = blue = 20.f;
                 uint8_t* p = b + (row * size + col) * 4;
                 p[0] = static_cast<uint8_t>(red);
                 p[1] = static_cast<uint8_t>(green);
@@ -82,7 +84,8 @@ struct Difference {
     double share = 0;  // of those pixels, the share differing by more than 24 levels in some channel
 };
 
-Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const std::vector<uint8_t>& back) {
+Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                   const std::vector<uint8_t>& back) {
     Difference d;
     long drawn = 0, far = 0;
     double sum = 0.;
@@ -198,7 +201,8 @@ TEST(TurnedCopies, AreSharedByNearlyTheSameAngleAndMadeOnlyForArt) {
               first->texture)
         << "within a step: the same copy";
     EXPECT_EQ(copies.get(art, SDL_Rect{}, 40, 40, 390.0, 0, 2)->texture, first->texture) << "a turn further";
-    EXPECT_NE(copies.get(art, SDL_Rect{}, 40, 40, 30.0 + TurnedCopies::kAngleStep, 0, 2)->texture, first->texture);
+    EXPECT_NE(copies.get(art, SDL_Rect{}, 40, 40, 30.0 + TurnedCopies::kAngleStep, 0, 2)->texture,
+              first->texture);
     EXPECT_NE(copies.get(art, SDL_Rect{}, 40, 40, 30.0, SDL_FLIP_HORIZONTAL, 2)->texture, first->texture);
     EXPECT_NE(copies.get(art, SDL_Rect{}, 36, 36, 30.0, 0, 2)->texture, first->texture);
     EXPECT_NE(copies.get(art, SDL_Rect{0, 0, 20, 20}, 40, 40, 30.0, 0, 2)->texture, first->texture);
@@ -217,9 +221,10 @@ TEST(TurnedCopies, RoundAnglesToTheirStep) {
         double angle, rounded;
     };
     const double step = TurnedCopies::kAngleStep;
-    const Case cases[] = {{0.0, 0.0},           {step * 0.4, 0.0},  {-step * 0.4, 0.0},        {33.3, 33.25},
-                          {360.0 + 10.1, 10.0}, {-190.0, 170.0},    {180.0, 180.0},            {-180.0, 180.0},
-                          {179.95, 180.0},      {-179.95, 180.0},   {720.0 - step * 0.3, 0.0}, {-33.3, -33.25}};
+    const Case cases[] = {{0.0, 0.0},       {step * 0.4, 0.0},         {-step * 0.4, 0.0},
+                          {33.3, 33.25},    {360.0 + 10.1, 10.0},      {-190.0, 170.0},
+                          {180.0, 180.0},   {-180.0, 180.0},           {179.95, 180.0},
+                          {-179.95, 180.0}, {720.0 - step * 0.3, 0.0}, {-33.3, -33.25}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
         EXPECT_DOUBLE_EQ(TurnedCopies::roundAngle(c.angle), c.rounded);
