@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <chrono>
+#include <csignal>
 #include <iostream>
 #include <thread>
 
@@ -51,6 +52,22 @@ std::string firstScene(const wb::app::Options& opts, wb::Engine& engine) {
     if (opts.edit) return "editor";
     if (engine.hasScene("map") && !opts.level) return "map";
     return "game";
+}
+
+// SIGUSR1 starts a new count of the frames' wall times; SIGUSR2 prints the count so far as one JSON line
+// ({"frame_ms": ...}) on standard output. For measuring a stretch of play from outside (tools/perf).
+volatile std::sig_atomic_t frameTimesReset = 0, frameTimesReport = 0;
+void onFrameTimesSignal(int sig) {
+    if (sig == SIGUSR1) frameTimesReset = 1;
+    if (sig == SIGUSR2) frameTimesReport = 1;
+}
+
+nlohmann::json frameTimesJson(const wb::FrameTimes& t) {
+    auto ms = [](double v) { return std::round(v * 1000.0) / 1000.0; };
+    return {{"count", t.count()},
+            {"median", ms(t.median())},
+            {"p99", ms(t.percentile(0.99))},
+            {"max", ms(t.longest())}};
 }
 
 // --autoplay, --record FILE and --replay FILE: the bot plays headless and prints one JSON line.
@@ -142,7 +159,18 @@ int run(const wb::app::Options& opts) {
         // The window's size and full-screen state are stored once they have stood still for a second.
         auto windowSeen = g.windowState();
         auto windowChanged = last;
+        std::signal(SIGUSR1, onFrameTimesSignal);
+        std::signal(SIGUSR2, onFrameTimesSignal);
         while (!engine.quitRequested() && (frames < 0 || done < frames)) {
+            if (frameTimesReset) {
+                frameTimesReset = 0;
+                engine.frameTimes().reset();
+            }
+            if (frameTimesReport) {
+                frameTimesReport = 0;
+                std::cout << nlohmann::json{{"frame_ms", frameTimesJson(engine.frameTimes())}}.dump()
+                          << std::endl;
+            }
             auto start = Clock::now();
             if (auto now = g.windowState(); now != windowSeen) {
                 windowSeen = now;
@@ -181,6 +209,8 @@ int run(const wb::app::Options& opts) {
         state["scene"] = engine.activeSceneName();
         // Frames run, drawn, and marked as changed yet the same picture (so not drawn).
         state["frames"] = {{"run", done}, {"drawn", g.framesDrawn()}, {"unchanged", g.framesUnchanged()}};
+        // The wall time of the engine's frames (since the last SIGUSR1).
+        state["frame_ms"] = frameTimesJson(engine.frameTimes());
         std::cout << state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }
     if (opts.screenshot) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/settings_store.h"
 #include "engine/sprite.h"
 #include "engine/ui.h"
+#include "game/field/lock_level_rounded.h"
 #include "game/scenes/game_scene.h"
 
 namespace {
@@ -193,6 +195,82 @@ BENCHMARK(BM_AimingInTheGame)
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// A Round field turning, as after every shot on a Round level: level 8 (or WB_BENCH_ROUND_LEVEL) at 1080 x
+// 1920 in a real window on SDL's software renderer, the wheel turned on by 0.7 degree a frame (a turn's
+// pace as it eases in), every frame drawn. Argument: 1 draws turned art from copies turned once per angle
+// (the game's way), 0 lets the renderer turn every copy (as before them). Reported per frame: the CPU of all
+// threads. With WB_BENCH_SHOTS=DIR, the first repetition saves the wheel turned 0, 7.5, 33, 90 and 161.3
+// degrees there (round-<angle>-<argument>.png), to be compared (tools/perf/README.md).
+void BM_TurningRoundField(benchmark::State& state) {
+    const bool copies = state.range(0) == 1;
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("wb-round-bench-" + std::to_string(::getpid()));
+    static bool shotsTaken[2] = {false, false};
+    {
+        auto store = wb::SettingsStore::open(data);
+        wb::Engine e;
+        e.setSettings(store.get());
+        wb::GraphicsOptions o;
+        o.width = 1080;
+        o.height = 1920;
+        o.vsync = false;
+        o.renderer = wb::GraphicsOptions::Renderer::software;
+        auto g = wb::makeWindowGraphics(e, o);
+        if (!g.ok()) {
+            state.SkipWithError(g.error().c_str());
+            return;
+        }
+        wb::Graphics& gr = **g;
+        gr.setTurnedCopies(copies);
+        wb::registerGameScenes(e);
+        const char* level = std::getenv("WB_BENCH_ROUND_LEVEL");
+        store->setInt("OpenLevel", level ? std::atoi(level) : 8);
+        e.loadSceneNow("game");
+        for (int i = 0; i < 240; ++i) e.frame(1.f / 60.f);  // the level's opening is over
+        wb::LockLevelRounded* wheel = wb::LockLevelRounded::Instance.get();
+        if (!wheel) {
+            state.SkipWithError("the level has no turning field");
+            return;
+        }
+        auto turnTo = [&](float angle) {
+            wheel->newRot = angle;
+            wheel->transform().setRotation(angle);
+            e.frame(1.f / 60.f);
+        };
+        const char* shots = std::getenv("WB_BENCH_SHOTS");
+        if (shots && !shotsTaken[copies ? 1 : 0]) {
+            shotsTaken[copies ? 1 : 0] = true;
+            for (float angle : {0.f, 7.5f, 33.f, 90.f, 161.3f}) {
+                turnTo(angle);
+                turnTo(angle);  // settled: nothing left of the frame before
+                char name[64];
+                std::snprintf(name, sizeof name, "round-%g-%d.png", static_cast<double>(angle),
+                              copies ? 1 : 0);
+                auto saved = gr.saveScreenshot(std::filesystem::path(shots) / name);
+                if (!saved) state.SkipWithError(saved.error().c_str());
+            }
+        }
+        float angle = 0.f;
+        const double cpuBefore = processCpuMs();
+        for (auto _ : state) {
+            angle += 0.7f;
+            turnTo(angle);
+        }
+        state.counters["all_threads_cpu_ms"] =
+            benchmark::Counter((processCpuMs() - cpuBefore) / static_cast<double>(state.iterations()));
+        state.SetLabel(copies ? "software, turned copies" : "software, turned by the renderer");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
+BENCHMARK(BM_TurningRoundField)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 

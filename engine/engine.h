@@ -118,6 +118,8 @@ public:
     void frame(float dt);
     const Time& time() const { return time_; }
     Time& time() { return time_; }
+    // The wall time of the frames run so far (reset() starts a new count).
+    FrameTimes& frameTimes() { return frameTimes_; }
     Input& input() { return input_; }
     Scheduler& scheduler() { return scheduler_; }
     Tweens& tweens() { return tweens_; }
@@ -176,6 +178,7 @@ private:
     void runStep(Step step, F&& f);
 
     Time time_;
+    FrameTimes frameTimes_;
     Input input_;
     Scheduler scheduler_{*this};
     Tweens tweens_;

@@ -115,6 +115,10 @@ public:
     // and only what it uncovers drawn (on by default, where the picture's pixels can be moved: SDL's
     // software renderer); the pixels are the same.
     void setScrollMoves(bool on);
+    // Turned art is drawn from a copy turned once at its angle (on by default, on SDL's software renderer,
+    // which otherwise turns it again for every copy drawn); off, as the renderer turns it. Within a few
+    // levels of the same pixels (engine/presentation/turned_copies.h).
+    void setTurnedCopies(bool on);
     // Whether the last drawn frame moved a scrolled part.
     bool movedLastFrame() const;
     // The parts of the screen the last drawn frame drew (1 for a whole frame), and their pixels.

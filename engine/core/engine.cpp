@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/log.h"
@@ -397,7 +398,30 @@ void Engine::startPending() {
     if (left) std::erase_if(pendingStart_, [](const Component* c) { return c->destroyed_ || c->started_; });
 }
 
+void FrameTimes::add(double ms) {
+    if (!(ms >= 0.0)) ms = 0.0;
+    const int step = std::min(kSteps - 1, static_cast<int>(ms / kStepMs));
+    ++counts_[static_cast<std::size_t>(step)];
+    ++count_;
+    longest_ = std::max(longest_, ms);
+}
+
+double FrameTimes::percentile(double share) const {
+    if (count_ == 0) return 0.0;
+    // The frame at that rank (the first one at or above it), counted from the shortest.
+    const uint64_t rank = std::max<uint64_t>(
+        1, static_cast<uint64_t>(std::ceil(std::clamp(share, 0.0, 1.0) * static_cast<double>(count_))));
+    uint64_t seen = 0;
+    for (int i = 0; i < kSteps; ++i) {
+        seen += counts_[static_cast<std::size_t>(i)];
+        // Past the last step only the longest is known.
+        if (seen >= rank) return i == kSteps - 1 ? longest_ : std::min(longest_, (i + 1) * kStepMs);
+    }
+    return longest_;
+}
+
 void Engine::frame(float dt) {
+    const auto started = std::chrono::steady_clock::now();
     inFrame_ = true;
     ++time_.frameCount;
     time_.unscaledDeltaTime = dt;
@@ -458,6 +482,8 @@ void Engine::frame(float dt) {
         hasPendingScene_ = false;
         loadSceneNow(pendingScene_);
     }
+    frameTimes_.add(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
 }
 
 // ---- scenes

@@ -202,6 +202,10 @@ void Graphics::setScrollMoves(bool on) {
     renderer_->setMoves(on);
 }
 
+void Graphics::setTurnedCopies(bool on) {
+    renderer_->setTurnedCopies(on);
+}
+
 bool Graphics::movedLastFrame() const {
     return drewLastFrame_ && renderer_->stats().moved;
 }

@@ -80,7 +80,7 @@ bool opaquePixels(SDL_Surface* s) {
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, uint32_t pixelFormat)
-    : renderer_(renderer), pixelFormat_(pixelFormat), text_(renderer), scaled_(renderer) {
+    : renderer_(renderer), pixelFormat_(pixelFormat), text_(renderer), scaled_(renderer), turned_(renderer) {
     SDL_RendererInfo info{};
     // The software renderer draws geometry with nearest sampling: it keeps one texture per art and
     // filtered copies.
@@ -107,6 +107,7 @@ void SceneRenderer::releasePending() {
             text_.atlas().release(t.slot);
         } else if (t.texture) {
             scaled_.forget(t.texture);
+            turned_.forget(t.texture);
             SDL_DestroyTexture(t.texture);
         }
     }
@@ -238,7 +239,10 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
         SDL_QueryTexture(t.texture, nullptr, nullptr, &t.texW, &t.texH);
-        if (!batching_) scaled_.add(t.texture);
+        if (!batching_) {
+            scaled_.add(t.texture);
+            turned_.add(t.texture);
+        }
     }
     auto& stored = sizes[bucket] = t;
     return stored.texture ? &stored : nullptr;
@@ -330,6 +334,7 @@ bool SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
     for (const Rect& a : areas) stats_.areaPixels += static_cast<double>(a.w) * a.h;
     releasePending();
     scaled_.expire(frame_);
+    turned_.expire(frame_);
     if (frame_ % 120 == 0) evict();
     return true;
 }
@@ -439,6 +444,10 @@ void SceneRenderer::listWorld(const Rect& viewport) {
             if (!tex) continue;
             bool flipX = s->flipX() != (scale.x < 0.f), flipY = s->flipY() != (scale.y < 0.f);
             double angle = -tr.rotation();  // world turns counter-clockwise, SDL clockwise on screen
+            // The software renderer draws turned art from copies at whole steps of an angle: listed at its
+            // step, a field turning by less than a step a frame (a turn easing out) changes no pixel of it
+            // until a step or a whole pixel is crossed, and art within half a step of upright is upright.
+            if (!batching_ && turnedCopies_) angle = TurnedCopies::roundAngle(angle);
             ++stats_.sprites;
             DrawCommand cmd = quadCommand(*tex, c, w, h, static_cast<float>(angle), flipX, flipY, s->color());
             // Opaque art drawn untinted and upright replaces what is under it: the software renderer copies
@@ -662,6 +671,18 @@ void SceneRenderer::emit(const DrawCommand& c, SDL_Point origin) {
                                              : nullptr) {
                 texture = sized;
                 src = nullptr;
+            }
+            // Turned art goes out from its copy turned at that angle, upright and unscaled.
+            if (!upright && turnedCopies_) {
+                if (auto turned = turned_.get(c.texture, c.src, static_cast<int>(dst.w),
+                                              static_cast<int>(dst.h), c.angle, c.flip, frame_)) {
+                    const SDL_FRect at{dst.x + static_cast<float>(turned->dx),
+                                       dst.y + static_cast<float>(turned->dy), static_cast<float>(turned->w),
+                                       static_cast<float>(turned->h)};
+                    setTint(turned->texture, c.color);
+                    SDL_RenderCopyF(renderer_, turned->texture, nullptr, &at);
+                    break;
+                }
             }
             setTint(texture, c.color);
             if (c.replaces) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);

@@ -25,6 +25,7 @@
 #include "engine/presentation/draw_command.h"
 #include "engine/presentation/scaled_copies.h"
 #include "engine/presentation/text_cache.h"
+#include "engine/presentation/turned_copies.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -63,6 +64,9 @@ public:
     void setPixelMover(PixelMover mover) { mover_ = std::move(mover); }
     // Off: scrolled parts are drawn again instead of moved.
     void setMoves(bool on) { moves_ = on; }
+    // Off: the software renderer turns every turned copy itself, each time it is drawn, instead of drawing
+    // it from a turned copy made once (TurnedCopies; for comparison).
+    void setTurnedCopies(bool on) { turnedCopies_ = on; }
     bool partialRedraw() const { return partial_; }
     const DrawStats& stats() const { return stats_; }
     // The parts of the screen the last drawn frame drew again (the whole screen when drawn whole).
@@ -144,6 +148,7 @@ private:
     bool batching_ = false;  // accelerated renderers: sprites go out as batched geometry from atlas pages
     bool partial_ = true;
     bool moves_ = true;
+    bool turnedCopies_ = true;
     PixelMover mover_;
     uint32_t pixelFormat_;
     std::vector<DrawCommand> commands_;
@@ -162,6 +167,7 @@ private:
     Rect batchBounds_;  // the clip rectangle in force (screen pixels): nothing queued reaches out of it
     TextCache text_;
     ScaledCopies scaled_;  // the software renderer's art at the sizes it is drawn at
+    TurnedCopies turned_;  // and at the angles it is drawn at
     uint64_t frame_ = 0;
     DrawStats stats_;
 };
