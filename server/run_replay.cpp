@@ -29,7 +29,9 @@ wb::bot::Recording recordingOf(const wb::online::LevelRun& run) {
     r.rules = run.rulesVersion;
     r.content = run.contentHash;
     r.events.reserve(run.events.size());
-    for (const auto& e : run.events) r.events.push_back({e.frame, e.down, {e.x, e.y}});
+    for (const auto& e : run.events) {
+        r.events.push_back({e.frame, e.down, {e.x, e.y}, static_cast<wb::bot::PointerEvent::Kind>(e.kind), e.code});
+    }
     return r;
 }
 
@@ -39,7 +41,10 @@ wb::online::LevelRun runOf(const wb::bot::Recording& recording, const std::strin
     run.seed = recording.seed;
     run.contentHash = recording.content.empty() ? contentHash : recording.content;
     run.rulesVersion = recording.rules ? recording.rules : wb::kRulesVersion;
-    for (const auto& e : recording.events) run.events.push_back({e.frame, e.down, e.screen.x, e.screen.y});
+    for (const auto& e : recording.events) {
+        run.events.push_back(
+            {e.frame, e.down, e.screen.x, e.screen.y, static_cast<wb::online::RunEvent::Kind>(e.kind), e.code});
+    }
     return run;
 }
 

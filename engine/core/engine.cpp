@@ -397,7 +397,20 @@ void Engine::startPending() {
     if (left) std::erase_if(pendingStart_, [](const Component* c) { return c->destroyed_ || c->started_; });
 }
 
-void Engine::frame(float dt) {
+void Engine::restartGameClock() {
+    const double by = time_.time;
+    time_.time = 0.0;
+    time_.fixedTime = 0.0;
+    scheduler_.shiftWakeTimes(-by);
+    for (Delayed& d : delayedDestroy_) d.at -= by;
+}
+
+void Engine::setPlaybackSpeed(int framesPerShownFrame) {
+    playbackSpeed_ = std::clamp(framesPerShownFrame, 1, kMaxPlaybackSpeed);
+}
+
+void Engine::frame(float dt, bool draw) {
+    for (auto& [type, m] : modules_) m->frameStarting();
     inFrame_ = true;
     ++time_.frameCount;
     time_.unscaledDeltaTime = dt;
@@ -438,7 +451,9 @@ void Engine::frame(float dt) {
     tweens_.advance(time_.deltaTime);
 
     // 5. drawing
-    for (auto& [type, m] : modules_) m->draw();
+    if (draw) {
+        for (auto& [type, m] : modules_) m->draw();
+    }
 
     // 6. end of frame
     scheduler_.resume(WaitKind::endOfFrame);

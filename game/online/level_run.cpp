@@ -1,5 +1,6 @@
 #include "game/online/level_run.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -8,7 +9,8 @@
 namespace wb::online {
 
 namespace {
-constexpr unsigned char kFormat = 1;
+constexpr unsigned char kPressesOnly = 1;  // pointer presses and releases alone
+constexpr unsigned char kEveryInput = 2;
 constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 void putVarint(std::string& out, uint64_t v) {
@@ -110,17 +112,34 @@ std::optional<std::string> base64Decode(std::string_view text) {
 }
 
 std::string encodeRunEvents(const std::vector<RunEvent>& events) {
+    const bool pressesOnly = std::all_of(events.begin(), events.end(),
+                                         [](const RunEvent& e) { return e.kind == RunEvent::Kind::pointer; });
     std::string block;
     block.reserve(2 + events.size() * 10);
-    block.push_back(static_cast<char>(kFormat));
+    block.push_back(static_cast<char>(pressesOnly ? kPressesOnly : kEveryInput));
     putVarint(block, events.size());
     uint64_t previous = 0;
     for (const RunEvent& e : events) {
         const uint64_t delta = e.frame >= previous ? e.frame - previous : 0;
-        putVarint(block, delta << 1 | (e.down ? 1u : 0u));
-        putFloat(block, e.x);
-        putFloat(block, e.y);
         previous = e.frame;
+        if (pressesOnly) {
+            putVarint(block, delta << 1 | (e.down ? 1u : 0u));
+        } else {
+            // The kind times two, plus the press flag, in the low three bits.
+            putVarint(block, delta << 3 | static_cast<uint64_t>(e.kind) << 1 | (e.down ? 1u : 0u));
+        }
+        switch (e.kind) {
+            case RunEvent::Kind::pointer:
+            case RunEvent::Kind::move:
+                putFloat(block, e.x);
+                putFloat(block, e.y);
+                break;
+            case RunEvent::Kind::key: block.push_back(static_cast<char>(e.code)); break;
+            case RunEvent::Kind::stick:
+                block.push_back(static_cast<char>(e.code));
+                putFloat(block, e.x);
+                break;
+        }
     }
     return base64Encode(block);
 }
@@ -129,7 +148,9 @@ std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64) {
     // A block of the most events allowed is about 13 bytes an event; anything longer is not a run.
     if (base64.size() > (kMaxRunEvents * 14 + 16) / 3 * 4) return std::nullopt;
     std::optional<std::string> block = base64Decode(base64);
-    if (!block || block->empty() || static_cast<unsigned char>((*block)[0]) != kFormat) return std::nullopt;
+    if (!block || block->empty()) return std::nullopt;
+    const auto format = static_cast<unsigned char>((*block)[0]);
+    if (format != kPressesOnly && format != kEveryInput) return std::nullopt;
     std::size_t at = 1;
     uint64_t count = 0;
     if (!getVarint(*block, at, count) || count > kMaxRunEvents) return std::nullopt;
@@ -139,14 +160,35 @@ std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64) {
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t word = 0;
         RunEvent e;
-        if (!getVarint(*block, at, word) || !getFloat(*block, at, e.x) || !getFloat(*block, at, e.y))
-            return std::nullopt;
-        const uint64_t delta = word >> 1;
+        if (!getVarint(*block, at, word)) return std::nullopt;
+        const int shift = format == kPressesOnly ? 1 : 3;
+        const uint64_t kind = format == kPressesOnly ? 0 : (word >> 1) & 3;
+        e.kind = static_cast<RunEvent::Kind>(kind);
+        e.down = (word & 1) != 0;
+        const uint64_t delta = word >> shift;
         if (delta > kMaxRunFrames || frame + delta > kMaxRunFrames) return std::nullopt;
         frame += delta;
-        if (frame < 1 || !onScreen(e.x) || !onScreen(e.y)) return std::nullopt;
+        if (frame < 1) return std::nullopt;
         e.frame = frame;
-        e.down = (word & 1) != 0;
+        switch (e.kind) {
+            case RunEvent::Kind::pointer:
+            case RunEvent::Kind::move:
+                if (!getFloat(*block, at, e.x) || !getFloat(*block, at, e.y)) return std::nullopt;
+                if (!onScreen(e.x) || !onScreen(e.y)) return std::nullopt;
+                if (e.kind == RunEvent::Kind::move && e.down) return std::nullopt;
+                break;
+            case RunEvent::Kind::key:
+                if (at >= block->size()) return std::nullopt;
+                e.code = static_cast<unsigned char>((*block)[at++]);
+                if (e.code > kMaxRunKey) return std::nullopt;
+                break;
+            case RunEvent::Kind::stick:
+                if (at >= block->size()) return std::nullopt;
+                e.code = static_cast<unsigned char>((*block)[at++]);
+                if (e.code > kMaxRunAxis || e.down || !getFloat(*block, at, e.x)) return std::nullopt;
+                if (!std::isfinite(e.x) || e.x < -1.f || e.x > 1.f) return std::nullopt;
+                break;
+        }
         events.push_back(e);
     }
     if (at != block->size()) return std::nullopt;  // bytes after the last event

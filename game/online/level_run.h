@@ -1,9 +1,12 @@
 #pragma once
 // A level's run as it travels with its score: the seed, the level, the content hash and rules version it
-// was played on, and the pointer presses and releases with their frame numbers. The events go as one
-// compact binary block in base64 (about 13 bytes a press or release): a format byte, the event count, then
-// per event the frames since the previous event with the press flag in one variable-length number, and the
-// screen position as two 32-bit floats (exact, so a replay sees the very positions the game saw).
+// was played on, and the input with its frame numbers: pointer presses, releases and moves while held,
+// keys going down and up, the stick's position. The events go as one compact binary block in base64 (about
+// 13 bytes a pointer event): a format byte, the event count, then per event the frames since the previous
+// event with the event's kind in one variable-length number, then what the kind carries: a screen position
+// as two 32-bit floats (exact, so a replay sees the very positions the game saw), a key's number, or the
+// stick's axis and position. A run of pointer presses and releases alone goes as format 1 (no moves, keys
+// or stick; the kind is only the press flag), any other as format 2.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,11 +18,23 @@
 namespace wb::online {
 
 struct RunEvent {
+    enum class Kind : uint8_t {
+        pointer,  // pressed (down) or released at x, y
+        move,     // the held pointer moved to x, y
+        key,      // key `code` (a wb::Key) went down or up
+        stick,    // the stick's axis `code` (a wb::Axis) stands at x (-1 to 1)
+    };
     uint64_t frame = 0;  // from 1, the first frame after the level's scene loaded
     bool down = false;
     float x = 0.f, y = 0.f;  // screen pixels
+    Kind kind = Kind::pointer;
+    int code = 0;
     bool operator==(const RunEvent&) const = default;
 };
+
+// The highest key number a run carries (wb::Key::backspace) and the highest axis (wb::Axis::leftY).
+inline constexpr int kMaxRunKey = 21;
+inline constexpr int kMaxRunAxis = 1;
 
 struct LevelRun {
     int level = 1;

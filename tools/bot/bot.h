@@ -21,12 +21,16 @@
 
 namespace wb::bot {
 
-// One pointer change, in screen pixels (origin top left), applied at the input stage of frame `frame`
-// (frames counted from 1, the first frame after the scene loaded).
+// One change of input, applied at the input stage of frame `frame` (frames counted from 1, the first frame
+// after the scene loaded): mostly a pointer press or release in screen pixels (origin top left); a player's
+// run also holds the held pointer's moves, keys going down and up, and the stick's position.
 struct PointerEvent {
+    enum class Kind { pointer, move, key, stick };
     uint64_t frame = 0;
-    bool down = false;
-    Vec2 screen{};
+    bool down = false;  // pointer, key: pressed (else released)
+    Vec2 screen{};      // pointer, move: where; stick: x is the stick's position
+    Kind kind = Kind::pointer;
+    int code = 0;  // key: the wb::Key; stick: the wb::Axis
     bool operator==(const PointerEvent&) const = default;
 };
 
