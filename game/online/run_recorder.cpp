@@ -4,6 +4,7 @@
 
 #include "engine/random.h"
 #include "game/level/level_fingerprint.h"
+#include "game/progress/boosts.h"
 #include "game/rules/rules_version.h"
 
 namespace wb::online {
@@ -37,6 +38,8 @@ void RunRecorder::sceneLoading(std::string_view name) {
     // Input already held when the level loads is the replayer's too only if it is noted: a level that
     // starts under a held pointer or key is not offered.
     if (pointerHeld_ || keysHeld_ != 0 || stick_[0] != 0.f || stick_[1] != 0.f) replayable_ = false;
+    // Nor is a level begun with a launcher boost bought before it: the replayer plays without.
+    if (BoostVariables::AimBoost || BoostVariables::ExtraSwitchBallsBoost) replayable_ = false;
 }
 
 void RunRecorder::inputApplied(Input& input) {

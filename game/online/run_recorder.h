@@ -6,8 +6,8 @@
 // presses and releases, the held pointer's moves (the aim follows them), keys going down and up (the keys
 // aim and shoot, Escape pauses) and the stick's position. F11 (full screen) is not part of the game and is
 // left out. A run is replayable only when every frame of it lasted the fixed frame (1/60 s: the windowed
-// loop plays fixed frames, engine/frame_pacer.h) and it stayed within the bounds of a run; otherwise it is
-// not offered.
+// loop plays fixed frames, engine/frame_pacer.h), it began with no input held and no launcher boost armed,
+// and it stayed within the bounds of a run; otherwise it is not offered.
 #include <cstdint>
 #include <optional>
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/random.h"
+#include "game/progress/boosts.h"
 #include "game/level/level_fingerprint.h"
 #include "game/rules/rules_version.h"
 
@@ -152,6 +153,11 @@ TEST(RunRecorder, OffersNothingThatWouldNotReplayTheSame) {
              f.engine.input().queue({InputEvent::Type::keyDown, {}, wb::Key::left});
              f.frames(1);
              f.engine.loadSceneNow("game");
+         }},
+        {"a launcher boost bought before the level", [](Fixture& f) {
+             wb::BoostVariables::AimBoost = true;
+             f.engine.loadSceneNow("game");
+             wb::BoostVariables::ResetBoosts();
          }},
         {"more events than a run holds", [](Fixture& f) {
              for (std::size_t i = 0; i <= wb::online::kMaxRunEvents / 2; ++i) f.tap({1.f, 1.f}, 1);
