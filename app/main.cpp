@@ -157,7 +157,8 @@ int run(const wb::app::Options& opts) {
             if (pacer.tick(engine, elapsed) > 0) ++done;
             // A run of a counted number of frames keeps the frame pace even on a still screen; sleeping
             // until input would stretch `--frames N` to minutes.
-            if (g.animating() || frames >= 0) {
+            // A watched replay plays on with nobody touching anything.
+            if (g.animating() || frames >= 0 || engine.selfDriven()) {
                 double spent = std::chrono::duration<double>(Clock::now() - start).count();
                 if (spent < kMinFrameSeconds) {
                     std::this_thread::sleep_for(std::chrono::duration<double>(kMinFrameSeconds - spent));

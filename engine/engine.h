@@ -129,6 +129,15 @@ public:
     static constexpr int kMaxPlaybackSpeed = 8;
     void setPlaybackSpeed(int framesPerShownFrame);
     int playbackSpeed() const { return playbackSpeed_; }
+    // Something drives the game on its own (a watched replay): the window's loop keeps the frame pace even on
+    // a still screen instead of sleeping until input.
+    void setSelfDriven(bool on) { selfDriven_ = on; }
+    // The screen's 9:16 viewport in pixels when no graphics module says otherwise (a headless run): the
+    // 1080 x 1920 reference screen, or the window a replayed run was played in, so that its pointer positions
+    // mean what they meant there.
+    void setHeadlessViewport(Rect viewport) { headlessViewport_ = viewport; }
+    Rect headlessViewport() const { return headlessViewport_; }
+    bool selfDriven() const { return selfDriven_; }
     const Time& time() const { return time_; }
     Time& time() { return time_; }
     Input& input() { return input_; }
@@ -221,6 +230,8 @@ private:
     bool quitRequested_ = false;
     bool inFrame_ = false;
     int playbackSpeed_ = 1;
+    bool selfDriven_ = false;
+    Rect headlessViewport_{0.f, 0.f, 1080.f, 1920.f};
     Engine* previous_ = nullptr;
 };
 

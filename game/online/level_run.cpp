@@ -11,6 +11,7 @@ namespace wb::online {
 namespace {
 constexpr unsigned char kPressesOnly = 1;  // pointer presses and releases alone
 constexpr unsigned char kEveryInput = 2;
+constexpr unsigned char kOnItsScreen = 3;  // every input, on a screen other than the reference one
 constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 void putVarint(std::string& out, uint64_t v) {
@@ -111,13 +112,18 @@ std::optional<std::string> base64Decode(std::string_view text) {
     return out;
 }
 
-std::string encodeRunEvents(const std::vector<RunEvent>& events) {
-    const bool pressesOnly = std::all_of(events.begin(), events.end(),
-                                         [](const RunEvent& e) { return e.kind == RunEvent::Kind::pointer; });
+std::string encodeRunEvents(const std::vector<RunEvent>& events, const RunScreen& screen) {
+    const bool reference = screen == RunScreen{};
+    const bool pressesOnly = reference && std::all_of(events.begin(), events.end(), [](const RunEvent& e) {
+                                 return e.kind == RunEvent::Kind::pointer;
+                             });
     std::string block;
-    block.reserve(2 + events.size() * 10);
-    block.push_back(static_cast<char>(pressesOnly ? kPressesOnly : kEveryInput));
+    block.reserve(18 + events.size() * 10);
+    block.push_back(static_cast<char>(pressesOnly ? kPressesOnly : reference ? kEveryInput : kOnItsScreen));
     putVarint(block, events.size());
+    if (!reference) {
+        for (float v : {screen.x, screen.y, screen.w, screen.h}) putFloat(block, v);
+    }
     uint64_t previous = 0;
     for (const RunEvent& e : events) {
         const uint64_t delta = e.frame >= previous ? e.frame - previous : 0;
@@ -144,16 +150,26 @@ std::string encodeRunEvents(const std::vector<RunEvent>& events) {
     return base64Encode(block);
 }
 
-std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64) {
+std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64, RunScreen* screen) {
     // A block of the most events allowed is about 13 bytes an event; anything longer is not a run.
     if (base64.size() > (kMaxRunEvents * 14 + 16) / 3 * 4) return std::nullopt;
     std::optional<std::string> block = base64Decode(base64);
     if (!block || block->empty()) return std::nullopt;
     const auto format = static_cast<unsigned char>((*block)[0]);
-    if (format != kPressesOnly && format != kEveryInput) return std::nullopt;
+    if (format != kPressesOnly && format != kEveryInput && format != kOnItsScreen) return std::nullopt;
     std::size_t at = 1;
     uint64_t count = 0;
     if (!getVarint(*block, at, count) || count > kMaxRunEvents) return std::nullopt;
+    RunScreen on;
+    if (format == kOnItsScreen) {
+        if (!getFloat(*block, at, on.x) || !getFloat(*block, at, on.y) || !getFloat(*block, at, on.w) ||
+            !getFloat(*block, at, on.h))
+            return std::nullopt;
+        for (float v : {on.x, on.y, on.w, on.h}) {
+            if (!std::isfinite(v) || v < 0.f || v > kMaxScreenCoordinate) return std::nullopt;
+        }
+        if (on.w < 16.f || on.h < 16.f) return std::nullopt;
+    }
     std::vector<RunEvent> events;
     events.reserve(static_cast<std::size_t>(count));
     uint64_t frame = 0;
@@ -161,7 +177,7 @@ std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64) {
         uint64_t word = 0;
         RunEvent e;
         if (!getVarint(*block, at, word)) return std::nullopt;
-        const int shift = format == kPressesOnly ? 1 : 3;
+        const int shift = format == kPressesOnly ? 1 : 3;  // formats 2 and 3 carry the kind
         const uint64_t kind = format == kPressesOnly ? 0 : (word >> 1) & 3;
         e.kind = static_cast<RunEvent::Kind>(kind);
         e.down = (word & 1) != 0;
@@ -192,17 +208,19 @@ std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64) {
         events.push_back(e);
     }
     if (at != block->size()) return std::nullopt;  // bytes after the last event
+    if (screen) *screen = on;
     return events;
 }
 
 nlohmann::json submitRunRequest(const LevelRun& run, int score, int stars) {
-    return {{"Level", run.level},
+    nlohmann::json out = {{"Level", run.level},
             {"Seed", std::to_string(run.seed)},
             {"ContentHash", run.contentHash},
             {"RulesVersion", run.rulesVersion},
             {"Score", score},
             {"Stars", stars},
-            {"Events", encodeRunEvents(run.events)}};
+            {"Events", encodeRunEvents(run.events, run.screen)}};
+    return out;
 }
 
 std::optional<LevelRun> runFromJson(const nlohmann::json& body, std::string* why) {
@@ -230,7 +248,7 @@ std::optional<LevelRun> runFromJson(const nlohmann::json& body, std::string* why
     run.rulesVersion = rules->get<int>();
     auto events = body.find("Events");
     if (events == body.end() || !events->is_string()) return fail("Events");
-    auto decoded = decodeRunEvents(events->get_ref<const std::string&>());
+    auto decoded = decodeRunEvents(events->get_ref<const std::string&>(), &run.screen);
     if (!decoded) return fail("Events");
     run.events = std::move(*decoded);
     return run;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/camera.h"
 #include "engine/random.h"
 #include "game/level/level_fingerprint.h"
 #include "game/progress/boosts.h"
@@ -26,6 +27,8 @@ void RunRecorder::sceneLoading(std::string_view name) {
     // step due at another point of the frame would fall on other frames.
     engine_->restartGameClock();
     frame0_ = engine_->time().frameCount;
+    const Rect vp = currentViewport();
+    screen_ = {vp.x, vp.y, vp.w, vp.h};
     const Input& in = engine_->input();
     pointer_ = in.pointerPosition();
     pointerHeld_ = in.pointerHeld();
@@ -47,6 +50,10 @@ void RunRecorder::inputApplied(Input& input) {
     const uint64_t frame = engine_->time().frameCount - frame0_;
     // The replayer plays every frame at 1/60 s: a frame of another length would not replay the same.
     if (std::fabs(engine_->time().unscaledDeltaTime - kFrame) > 1e-6f || frame > kMaxRunFrames) {
+        replayable_ = false;
+        return;
+    }
+    if (const Rect vp = currentViewport(); !(RunScreen{vp.x, vp.y, vp.w, vp.h} == screen_)) {
         replayable_ = false;
         return;
     }
@@ -86,7 +93,7 @@ std::optional<LevelRun> RunRecorder::run(int level) const {
     if (!recording_ || !replayable_) return std::nullopt;
     std::optional<std::string> hash = levelContentHash(engine_->resources().contentDir(), level);
     if (!hash) return std::nullopt;
-    return LevelRun{level, seed_, *hash, kRulesVersion, events_};
+    return LevelRun{level, seed_, *hash, kRulesVersion, events_, screen_};
 }
 
 }  // namespace wb::online

@@ -4,8 +4,9 @@
 // generator on it (so the level's randomness is that seed's) and the game clock at 0 (as the replayer's fresh
 // clocks are), then notes the input the level saw with its frame number counted from that load: pointer
 // presses and releases, the held pointer's moves (the aim follows them), keys going down and up (the keys
-// aim and shoot, Escape pauses) and the stick's position. F11 (full screen) is not part of the game and is
-// left out. A run is replayable only when every frame of it lasted the fixed frame (1/60 s: the windowed
+// aim and shoot, Escape pauses) and the stick's position, with the screen's viewport the pointer positions
+// are in. F11 (full screen) is not part of the game and is left out; a window resized during the level
+// (another viewport) makes a run that is not offered. A run is replayable only when every frame of it lasted the fixed frame (1/60 s: the windowed
 // loop plays fixed frames, engine/frame_pacer.h), it began with no input held and no launcher boost armed,
 // and it stayed within the bounds of a run; otherwise it is not offered.
 #include <cstdint>
@@ -41,6 +42,7 @@ private:
     uint64_t seed_ = 0;
     uint64_t frame0_ = 0;
     std::vector<RunEvent> events_;
+    RunScreen screen_;
     // What the last frame's input was, to note only changes.
     Vec2 pointer_{};
     bool pointerHeld_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/camera.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/ui.h"
@@ -30,8 +31,17 @@ struct SavedBoosts {
 };
 SavedBoosts gSavedBoosts;
 
-InputEvent inputOf(const RunEvent& e) {
-    InputEvent in{InputEvent::Type::pointerMove, {e.x, e.y}};
+// A recorded position on the screen the ghost game is shown on: the same where the screens agree (then the
+// ghost aims exactly as the run did), else moved and scaled from the run's viewport to this one.
+Vec2 onThisScreen(const RunScreen& from, Vec2 p) {
+    const Rect to = currentViewport();
+    if (RunScreen{to.x, to.y, to.w, to.h} == from) return p;
+    const float scale = to.w / from.w;
+    return {to.x + (p.x - from.x) * scale, to.y + (p.y - from.y) * scale};
+}
+
+InputEvent inputOf(const RunEvent& e, const RunScreen& screen) {
+    InputEvent in{InputEvent::Type::pointerMove, onThisScreen(screen, {e.x, e.y})};
     switch (e.kind) {
         case RunEvent::Kind::pointer:
             in.type = e.down ? InputEvent::Type::pointerDown : InputEvent::Type::pointerUp;
@@ -77,7 +87,7 @@ RunWatch& RunWatch::of(Engine& engine) {
 }
 
 void RunWatch::start(LevelRun run, std::string name) {
-    pendingName_ = std::move(name);
+    pendingName_ = name.empty() ? "a player" : std::move(name);  // a player who never chose a name
     pending_ = std::move(run);
     engine_->loadScene("game");
 }
@@ -105,6 +115,7 @@ void RunWatch::sceneLoading(std::string_view name) {
         banner_ = nullptr;
         engine_->setSettings(playerStore_);
         engine_->setPlaybackSpeed(1);
+        engine_->setSelfDriven(false);
         BoostVariables::AimBoost = gSavedBoosts.aim;
         BoostVariables::ExtraSwitchBallsBoost = gSavedBoosts.extraSwitch;
         logInfo("replay: left");
@@ -132,6 +143,7 @@ void RunWatch::sceneLoading(std::string_view name) {
     next_ = 0;
     carried_ = 0;
     engine_->setPlaybackSpeed(1);
+    engine_->setSelfDriven(true);
     logInfo(str("replay: level ", run_->level, " of ", name_, ", ", run_->events.size(), " events"));
 }
 
@@ -167,7 +179,7 @@ void RunWatch::sampleInput(Input& input) {
         return;
     }
     const uint64_t frame = engine_->time().frameCount - frame0_;
-    while (next_ < run_->events.size() && run_->events[next_].frame <= frame) input.queue(inputOf(run_->events[next_++]));
+    while (next_ < run_->events.size() && run_->events[next_].frame <= frame) input.queue(inputOf(run_->events[next_++], run_->screen));
 }
 
 void RunWatch::inputApplied(Input& input) {

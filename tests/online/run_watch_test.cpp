@@ -102,6 +102,7 @@ TEST(RunWatch, PlaysTheRunToItsEndWhateverTheDevicesDoAndKeepsNothing) {
     ASSERT_TRUE(title);
     EXPECT_EQ(title->getComponent<wb::UiText>()->text(), "Replay of Ana");
     EXPECT_NE(g.engine.settingsStore(), g.store.get());
+    EXPECT_TRUE(g.engine.selfDriven());  // the window keeps its pace on a still screen
     // The devices press around the field and the keys meanwhile: none of it reaches the game.
     for (int i = 0; i < 40; ++i) {
         g.press({300.f + 10.f * static_cast<float>(i), 1200.f});
@@ -120,6 +121,7 @@ TEST(RunWatch, PlaysTheRunToItsEndWhateverTheDevicesDoAndKeepsNothing) {
     EXPECT_FALSE(g.watch.watching());
     EXPECT_EQ(g.engine.activeSceneName(), "map");
     EXPECT_EQ(g.engine.settingsStore(), g.store.get());
+    EXPECT_FALSE(g.engine.selfDriven());
     EXPECT_EQ(g.store->getInt(wb::keys::Gems), 37);
     EXPECT_EQ(g.store->getInt(wb::keys::Lifes), 0);
     EXPECT_EQ(g.store->getInt(wb::keys::OpenLevel), 3);

@@ -2,8 +2,9 @@
 // the frame pacer, fed real-time ticks that jitter and hitch, after another scene has run for a while (the
 // clocks are far from 0 and a physics step is due mid-frame when the level loads); the input arrives
 // between ticks, so after a hitch it lands late, on the next tick's first frame, as a window's does, and the
-// held pointer moves before it is released. The recorder's run, replayed by the replayer the server uses, ends with the very
-// result, score and stars the played game had.
+// held pointer moves before it is released; on the reference screen and in a smaller letterboxed window. The
+// recorder's run, sent and read back as the server reads it and replayed by the replayer the server uses,
+// ends with the very result, score and stars the played game had.
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
@@ -11,6 +12,7 @@
 #include "engine/random.h"
 #include "engine/settings_store.h"
 #include "game/level/level_data.h"
+#include "game/online/level_run.h"
 #include "game/online/run_recorder.h"
 #include "game/progress/profile_keys.h"
 #include "game/scenes/game_scene.h"
@@ -44,8 +46,9 @@ std::string outcome() {
 }
 
 // Plays `events` (frames counted from the load) in a window's way; returns the recorder's run and the end.
+// `screen` is the window's viewport; the events are given on the reference screen and land where they aim.
 std::pair<std::optional<wb::online::LevelRun>, Played> playWindowed(const std::vector<PointerEvent>& events,
-                                                                    uint64_t lastFrame) {
+                                                                    uint64_t lastFrame, wb::Rect screen) {
     std::unique_ptr<wb::SettingsStore> store = wb::SettingsStore::inMemory();
     store->setInt(wb::keys::OpenLevel, kLevel);
     store->setInt(wb::keys::Sound, 0);
@@ -55,6 +58,7 @@ std::pair<std::optional<wb::online::LevelRun>, Played> playWindowed(const std::v
         wb::Engine engine;
         engine.setHeadless(true);
         engine.setSettings(store.get());
+        engine.setHeadlessViewport(screen);
         wb::registerGameScenes(engine);
         engine.registerScene("blank", [](wb::Engine&) {});
         wb::online::RunRecorder& recorder = wb::online::RunRecorder::of(engine);
@@ -82,7 +86,8 @@ std::pair<std::optional<wb::online::LevelRun>, Played> playWindowed(const std::v
                 const PointerEvent& e = events[next++];
                 using T = wb::InputEvent::Type;
                 const T type = e.kind == PointerEvent::Kind::move ? T::pointerMove : e.down ? T::pointerDown : T::pointerUp;
-                engine.input().queue({type, e.screen});
+                const float scale = screen.w / 1080.f;
+                engine.input().queue({type, {screen.x + e.screen.x * scale, screen.y + e.screen.y * scale}});
             }
             pacer.tick(engine, seconds);
             if (wb::GameEvent::currentStatus() == wb::GameState::WinMenu) break;
@@ -122,32 +127,43 @@ TEST(WindowedRun, ReplaysToTheEndItWasPlayedTo) {
         events.push_back(e);
     }
 
-    auto [run, played] = playWindowed(events, bot.frames + 200);
-    ASSERT_TRUE(run) << "the windowed run was not offered";
-    EXPECT_EQ(run->seed, seed);
-    EXPECT_NE(played.result, "unfinished");
-    bool moved = false;
-    for (const auto& e : run->events) moved = moved || e.kind == wb::online::RunEvent::Kind::move;
-    EXPECT_TRUE(moved);
+    // On the reference screen, and in a window of half its size with bars at the sides.
+    for (const wb::Rect screen : {wb::Rect{0.f, 0.f, 1080.f, 1920.f}, wb::Rect{37.f, 0.f, 540.f, 960.f}}) {
+        SCOPED_TRACE(screen.w);
+        auto [run, played] = playWindowed(events, bot.frames + 200, screen);
+        ASSERT_TRUE(run) << "the windowed run was not offered";
+        EXPECT_EQ(run->seed, seed);
+        EXPECT_EQ(run->screen, (wb::online::RunScreen{screen.x, screen.y, screen.w, screen.h}));
+        EXPECT_NE(played.result, "unfinished");
+        bool moved = false;
+        for (const auto& e : run->events) moved = moved || e.kind == wb::online::RunEvent::Kind::move;
+        EXPECT_TRUE(moved);
 
-    wb::bot::Recording replay;
-    replay.level = run->level;
-    replay.seed = run->seed;
-    replay.rules = run->rulesVersion;
-    replay.content = run->contentHash;
-    for (const auto& e : run->events) {
-        replay.events.push_back({e.frame, e.down, {e.x, e.y}, static_cast<PointerEvent::Kind>(e.kind), e.code});
-    }
-    wb::bot::RunOptions again;
-    again.level = kLevel;
-    again.seed = run->seed;
-    again.replay = &replay;
-    const wb::bot::BotResult replayed = wb::bot::runGame(again);
-    ASSERT_TRUE(replayed.error.empty()) << replayed.error;
-    EXPECT_EQ(replayed.result, played.result);
-    EXPECT_EQ(replayed.score, played.score);
-    if (played.result == "won") {
-        EXPECT_EQ(replayed.stars, played.stars);
+        // As the server gets it.
+        const nlohmann::json posted = wb::online::submitRunRequest(*run, played.score, played.stars);
+        const std::optional<wb::online::LevelRun> got = wb::online::runFromJson(posted);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(*got, *run);
+        wb::bot::Recording replay;
+        replay.level = got->level;
+        replay.seed = got->seed;
+        replay.rules = got->rulesVersion;
+        replay.content = got->contentHash;
+        replay.screen = {got->screen.x, got->screen.y, got->screen.w, got->screen.h};
+        for (const auto& e : got->events) {
+            replay.events.push_back({e.frame, e.down, {e.x, e.y}, static_cast<PointerEvent::Kind>(e.kind), e.code});
+        }
+        wb::bot::RunOptions again;
+        again.level = kLevel;
+        again.seed = got->seed;
+        again.replay = &replay;
+        const wb::bot::BotResult replayed = wb::bot::runGame(again);
+        ASSERT_TRUE(replayed.error.empty()) << replayed.error;
+        EXPECT_EQ(replayed.result, played.result);
+        EXPECT_EQ(replayed.score, played.score);
+        if (played.result == "won") {
+            EXPECT_EQ(replayed.stars, played.stars);
+        }
     }
 }
 

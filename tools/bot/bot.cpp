@@ -451,6 +451,11 @@ BotResult runGame(const RunOptions& opt) {
             graphics = *g;
         }
         registerGameScenes(engine);
+        // A player's run aims in the window it was played in.
+        if (opt.replay) {
+            const auto& v = opt.replay->screen;
+            engine.setHeadlessViewport({v[0], v[1], v[2], v[3]});
+        }
         engine.loadSceneNow("game");
 
         Random chooser(opt.seed ^ 0x9e3779b97f4a7c15ull);

@@ -12,6 +12,7 @@
 // the session; nothing in a level reads the clock, thread timing or the order of an unordered container).
 // The text format is written out in docs/recordings.md.
 #include <cstdint>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ struct Recording {
     int rules = 0;        // the rules version it was made under (kRulesVersion)
     std::string content;  // contentHash() of what it was made for: 16 hexadecimal digits
     std::vector<PointerEvent> events;
+    // The screen's 9:16 viewport in pixels (x, y, w, h) the positions are in: the reference screen, or the
+    // window a player's run was played in ("screen X Y W H").
+    std::array<float, 4> screen{0.f, 0.f, 1080.f, 1920.f};
     std::optional<RecordedEnd> end;  // absent in a recording cut short
     bool operator==(const Recording&) const = default;
 };

@@ -61,6 +61,10 @@ std::string formatRecording(const Recording& r) {
     std::ostringstream out;
     out << kHeader << "\nrules " << r.rules << "\ncontent " << r.content << "\nlevel " << r.level << "\nseed "
         << r.seed << "\n";
+    if (r.screen != Recording{}.screen) {
+        out << "screen " << number(r.screen[0]) << ' ' << number(r.screen[1]) << ' ' << number(r.screen[2]) << ' '
+            << number(r.screen[3]) << "\n";
+    }
     for (const PointerEvent& e : r.events) {
         switch (e.kind) {
             case PointerEvent::Kind::pointer:
@@ -149,6 +153,15 @@ Result<Recording> parseRecording(const std::string& text, const std::string& sou
             e.stars = static_cast<int>(st);
             e.shots = static_cast<int>(sh);
             r.end = e;
+            continue;
+        }
+        if (word == "screen") {
+            float v[4];
+            bool ok = static_cast<bool>(words >> v[0] >> v[1] >> v[2] >> v[3]) && !(words >> rest);
+            for (float f : v) ok = ok && std::isfinite(f) && f >= 0.f && f <= 16384.f;
+            if (!ok || v[2] < 16.f || v[3] < 16.f)
+                return fail("bad screen line \"" + line + "\" (want: screen X Y W H)");
+            r.screen = {v[0], v[1], v[2], v[3]};
             continue;
         }
         if (word == "level" || word == "seed") {
