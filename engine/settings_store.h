@@ -43,8 +43,6 @@ class SettingsStore {
     static std::unique_ptr<SettingsStore> open(const std::filesystem::path& folder);
     // A store of this session only: no file, save() always succeeds.
     static std::unique_ptr<SettingsStore> inMemory();
-    // A store of this session only holding every value this one holds now (changes to it stay in it).
-    std::unique_ptr<SettingsStore> memoryCopy() const;
 
     // How the file on disk can be used.
     enum class Access {

@@ -192,12 +192,6 @@ std::unique_ptr<SettingsStore> SettingsStore::inMemory() {
     return store;
 }
 
-std::unique_ptr<SettingsStore> SettingsStore::memoryCopy() const {
-    std::unique_ptr<SettingsStore> copy = inMemory();
-    copy->values_ = values_;
-    return copy;
-}
-
 void SettingsStore::openReadOnly(const std::string& whyNotWritable) {
     // Read-only first; a read-only folder without the write-ahead log's index needs the file read as
     // it stands on disk.

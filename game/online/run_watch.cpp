@@ -129,10 +129,10 @@ void RunWatch::sceneLoading(std::string_view name) {
     name_ = std::move(pendingName_);
     playerStore_ = engine_->settingsStore();
     previousStore_ = std::move(ghostStore_);
-    ghostStore_ = playerStore_ ? playerStore_->memoryCopy() : SettingsStore::inMemory();
+    // A fresh store, as the replayer's: the level plays from a new player's profile (its gems and power-ups),
+    // whatever the watcher holds.
+    ghostStore_ = SettingsStore::inMemory();
     ghostStore_->setInt(keys::OpenLevel, run_->level);
-    ghostStore_->setInt(keys::NextLevelClicked, 0);
-    ghostStore_->setInt(keys::Lifes, std::max(1, ghostStore_->getInt(keys::Lifes, 0)));
     engine_->setSettings(ghostStore_.get());
     gSavedBoosts = {BoostVariables::AimBoost, BoostVariables::ExtraSwitchBallsBoost};
     BoostVariables::ResetBoosts();

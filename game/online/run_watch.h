@@ -2,9 +2,10 @@
 // Watching a stored run as a ghost game: the level is played again in the scene "game" from the run's seed,
 // driven by the run's recorded input alone, as the server's replayer plays it.
 //
-// - Nothing the ghost game does is kept: while it plays, the engine's settings store is a copy of the
-//   player's held in memory (lives, gems, results and boosts spent there are thrown away with it), the level's
-//   result is not sent to the cloud and the recorder records nothing.
+// - Nothing the ghost game does is kept: while it plays, the engine's settings store is a fresh one held in
+//   memory, as the replayer's is (a new player's profile: the run plays with the gems and power-ups it was
+//   checked with, and the lives, gems and results spent there are thrown away with it), the watcher's armed
+//   boosts are put aside, the level's result is not sent to the cloud and the recorder records nothing.
 // - The devices' input is taken away from the game each frame: Escape (or a gamepad's B or Start) leaves back
 //   to the map, a press on the banner's buttons sets the speed (1x, 2x, 4x: simulated frames per shown frame,
 //   engine/frame_pacer.h) or leaves; everything else is dropped.
