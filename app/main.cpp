@@ -1,9 +1,10 @@
 // Wumbleton: command line, window or headless graphics, and the main loop.
 //
-// Windowed, the loop runs on real frame time (clamped at 0.1 s) with vertical sync, and idles on a still
-// screen: when the last frame drew nothing and nothing animates, it sleeps until an input event arrives or
-// a short timeout passes (routines waiting on time are then checked again). Headless, every frame is 1/60 s
-// and the loop never sleeps.
+// Windowed, the loop plays real time as fixed frames of 1/60 s (engine/frame_pacer.h: as many as have gone
+// by, at most 0.1 s of them, drawing the last) with vertical sync, and idles on a still screen: when the
+// last frame drew nothing and nothing animates, it sleeps until an input event arrives or a short timeout
+// passes (routines waiting on time are then checked again). Headless, every frame is 1/60 s and the loop
+// never sleeps. Either way a level runs the frames its replay runs.
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "app/window_memory.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/frame_pacer.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/random.h"
@@ -40,8 +42,7 @@
 
 namespace {
 
-constexpr float kHeadlessFrame = 1.f / 60.f;
-constexpr float kMaxFrame = 0.1f;
+constexpr double kHeadlessFrame = wb::FramePacer::kFrame;
 constexpr double kMinFrameSeconds = 1.0 / 60.0;  // cap for renderers without vertical sync
 constexpr double kIdleWithRoutines = 0.05;       // routines may be waiting on time: look again soon
 constexpr double kIdleQuiet = 0.5;
@@ -147,9 +148,10 @@ int run(const wb::app::Options& opts) {
 
     long long frames = opts.frames.value_or(opts.screenshot ? 1 : -1);
     long long done = 0;
+    wb::FramePacer pacer;
     if (opts.headless) {
         while (!engine.quitRequested() && (frames < 0 || done < frames)) {
-            engine.frame(kHeadlessFrame);
+            pacer.tick(engine, kHeadlessFrame);
             wb::online::settleRequests(engine);  // headless runs see every answer on the next frame
             ++done;
         }
@@ -161,6 +163,7 @@ int run(const wb::app::Options& opts) {
         auto windowChanged = last;
         std::signal(SIGUSR1, onFrameTimesSignal);
         std::signal(SIGUSR2, onFrameTimesSignal);
+        bool idled = false;
         while (!engine.quitRequested() && (frames < 0 || done < frames)) {
             if (frameTimesReset) {
                 frameTimesReset = 0;
@@ -179,13 +182,16 @@ int run(const wb::app::Options& opts) {
                 wb::app::rememberWindow(*store, opts, *now);
                 windowChanged = {};
             }
-            float dt = std::clamp(std::chrono::duration<float>(start - last).count(), 0.f, kMaxFrame);
+            double elapsed = std::chrono::duration<double>(start - last).count();
             last = start;
-            engine.frame(dt);
-            ++done;
+            // Woken by input: its frame runs now, not once half a frame more has gone by.
+            if (idled) elapsed = std::max(elapsed, kHeadlessFrame);
+            idled = false;
+            if (pacer.tick(engine, elapsed) > 0) ++done;
             // A run of a counted number of frames keeps the frame pace even on a still screen; sleeping
             // until input would stretch `--frames N` to minutes.
-            if (g.animating() || frames >= 0) {
+            // A watched replay plays on with nobody touching anything.
+            if (g.animating() || frames >= 0 || engine.selfDriven()) {
                 double spent = std::chrono::duration<double>(Clock::now() - start).count();
                 if (spent < kMinFrameSeconds) {
                     std::this_thread::sleep_for(std::chrono::duration<double>(kMinFrameSeconds - spent));
@@ -196,6 +202,7 @@ int run(const wb::app::Options& opts) {
                 double wait = sched.hasPollingWaits() ? kIdleWithRoutines : kIdleQuiet;
                 wait = std::clamp(sched.nextWakeTime() - engine.time().time, 0.0, wait);
                 g.waitForEvents(wait);
+                idled = true;
             }
         }
     }

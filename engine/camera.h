@@ -34,7 +34,8 @@ public:
     void onDisable() override;
 };
 
-// The viewport of the current engine's Graphics module, or (0, 0, 1080, 1920) without one.
+// The viewport of the current engine's Graphics module, or without one the engine's headless viewport (the
+// 1080 x 1920 reference screen unless a replay set another); (0, 0, 1080, 1920) outside an engine.
 Rect currentViewport();
 
 }  // namespace wb

@@ -38,6 +38,7 @@ class SettingsStore;
 class EngineModule {
 public:
     virtual ~EngineModule() = default;
+    virtual void frameStarting() {}              // before a frame, its clocks not yet advanced
     virtual void fixedStep(float /*dt*/) {}      // stage 2, after every fixedUpdate
     virtual void sampleInput(Input& /*input*/) {}  // stage 3, before queued events are applied
     virtual void inputApplied(Input& /*input*/) {}  // stage 3, once they are applied
@@ -64,6 +65,8 @@ public:
     void resume(WaitKind kind);
     // Destroys the frames of finished and stopped routines that are not running.
     void sweep();
+    // Moves the wake time of every routine waiting on seconds by `seconds` (the game clock restarted).
+    void shiftWakeTimes(double seconds);
 
     Engine& engine() const { return *engine_; }
     uint64_t passCounter(WaitKind kind) const;
@@ -114,8 +117,27 @@ public:
     std::size_t objectCount() const;  // live scene objects (not templates)
 
     // ---- frames
-    // Runs one frame of `dt` seconds of real time.
-    void frame(float dt);
+    // Runs one frame of `dt` seconds of real time; without `draw` the modules do not draw it (a window that
+    // runs several simulated frames between two pictures draws only the last).
+    void frame(float dt, bool draw = true);
+    // Starts game time again at 0 with the physics step due a whole step later, as in a fresh engine; what
+    // waits on game time (routines, delayed destruction) keeps the time it had left. A level that must play
+    // exactly as its replay does starts on these clocks.
+    void restartGameClock();
+    // Simulated frames per shown frame of a loop that paces frames (FramePacer): 1, or more while a watched
+    // replay runs fast. Kept within 1 to kMaxPlaybackSpeed.
+    static constexpr int kMaxPlaybackSpeed = 8;
+    void setPlaybackSpeed(int framesPerShownFrame);
+    int playbackSpeed() const { return playbackSpeed_; }
+    // Something drives the game on its own (a watched replay): the window's loop keeps the frame pace even on
+    // a still screen instead of sleeping until input.
+    void setSelfDriven(bool on) { selfDriven_ = on; }
+    // The screen's 9:16 viewport in pixels when no graphics module says otherwise (a headless run): the
+    // 1080 x 1920 reference screen, or the window a replayed run was played in, so that its pointer positions
+    // mean what they meant there.
+    void setHeadlessViewport(Rect viewport) { headlessViewport_ = viewport; }
+    Rect headlessViewport() const { return headlessViewport_; }
+    bool selfDriven() const { return selfDriven_; }
     const Time& time() const { return time_; }
     Time& time() { return time_; }
     // The wall time of the frames run so far (reset() starts a new count).
@@ -210,6 +232,9 @@ private:
     bool headless_ = true;
     bool quitRequested_ = false;
     bool inFrame_ = false;
+    int playbackSpeed_ = 1;
+    bool selfDriven_ = false;
+    Rect headlessViewport_{0.f, 0.f, 1080.f, 1920.f};
     Engine* previous_ = nullptr;
 };
 

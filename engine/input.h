@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/math.h"
 
@@ -49,6 +50,10 @@ public:
     static constexpr float kStickDeadZone = 0.25f;
 
     void queue(const InputEvent& e) { queue_.push_back(e); }
+    // The events queued and not yet applied (a press after a press waits for the next frame).
+    std::size_t queuedCount() const { return queue_.size(); }
+    // Takes every queued event out (a replay that drives the game on its own takes the devices' events).
+    std::deque<InputEvent> takeQueued() { return std::exchange(queue_, {}); }
     // Applies queued events for a new frame: at most one press and one release per frame.
     void beginFrame();
 
@@ -64,6 +69,8 @@ public:
     Vec2 wheel() const { return wheel_; }
     // The stick on `a`, 0 inside the dead zone, else rescaled so that the edge of the zone is 0.
     float axis(Axis a) const;
+    // The stick on `a` as the device last reported it (-1 to 1), before the dead zone.
+    float rawAxis(Axis a) const { return axes_[a == Axis::leftX ? 0 : 1]; }
     // The text typed this frame (UTF-8), for text fields; empty most frames.
     const std::string& textTyped() const { return text_; }
     // Takes a key press of this frame away from later readers (a focused button used Return).

@@ -420,8 +420,21 @@ double FrameTimes::percentile(double share) const {
     return longest_;
 }
 
-void Engine::frame(float dt) {
+void Engine::restartGameClock() {
+    const double by = time_.time;
+    time_.time = 0.0;
+    time_.fixedTime = 0.0;
+    scheduler_.shiftWakeTimes(-by);
+    for (Delayed& d : delayedDestroy_) d.at -= by;
+}
+
+void Engine::setPlaybackSpeed(int framesPerShownFrame) {
+    playbackSpeed_ = std::clamp(framesPerShownFrame, 1, kMaxPlaybackSpeed);
+}
+
+void Engine::frame(float dt, bool draw) {
     const auto started = std::chrono::steady_clock::now();
+    for (auto& [type, m] : modules_) m->frameStarting();
     inFrame_ = true;
     ++time_.frameCount;
     time_.unscaledDeltaTime = dt;
@@ -462,7 +475,9 @@ void Engine::frame(float dt) {
     tweens_.advance(time_.deltaTime);
 
     // 5. drawing
-    for (auto& [type, m] : modules_) m->draw();
+    if (draw) {
+        for (auto& [type, m] : modules_) m->draw();
+    }
 
     // 6. end of frame
     scheduler_.resume(WaitKind::endOfFrame);

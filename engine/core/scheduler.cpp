@@ -139,4 +139,10 @@ void Scheduler::sweep() {
     });
 }
 
+void Scheduler::shiftWakeTimes(double seconds) {
+    for (auto& s : routines_) {
+        if (s->wait == WaitKind::seconds) s->wakeTime += seconds;
+    }
+}
+
 }  // namespace wb

@@ -13,6 +13,7 @@ namespace wb {
 Rect currentViewport() {
     if (Engine::hasCurrent()) {
         if (auto* g = Engine::current().module<Graphics>()) return g->viewport();
+        return Engine::current().headlessViewport();
     }
     return {0.f, 0.f, kReferenceResolution.x, kReferenceResolution.y};
 }

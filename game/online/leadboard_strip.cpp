@@ -9,6 +9,8 @@
 #include "game/online/avatar_references.h"
 #include "game/online/network_friends_manager.h"
 #include "game/online/network_manager.h"
+#include "game/online/playfab_auth_service.h"
+#include "game/online/run_watch.h"
 #include "game/progress/profile_keys.h"
 #include "game/ui/ui_kit.h"
 
@@ -22,9 +24,16 @@ constexpr float kStripGap = 20.f;  // between the popup's panel and the strip
 constexpr float kEntryWidth = 160.f;
 constexpr float kEntryHeight = 230.f;
 constexpr Color kYou = Color::rgb(255, 214, 40);
+constexpr float kPlaySize = 64.f;
 
 bool signedIn() {
     return NetworkManager::THIS && NetworkManager::THIS->isLoggedIn;
+}
+
+// The level the strip's menus are about (the level chosen to play; 0 reads as 1).
+int levelOnStrip() {
+    SettingsStore* store = Engine::current().settingsStore();
+    return std::max(1, store ? store->getInt(keys::OpenLevel, 1) : 1);
 }
 
 LeadboardObject& buildEntry(Object& content, std::size_t index) {
@@ -85,6 +94,15 @@ void LeadboardObject::SetUpPlayerData() {
         playerName->setText(playerData.Name);
         playerName->setColor(ui::kTitle);
     }
+}
+
+void LeadboardObject::showPlayButton(int level) {
+    if (object().findChild("Play")) return;
+    ui::iconButton(object(), "Play", "icon_play", {54.f, 48.f}, kPlaySize,
+                   [level, id = playerData.userID, name = playerData.Name] {
+                       const bool you = NetworkManager::IsYou(id);
+                       watchStoredRun(Engine::current(), level, id, you ? "YOU" : name);
+                   });
 }
 
 // ---- LeadboardManager
@@ -152,11 +170,42 @@ void LeadboardManager::ShowLeadboard() {
         }
     }
     if (scrollRect) scrollRect->clamp();
+    // Which of these players have a run to watch.
+    if (signedIn() && !playerIconsList.empty()) {
+        nlohmann::json ids = nlohmann::json::array();
+        for (const Ref<LeadboardObject>& e : playerIconsList) {
+            if (e) ids.push_back(e->playerData.userID);
+        }
+        Ref<LeadboardManager> self = this;
+        const int level = levelOnStrip();
+        PlayFabAuthService::Instance().send(
+            "GetLevelRunOwners", {{"Level", level}, {"PlayFabIds", ids}},
+            [self](const nlohmann::json& data) {
+                if (!self) return;
+                std::vector<std::string> owners;
+                if (auto list = data.find("PlayFabIds"); list != data.end() && list->is_array()) {
+                    for (const auto& id : *list) {
+                        if (id.is_string()) owners.push_back(id.get<std::string>());
+                    }
+                }
+                self->showRunOwners(owners);
+            },
+            [](const PlayFabError& e) { logWarning(str("playfab: ", e.GenerateErrorReport())); });
+    }
     // A board nobody has scored on yet says so rather than leaving an empty band.
     if (Object* slot = object().findChild("Slot")) {
         if (Object* s = slot->findChild("Score")) {
             if (auto* text = s->getComponent<UiText>()) text->setText(shown == 0 ? tr(kNoScoresYet) : "");
         }
+    }
+}
+
+void LeadboardManager::showRunOwners(const std::vector<std::string>& playFabIds) {
+    const int level = levelOnStrip();
+    for (const Ref<LeadboardObject>& e : playerIconsList) {
+        if (!e) continue;
+        if (std::find(playFabIds.begin(), playFabIds.end(), e->playerData.userID) != playFabIds.end())
+            e->showPlayButton(level);
     }
 }
 

@@ -7,7 +7,10 @@
 //
 //   LeadboardManager   the strip: on OnLevelLeadboardLoaded it lays out NetworkManager::leadboardList
 //   LeadboardObject    one entry; its picture is the player's (NetworkFriendsManager's picture records),
-//                      the player's default avatar until that is known
+//                      the player's default avatar until that is known. An entry whose player has a
+//                      verified run stored for the level shows a small play button (child "Play"): it
+//                      fetches that run and plays it as a ghost game (run_watch.h). The strip asks the
+//                      server which of its players have one (GetLevelRunOwners) once it is laid out.
 //   Offlineleadboard   the label "Slot"/"Score" shown while signed out
 //
 // Main thread only.
@@ -38,6 +41,8 @@ public:
     void SetUpPlayerData();
     // Shows the row's picture once its record has one (the row's default avatar until then).
     void WaitForPicture();
+    // Adds the play button that watches this player's stored run of `level`.
+    void showPlayButton(int level);
 
 private:
     void showPicture(const std::string& art);
@@ -55,6 +60,8 @@ public:
     // -1 when x scores more, 1 when y does, 0 on equal scores.
     static int CompareByScore(const LeadboardPlayerData& x, const LeadboardPlayerData& y);
     void ShowLeadboard();
+    // The players of the strip with a run to watch: their entries get a play button.
+    void showRunOwners(const std::vector<std::string>& playFabIds);
 
     void onEnable() override;
     void onDisable() override;

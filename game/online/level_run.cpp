@@ -1,5 +1,6 @@
 #include "game/online/level_run.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -8,7 +9,9 @@
 namespace wb::online {
 
 namespace {
-constexpr unsigned char kFormat = 1;
+constexpr unsigned char kPressesOnly = 1;  // pointer presses and releases alone
+constexpr unsigned char kEveryInput = 2;
+constexpr unsigned char kOnItsScreen = 3;  // every input, on a screen other than the reference one
 constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 void putVarint(std::string& out, uint64_t v) {
@@ -109,58 +112,115 @@ std::optional<std::string> base64Decode(std::string_view text) {
     return out;
 }
 
-std::string encodeRunEvents(const std::vector<RunEvent>& events) {
+std::string encodeRunEvents(const std::vector<RunEvent>& events, const RunScreen& screen) {
+    const bool reference = screen == RunScreen{};
+    const bool pressesOnly = reference && std::all_of(events.begin(), events.end(), [](const RunEvent& e) {
+                                 return e.kind == RunEvent::Kind::pointer;
+                             });
     std::string block;
-    block.reserve(2 + events.size() * 10);
-    block.push_back(static_cast<char>(kFormat));
+    block.reserve(18 + events.size() * 10);
+    block.push_back(static_cast<char>(pressesOnly ? kPressesOnly : reference ? kEveryInput : kOnItsScreen));
     putVarint(block, events.size());
+    if (!reference) {
+        for (float v : {screen.x, screen.y, screen.w, screen.h}) putFloat(block, v);
+    }
     uint64_t previous = 0;
     for (const RunEvent& e : events) {
         const uint64_t delta = e.frame >= previous ? e.frame - previous : 0;
-        putVarint(block, delta << 1 | (e.down ? 1u : 0u));
-        putFloat(block, e.x);
-        putFloat(block, e.y);
         previous = e.frame;
+        if (pressesOnly) {
+            putVarint(block, delta << 1 | (e.down ? 1u : 0u));
+        } else {
+            // The kind times two, plus the press flag, in the low three bits.
+            putVarint(block, delta << 3 | static_cast<uint64_t>(e.kind) << 1 | (e.down ? 1u : 0u));
+        }
+        switch (e.kind) {
+            case RunEvent::Kind::pointer:
+            case RunEvent::Kind::move:
+                putFloat(block, e.x);
+                putFloat(block, e.y);
+                break;
+            case RunEvent::Kind::key: block.push_back(static_cast<char>(e.code)); break;
+            case RunEvent::Kind::stick:
+                block.push_back(static_cast<char>(e.code));
+                putFloat(block, e.x);
+                break;
+        }
     }
     return base64Encode(block);
 }
 
-std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64) {
+std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64, RunScreen* screen) {
     // A block of the most events allowed is about 13 bytes an event; anything longer is not a run.
     if (base64.size() > (kMaxRunEvents * 14 + 16) / 3 * 4) return std::nullopt;
     std::optional<std::string> block = base64Decode(base64);
-    if (!block || block->empty() || static_cast<unsigned char>((*block)[0]) != kFormat) return std::nullopt;
+    if (!block || block->empty()) return std::nullopt;
+    const auto format = static_cast<unsigned char>((*block)[0]);
+    if (format != kPressesOnly && format != kEveryInput && format != kOnItsScreen) return std::nullopt;
     std::size_t at = 1;
     uint64_t count = 0;
     if (!getVarint(*block, at, count) || count > kMaxRunEvents) return std::nullopt;
+    RunScreen on;
+    if (format == kOnItsScreen) {
+        if (!getFloat(*block, at, on.x) || !getFloat(*block, at, on.y) || !getFloat(*block, at, on.w) ||
+            !getFloat(*block, at, on.h))
+            return std::nullopt;
+        for (float v : {on.x, on.y, on.w, on.h}) {
+            if (!std::isfinite(v) || v < 0.f || v > kMaxScreenCoordinate) return std::nullopt;
+        }
+        if (on.w < 16.f || on.h < 16.f) return std::nullopt;
+    }
     std::vector<RunEvent> events;
     events.reserve(static_cast<std::size_t>(count));
     uint64_t frame = 0;
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t word = 0;
         RunEvent e;
-        if (!getVarint(*block, at, word) || !getFloat(*block, at, e.x) || !getFloat(*block, at, e.y))
-            return std::nullopt;
-        const uint64_t delta = word >> 1;
+        if (!getVarint(*block, at, word)) return std::nullopt;
+        const int shift = format == kPressesOnly ? 1 : 3;  // formats 2 and 3 carry the kind
+        const uint64_t kind = format == kPressesOnly ? 0 : (word >> 1) & 3;
+        e.kind = static_cast<RunEvent::Kind>(kind);
+        e.down = (word & 1) != 0;
+        const uint64_t delta = word >> shift;
         if (delta > kMaxRunFrames || frame + delta > kMaxRunFrames) return std::nullopt;
         frame += delta;
-        if (frame < 1 || !onScreen(e.x) || !onScreen(e.y)) return std::nullopt;
+        if (frame < 1) return std::nullopt;
         e.frame = frame;
-        e.down = (word & 1) != 0;
+        switch (e.kind) {
+            case RunEvent::Kind::pointer:
+            case RunEvent::Kind::move:
+                if (!getFloat(*block, at, e.x) || !getFloat(*block, at, e.y)) return std::nullopt;
+                if (!onScreen(e.x) || !onScreen(e.y)) return std::nullopt;
+                if (e.kind == RunEvent::Kind::move && e.down) return std::nullopt;
+                break;
+            case RunEvent::Kind::key:
+                if (at >= block->size()) return std::nullopt;
+                e.code = static_cast<unsigned char>((*block)[at++]);
+                if (e.code > kMaxRunKey) return std::nullopt;
+                break;
+            case RunEvent::Kind::stick:
+                if (at >= block->size()) return std::nullopt;
+                e.code = static_cast<unsigned char>((*block)[at++]);
+                if (e.code > kMaxRunAxis || e.down || !getFloat(*block, at, e.x)) return std::nullopt;
+                if (!std::isfinite(e.x) || e.x < -1.f || e.x > 1.f) return std::nullopt;
+                break;
+        }
         events.push_back(e);
     }
     if (at != block->size()) return std::nullopt;  // bytes after the last event
+    if (screen) *screen = on;
     return events;
 }
 
 nlohmann::json submitRunRequest(const LevelRun& run, int score, int stars) {
-    return {{"Level", run.level},
+    nlohmann::json out = {{"Level", run.level},
             {"Seed", std::to_string(run.seed)},
             {"ContentHash", run.contentHash},
             {"RulesVersion", run.rulesVersion},
             {"Score", score},
             {"Stars", stars},
-            {"Events", encodeRunEvents(run.events)}};
+            {"Events", encodeRunEvents(run.events, run.screen)}};
+    return out;
 }
 
 std::optional<LevelRun> runFromJson(const nlohmann::json& body, std::string* why) {
@@ -188,7 +248,7 @@ std::optional<LevelRun> runFromJson(const nlohmann::json& body, std::string* why
     run.rulesVersion = rules->get<int>();
     auto events = body.find("Events");
     if (events == body.end() || !events->is_string()) return fail("Events");
-    auto decoded = decodeRunEvents(events->get_ref<const std::string&>());
+    auto decoded = decodeRunEvents(events->get_ref<const std::string&>(), &run.screen);
     if (!decoded) return fail("Events");
     run.events = std::move(*decoded);
     return run;

@@ -1,9 +1,13 @@
 #pragma once
 // A level's run as it travels with its score: the seed, the level, the content hash and rules version it
-// was played on, and the pointer presses and releases with their frame numbers. The events go as one
-// compact binary block in base64 (about 13 bytes a press or release): a format byte, the event count, then
-// per event the frames since the previous event with the press flag in one variable-length number, and the
-// screen position as two 32-bit floats (exact, so a replay sees the very positions the game saw).
+// was played on, and the input with its frame numbers: pointer presses, releases and moves while held,
+// keys going down and up, the stick's position. The events go as one compact binary block in base64 (about
+// 13 bytes a pointer event): a format byte, the event count, then per event the frames since the previous
+// event with the event's kind in one variable-length number, then what the kind carries: a screen position
+// as two 32-bit floats (exact, so a replay sees the very positions the game saw), a key's number, or the
+// stick's axis and position. A run of pointer presses and releases alone on the reference screen goes as
+// format 1 (no moves, keys or stick; the kind is only the press flag), any other as format 2, or as format 3
+// when it was played on another screen: then the screen's viewport (four floats) follows the count.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,10 +19,29 @@
 namespace wb::online {
 
 struct RunEvent {
+    enum class Kind : uint8_t {
+        pointer,  // pressed (down) or released at x, y
+        move,     // the held pointer moved to x, y
+        key,      // key `code` (a wb::Key) went down or up
+        stick,    // the stick's axis `code` (a wb::Axis) stands at x (-1 to 1)
+    };
     uint64_t frame = 0;  // from 1, the first frame after the level's scene loaded
     bool down = false;
     float x = 0.f, y = 0.f;  // screen pixels
+    Kind kind = Kind::pointer;
+    int code = 0;
     bool operator==(const RunEvent&) const = default;
+};
+
+// The highest key number a run carries (wb::Key::backspace) and the highest axis (wb::Axis::leftY).
+inline constexpr int kMaxRunKey = 21;
+inline constexpr int kMaxRunAxis = 1;
+
+// The screen's 9:16 viewport the run was played in, in pixels: pointer positions are the screen's, and a
+// replay plays them in the same viewport, so they aim exactly where they aimed.
+struct RunScreen {
+    float x = 0.f, y = 0.f, w = 1080.f, h = 1920.f;
+    bool operator==(const RunScreen&) const = default;
 };
 
 struct LevelRun {
@@ -27,6 +50,7 @@ struct LevelRun {
     std::string contentHash;  // level_fingerprint.h
     int rulesVersion = 0;
     std::vector<RunEvent> events;
+    RunScreen screen;  // travels in the events block (format 3) when it is not the reference screen
     bool operator==(const LevelRun&) const = default;
 };
 
@@ -35,10 +59,11 @@ inline constexpr std::size_t kMaxRunEvents = 2000;
 inline constexpr uint64_t kMaxRunFrames = 36000 * 4;  // forty minutes of play at 60 frames a second
 inline constexpr float kMaxScreenCoordinate = 16384.f;
 
-std::string encodeRunEvents(const std::vector<RunEvent>& events);
+std::string encodeRunEvents(const std::vector<RunEvent>& events, const RunScreen& screen = {});
 // Nothing when the text is not base64 of a well-formed block within the bounds above (frames from 1 and
-// never going back, finite positions on a screen).
-std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64);
+// never going back, finite positions on a screen, a screen within 16384 pixels and at least 16 wide and
+// high); `screen`, when given, gets the run's screen.
+std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64, RunScreen* screen = nullptr);
 
 // The title's own call carrying a run with its posted result ("SubmitLevelRun"). The seed goes as decimal
 // text: JSON numbers do not hold every 64-bit value.

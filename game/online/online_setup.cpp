@@ -13,6 +13,7 @@
 #include "game/online/playfab_auth_service.h"
 #include "game/online/playfab_client.h"
 #include "game/online/run_recorder.h"
+#include "game/online/run_watch.h"
 #include "game/online/sign_in_screens.h"
 #include "game/progress/init_script.h"
 #include "game/rules/level_rules.h"
@@ -82,10 +83,12 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
         if (NetworkManager::currencyManager) NetworkManager::currencyManager->DecBalance(count);
     };
     // The run of the level rides with its score; the recorder starts with the next scene "game".
+    // A watched run plays in the same scene: its result is nobody's and is not sent.
     RunRecorder& recorder = RunRecorder::of(engine);
-    levelRulesHooks().sendResultToCloud = [&recorder](int level, int score, int stars) {
+    RunWatch& watch = RunWatch::of(engine);
+    levelRulesHooks().sendResultToCloud = [&recorder, &watch](int level, int score, int stars) {
         NetworkDataManager* data = NetworkManager::dataManager.get();
-        if (!data) return;
+        if (!data || watch.watching()) return;
         if (std::optional<LevelRun> run = recorder.run(level)) data->SendRun(level, score, stars, *run);
         data->SetPlayerScore(level, score);
         data->SetPlayerLevel(level + 1);

@@ -1,11 +1,14 @@
 #pragma once
 // The run of the level being played, kept so it can ride with the level's score: when the scene "game"
 // starts building, the recorder draws a seed for the level from the game's generator and restarts the
-// generator on it (so the level's randomness is that seed's), then notes every pointer press and release
-// with its frame number counted from that load. A run is replayable only when it began with the physics
-// step due on a frame boundary (as the replayer's fresh clocks have it), every frame of it lasted the
-// headless frame (1/60 s), no key was pressed and it stayed within the bounds of a run; otherwise it is not
-// offered (the windowed game's frames follow the display, so its runs are not offered yet).
+// generator on it (so the level's randomness is that seed's) and the game clock at 0 (as the replayer's fresh
+// clocks are), then notes the input the level saw with its frame number counted from that load: pointer
+// presses and releases, the held pointer's moves (the aim follows them), keys going down and up (the keys
+// aim and shoot, Escape pauses) and the stick's position, with the screen's viewport the pointer positions
+// are in. F11 (full screen) is not part of the game and is left out; a window resized during the level
+// (another viewport) makes a run that is not offered. A run is replayable only when every frame of it lasted the fixed frame (1/60 s: the windowed
+// loop plays fixed frames, engine/frame_pacer.h), it began with no input held and no launcher boost armed,
+// and it stayed within the bounds of a run; otherwise it is not offered.
 #include <cstdint>
 #include <optional>
 
@@ -28,6 +31,9 @@ public:
     // The run of `level` since the scene "game" loaded, with the content hash of that level as this game
     // holds it; nothing when no such run was recorded in full or the game's content cannot be read.
     std::optional<LevelRun> run(int level) const;
+    // Stops recording until the next scene "game" (a watched replay plays in it, not the player).
+    void stop() { recording_ = false; }
+    bool recording() const { return recording_; }
 
 private:
     Engine* engine_;
@@ -36,6 +42,12 @@ private:
     uint64_t seed_ = 0;
     uint64_t frame0_ = 0;
     std::vector<RunEvent> events_;
+    RunScreen screen_;
+    // What the last frame's input was, to note only changes.
+    Vec2 pointer_{};
+    bool pointerHeld_ = false;
+    uint32_t keysHeld_ = 0;
+    float stick_[2] = {0.f, 0.f};
 };
 
 }  // namespace wb::online

@@ -6,7 +6,9 @@
 #include "engine/random.h"
 #include "engine/settings_store.h"
 #include "game/field/creator_ball.h"
+#include "game/bubbles/shot_record.h"
 #include "game/field/field_hooks.h"
+#include "game/field/square.h"
 #include "game/level/item_catalogue.h"
 #include "game/level/level_data.h"
 #include "game/shared/framing.h"
@@ -62,8 +64,20 @@ Object& spriteObject(Engine& e, const char* name, Vec2 position, const char* art
     return o;
 }
 
+// A level starts from the same state however many levels this session played before it, as its replay does
+// in a fresh process: the score, the field's colours, the input lock, the launcher's swap and the level data.
+void resetLevelState() {
+    LevelData::resetToInitialValues();
+    ShotRecord::score = 0;
+    ShotRecord::doubleScore = 1;
+    ShotRecord::colorsDict.clear();
+    ShotRecord::StopControl = false;
+    Square::waitForAnim = false;
+}
+
 void buildGameScene(Engine& e) {
     using namespace framing;
+    resetLevelState();
     registerGameTemplates(e);
     (void)wireLevelServices(e);
     installLevelRules();  // the level's menus handle running out of moves (MenuManager)

@@ -1,6 +1,7 @@
 // The bot: it plays shipped levels, records and replays them identically, and refuses broken recordings.
 #include "tools/bot/bot.h"
 
+#include "engine/input.h"
 #include "game/rules/rules_version.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,11 @@ TEST(Bot, BrokenRecordingsAreRefusedWithTheirLine) {
         {head + "level 2\nseed 1\nend 10 won 5 4 1\n", "line 6: bad end line"},
         {head + "level 2\nseed 1\ndown 20 1 1\nend 10 won 5 3 1\n", "line 7: the end frame comes before"},
         {head + "level 2\nseed 1\nend 10 won 5 3 1\ndown 20 1 1\n", "line 7: nothing may follow"},
+        {head + "level 2\nseed 1\nkey 5 down nokey\n", "line 6: bad key line"},
+        {head + "level 2\nseed 1\nkey 5 held space\n", "line 6: bad key line"},
+        {head + "level 2\nseed 1\nstick 5 x 1.5\n", "line 6: bad stick line"},
+        {head + "level 2\nseed 1\nstick 5 z 0.5\n", "line 6: bad stick line"},
+        {head + "level 2\nseed 1\nmove 5 1\n", "line 6: bad pointer line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -175,6 +181,27 @@ TEST(Bot, RecordingsWithoutShotsOrCutShortReplay) {
     wb::Result<Recording> cut = wb::bot::parseRecording(head + "down 30 540", "rec.txt");
     ASSERT_FALSE(cut.ok());
     EXPECT_NE(cut.error().find("line 6: bad pointer line"), std::string::npos) << cut.error();
+}
+
+TEST(Bot, EveryKindOfInputIsWrittenAndReadBack) {
+    using Kind = wb::bot::PointerEvent::Kind;
+    Recording rec;
+    rec.level = 3;
+    rec.rules = 1;
+    rec.content = "00000000000000ff";
+    rec.events = {{4, true, {540.25f, 1300.5f}},
+                  {5, false, {541.125f, 1299.f}, Kind::move},
+                  {9, false, {541.125f, 1299.f}},
+                  {20, true, {}, Kind::key, static_cast<int>(wb::Key::padA)},
+                  {21, false, {}, Kind::key, static_cast<int>(wb::Key::padA)},
+                  {22, false, {-0.40625f, 0.f}, Kind::stick, 0},
+                  {22, false, {0.75f, 0.f}, Kind::stick, 1}};
+    const std::string text = wb::bot::formatRecording(rec);
+    EXPECT_NE(text.find("key 20 down pad_a\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("stick 22 y 0.75\n"), std::string::npos) << text;
+    wb::Result<Recording> back = wb::bot::parseRecording(text, "rec.txt");
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back->events, rec.events);
 }
 
 TEST(Bot, EverySeedCanBeRecordedAndReadBack) {

@@ -36,6 +36,20 @@ TEST(LevelRun, EventsRoundTripExactlyAndCompactly) {
     }
 }
 
+TEST(LevelRun, EveryKindOfInputRoundTrips) {
+    using Kind = RunEvent::Kind;
+    const std::vector<RunEvent> events = {
+        {2, true, 540.25f, 1300.5f},          {3, false, 541.f, 1299.75f, Kind::move},
+        {9, false, 541.f, 1299.75f},          {400, true, 0.f, 0.f, Kind::key, 5},
+        {401, false, -0.3125f, 0.f, Kind::stick, 0}, {401, false, 1.f, 0.f, Kind::stick, 1},
+        {402, false, 0.f, 0.f, Kind::key, 21},
+    };
+    const std::string text = wb::online::encodeRunEvents(events);
+    EXPECT_EQ(wb::online::decodeRunEvents(text), events);
+    // A key costs two bytes, not a position's eight.
+    EXPECT_LE(text.size(), (2 + 3 * 9 + 2 * 2 + 2 * 6 + 2) * 4 / 3 + 4);
+}
+
 TEST(LevelRun, Base64RoundTripsEveryLengthAndRefusesOtherText) {
     std::string bytes;
     for (int n = 0; n < 10; ++n) {
@@ -63,7 +77,13 @@ TEST(LevelRun, MalformedEventBlocksAreRefused) {
     } cases[] = {
         {"empty", ""},
         {"not base64", "####"},
-        {"other format", block({2, 1, 2}, 1)},
+        {"other format", block({3, 1, 2}, 1)},
+        // Every kind of input (format 2): word = delta << 3 | kind << 1 | down.
+        {"a move flagged as a press", block({2, 1, 8 | 2 << 1 | 1}, 1)},
+        {"a key past the last key", block({2, 1, 8 | 2 << 2, 22}, 0)},
+        {"a key cut off", block({2, 1, 8 | 2 << 2}, 0)},
+        {"an axis past the last", block({2, 1, 8 | 3 << 1, 2, 0, 0, 0, 0}, 0)},
+        {"a stick past its end", block({2, 1, 8 | 3 << 1, 0, 0, 0, 0, 0x40}, 0)},
         {"count larger than the events", block({1, 2, 2}, 1)},
         {"bytes after the last event", block({1, 1, 2, 0}, 1)},
         {"an event at frame 0", block({1, 1, 1}, 1)},

@@ -453,6 +453,11 @@ BotResult runGame(const RunOptions& opt) {
             graphics = *g;
         }
         registerGameScenes(engine);
+        // A player's run aims in the window it was played in.
+        if (opt.replay) {
+            const auto& v = opt.replay->screen;
+            engine.setHeadlessViewport({v[0], v[1], v[2], v[3]});
+        }
         engine.loadSceneNow("game");
 
         Random chooser(opt.seed ^ 0x9e3779b97f4a7c15ull);
@@ -480,6 +485,27 @@ BotResult runGame(const RunOptions& opt) {
                 {down ? InputEvent::Type::pointerDown : InputEvent::Type::pointerUp, screen});
             if (opt.record) opt.record->events.push_back({frame, down, screen});
         };
+        // A recorded event as the window would have queued it.
+        auto queueRecorded = [&](const PointerEvent& e) {
+            InputEvent in{InputEvent::Type::pointerMove, e.screen};
+            switch (e.kind) {
+                case PointerEvent::Kind::pointer:
+                    in.type = e.down ? InputEvent::Type::pointerDown : InputEvent::Type::pointerUp;
+                    break;
+                case PointerEvent::Kind::move: break;
+                case PointerEvent::Kind::key:
+                    in.type = e.down ? InputEvent::Type::keyDown : InputEvent::Type::keyUp;
+                    in.key = static_cast<Key>(e.code);
+                    break;
+                case PointerEvent::Kind::stick:
+                    in.type = InputEvent::Type::axisMotion;
+                    in.axis = e.code == 0 ? Axis::leftX : Axis::leftY;
+                    in.value = e.screen.x;
+                    break;
+            }
+            engine.input().queue(in);
+            if (opt.record) opt.record->events.push_back(e);
+        };
         // A replay of a recording that says where its run ended plays exactly that many frames.
         const uint64_t lastFrame =
             opt.replay && opt.replay->end ? std::min(opt.maxFrames, opt.replay->end->frames) : opt.maxFrames;
@@ -490,7 +516,7 @@ BotResult runGame(const RunOptions& opt) {
                 while (nextEvent < opt.replay->events.size() &&
                        opt.replay->events[nextEvent].frame == frame) {
                     const PointerEvent& e = opt.replay->events[nextEvent++];
-                    queue(frame, e.down, e.screen);
+                    queueRecorded(e);
                 }
             } else if (shotPending && frame >= releaseAt) {
                 queue(frame, false, aimed);

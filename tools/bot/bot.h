@@ -12,6 +12,7 @@
 // the session; nothing in a level reads the clock, thread timing or the order of an unordered container).
 // The text format is written out in docs/recordings.md.
 #include <cstdint>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,12 +22,16 @@
 
 namespace wb::bot {
 
-// One pointer change, in screen pixels (origin top left), applied at the input stage of frame `frame`
-// (frames counted from 1, the first frame after the scene loaded).
+// One change of input, applied at the input stage of frame `frame` (frames counted from 1, the first frame
+// after the scene loaded): mostly a pointer press or release in screen pixels (origin top left); a player's
+// run also holds the held pointer's moves, keys going down and up, and the stick's position.
 struct PointerEvent {
+    enum class Kind { pointer, move, key, stick };
     uint64_t frame = 0;
-    bool down = false;
-    Vec2 screen{};
+    bool down = false;  // pointer, key: pressed (else released)
+    Vec2 screen{};      // pointer, move: where; stick: x is the stick's position
+    Kind kind = Kind::pointer;
+    int code = 0;  // key: the wb::Key; stick: the wb::Axis
     bool operator==(const PointerEvent&) const = default;
 };
 
@@ -46,6 +51,9 @@ struct Recording {
     int rules = 0;        // the rules version it was made under (kRulesVersion)
     std::string content;  // contentHash() of what it was made for: 16 hexadecimal digits
     std::vector<PointerEvent> events;
+    // The screen's 9:16 viewport in pixels (x, y, w, h) the positions are in: the reference screen, or the
+    // window a player's run was played in ("screen X Y W H").
+    std::array<float, 4> screen{0.f, 0.f, 1080.f, 1920.f};
     std::optional<RecordedEnd> end;  // absent in a recording cut short
     bool operator==(const Recording&) const = default;
 };

@@ -1,4 +1,6 @@
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <charconv>
 #include <cstring>
 #include <cstdio>
@@ -8,6 +10,7 @@
 
 #include "tools/bot/bot.h"
 
+#include "engine/input.h"
 #include "game/level/level_fingerprint.h"
 
 namespace wb::bot {
@@ -58,9 +61,28 @@ std::string formatRecording(const Recording& r) {
     std::ostringstream out;
     out << kHeader << "\nrules " << r.rules << "\ncontent " << r.content << "\nlevel " << r.level << "\nseed "
         << r.seed << "\n";
-    for (const PointerEvent& e : r.events)
-        out << (e.down ? "down " : "up ") << e.frame << ' ' << number(e.screen.x) << ' ' << number(e.screen.y)
-            << "\n";
+    if (r.screen != Recording{}.screen) {
+        out << "screen " << number(r.screen[0]) << ' ' << number(r.screen[1]) << ' ' << number(r.screen[2]) << ' '
+            << number(r.screen[3]) << "\n";
+    }
+    for (const PointerEvent& e : r.events) {
+        switch (e.kind) {
+            case PointerEvent::Kind::pointer:
+                out << (e.down ? "down " : "up ") << e.frame << ' ' << number(e.screen.x) << ' '
+                    << number(e.screen.y) << "\n";
+                break;
+            case PointerEvent::Kind::move:
+                out << "move " << e.frame << ' ' << number(e.screen.x) << ' ' << number(e.screen.y) << "\n";
+                break;
+            case PointerEvent::Kind::key:
+                out << "key " << e.frame << (e.down ? " down " : " up ") << keyName(static_cast<Key>(e.code))
+                    << "\n";
+                break;
+            case PointerEvent::Kind::stick:
+                out << "stick " << e.frame << (e.code == 0 ? " x " : " y ") << number(e.screen.x) << "\n";
+                break;
+        }
+    }
     if (r.end) {
         out << "end " << r.end->frames << ' ' << r.end->result << ' ' << r.end->score << ' ' << r.end->stars << ' '
             << r.end->shots << "\n";
@@ -133,6 +155,15 @@ Result<Recording> parseRecording(const std::string& text, const std::string& sou
             r.end = e;
             continue;
         }
+        if (word == "screen") {
+            float v[4];
+            bool ok = static_cast<bool>(words >> v[0] >> v[1] >> v[2] >> v[3]) && !(words >> rest);
+            for (float f : v) ok = ok && std::isfinite(f) && f >= 0.f && f <= 16384.f;
+            if (!ok || v[2] < 16.f || v[3] < 16.f)
+                return fail("bad screen line \"" + line + "\" (want: screen X Y W H)");
+            r.screen = {v[0], v[1], v[2], v[3]};
+            continue;
+        }
         if (word == "level" || word == "seed") {
             // A seed is any 64-bit value; a level is a level number from 1.
             const bool isLevel = word == "level";
@@ -151,13 +182,38 @@ Result<Recording> parseRecording(const std::string& text, const std::string& sou
             }
             continue;
         }
-        if (word != "down" && word != "up") return fail("unknown line \"" + line + "\"");
         PointerEvent e;
-        e.down = word == "down";
         long long frame = 0;
         float x = 0.f, y = 0.f;
-        if (!(words >> frame >> x >> y) || (words >> rest) || frame < 1)
-            return fail("bad pointer line \"" + line + "\" (want: " + word + " FRAME X Y)");
+        if (word == "key" || word == "stick") {
+            // key FRAME down|up NAME, stick FRAME x|y POSITION
+            std::string what, value;
+            const bool key = word == "key";
+            e.kind = key ? PointerEvent::Kind::key : PointerEvent::Kind::stick;
+            bool ok = (words >> frame >> what >> value) && !(words >> rest) && frame >= 1;
+            if (ok && key) {
+                const std::optional<Key> k = keyFromName(value);
+                ok = (what == "down" || what == "up") && k;
+                e.down = what == "down";
+                e.code = k ? static_cast<int>(*k) : 0;
+            } else if (ok) {
+                char* endp = nullptr;
+                const float v = std::strtof(value.c_str(), &endp);
+                ok = (what == "x" || what == "y") && endp && *endp == '\0' && std::isfinite(v) && v >= -1.f &&
+                     v <= 1.f;
+                e.code = what == "x" ? 0 : 1;
+                x = v;
+            }
+            if (!ok)
+                return fail("bad " + word + " line \"" + line + "\" (want: " +
+                            (key ? "key FRAME down|up NAME)" : "stick FRAME x|y POSITION)"));
+        } else {
+            if (word != "down" && word != "up" && word != "move") return fail("unknown line \"" + line + "\"");
+            e.kind = word == "move" ? PointerEvent::Kind::move : PointerEvent::Kind::pointer;
+            e.down = word == "down";
+            if (!(words >> frame >> x >> y) || (words >> rest) || frame < 1)
+                return fail("bad pointer line \"" + line + "\" (want: " + word + " FRAME X Y)");
+        }
         if (!r.events.empty() && static_cast<uint64_t>(frame) < r.events.back().frame)
             return fail("frame " + std::to_string(frame) + " comes before the previous event's");
         e.frame = static_cast<uint64_t>(frame);
