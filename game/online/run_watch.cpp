@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/language.h"
 #include "engine/camera.h"
 #include "engine/log.h"
 #include "engine/random.h"
@@ -206,13 +207,13 @@ void RunWatch::buildBanner() {
     if (!canvas) return;
     Object& banner = ui::element(*canvas, "ReplayBanner", {0.5f, 1.f}, {0.5f, 1.f}, {0.f, 0.f}, {1080.f, kBannerHeight});
     plainImage(banner, "Back", "", {0.f, 0.f}, {1080.f, kBannerHeight}).setColor(kBannerBack);
-    ui::label(banner, "Title", str("Replay of ", name_), {-195.f, 0.f}, {650.f, 80.f}, 50.f);
+    ui::label(banner, "Title", tr("Replay of {}", name_), {-195.f, 0.f}, {650.f, 80.f}, 50.f);
     for (std::size_t i = 0; i < std::size(kSpeeds); ++i) {
         const int s = kSpeeds[i];
         Object& b = ui::centred(banner, str("Speed", s), {kFirstButtonX + static_cast<float>(i) * (kButtonWidth + 6.f), 0.f},
                                 {kButtonWidth, kButtonHeight});
         plainImage(b, "Art", "button_blue", {0.f, 0.f}, {kButtonWidth, kButtonHeight});
-        ui::label(b, "Text", str(s, "x"), {0.f, 0.f}, {kButtonWidth, kButtonHeight}, 44.f);
+        ui::label(b, "Text", tr("{}x", s), {0.f, 0.f}, {kButtonWidth, kButtonHeight}, 44.f);
     }
     Object& leaveButton = ui::centred(banner, "Leave", {kLeaveX, 0.f}, {kButtonHeight, kButtonHeight});
     plainImage(leaveButton, "Art", "icon_close", {0.f, 0.f}, {kButtonHeight, kButtonHeight});
