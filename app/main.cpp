@@ -25,7 +25,7 @@
 #include "engine/settings_store.h"
 #include "game/level/level_data.h"
 #include "game/online/online_setup.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "game/rules/level_end.h"
 #include "tools/bot/bot.h"
 #include "game/scenes/field_state.h"

@@ -5,8 +5,8 @@
 #include "engine/object.h"
 #include "engine/settings_store.h"
 #include "game/progress/profile_keys.h"
-#include "game/rules/game_event.h"
-#include "game/telemetry/remote_settings.h"
+#include "game/shared/game_event.h"
+#include "game/shared/remote_settings.h"
 
 namespace wb {
 

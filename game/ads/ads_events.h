@@ -14,7 +14,7 @@
 #include "engine/ref.h"
 #include "game/ads/ad_network.h"
 #include "game/ads/ads_pacing.h"
-#include "game/rules/game_state.h"
+#include "game/shared/game_state.h"
 
 namespace wb {
 

@@ -1,7 +1,7 @@
 #include "game/ads/ads_pacing.h"
 
 #include "engine/log.h"
-#include "game/telemetry/remote_settings.h"
+#include "game/shared/remote_settings.h"
 
 namespace wb {
 

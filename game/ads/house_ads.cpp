@@ -8,7 +8,7 @@
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/ui.h"
-#include "game/ui/popup_keys.h"
+#include "game/shared/popup_keys.h"
 #include "game/ui/ui_kit.h"
 
 namespace wb {

@@ -1,6 +1,6 @@
 #include "game/ads/rewarded_ads_type.h"
 
-#include "game/telemetry/remote_settings.h"
+#include "game/shared/remote_settings.h"
 
 namespace wb {
 

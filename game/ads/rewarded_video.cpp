@@ -4,7 +4,7 @@
 #include "engine/object.h"
 #include "game/ads/ads_events.h"
 #include "game/progress/init_script.h"
-#include "game/telemetry/remote_settings.h"
+#include "game/shared/remote_settings.h"
 
 namespace wb {
 

@@ -6,9 +6,9 @@
 #include "game/field/creator_ball.h"
 #include "game/field/square.h"
 #include "game/level/level_data.h"
-#include "game/scenes/art_names.h"
-#include "game/scenes/visuals.h"
-#include "game/ui/sound_base.h"
+#include "game/bubbles/art_names.h"
+#include "game/shared/visuals.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 
@@ -123,6 +123,11 @@ void Ball::SetupCollider() {
         box->setOffset({-kEdgeColliderShift, 0.f});
         box->setSize({kEdgeColliderWidth, box->size().y});
     }
+}
+
+void Ball::takeKind(const ItemKind& kind) {
+    itemKind(kind);
+    if (kind.itemType == ItemTypes::Extra) PowerUp(kind.powerUp);
 }
 
 }  // namespace wb

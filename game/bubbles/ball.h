@@ -20,6 +20,7 @@
 #include "engine/math.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
+#include "game/field/cell_occupant.h"
 #include "game/level/item_kind.h"
 #include "game/progress/boosts.h"
 
@@ -41,7 +42,7 @@ struct Collision;
 // The bubbles one shock ripple has nudged, by object serial (each at most once per shot).
 using AnimTable = std::unordered_map<uint64_t, Ref<Object>>;
 
-class Ball : public Component {
+class Ball : public CellOccupant {
   public:
     // Box collider sizes, world units.
     static constexpr Vec2 kFieldColliderSize{0.65f, 0.65f};  // a bubble built by the level builder
@@ -53,6 +54,8 @@ class Ball : public Component {
 
     Ball() = default;
     Ball(const Ball&) = default;
+    Ball* asBall() override { return this; }
+    void takeKind(const ItemKind& kind) override;
 
     std::vector<std::string> boosts;  // art names for boosted bubbles; [0] is the rainbow picture
     bool isTarget = false;            // counts toward the level goal
@@ -60,15 +63,11 @@ class Ball : public Component {
     Vec2 target{};                    // the point the bubble flies to; zero when not flying
     Vec2 worldPos{};                  // pointer position at release
     bool setTarget = false;           // flying
-    Ref<Square> square;               // the cell it occupies; empty in the launcher and in flight
     bool findMesh = false;            // stopped and searching for a cell
     Vec2 dropTarget{};                // where the flight started
-    bool newBall = false;             // came from the launcher and not yet processed after landing
     float mTouchOffsetX = 0.f, mTouchOffsetY = 0.f;  // aim point minus launcher position
     float xOffset = 0.f, yOffset = 0.f;              // cosine and sine of the aim angle
     bool stopedBall = false;               // a cell was chosen; moved onto it at the next physics step
-    bool destroyed = false;                // popped: hidden, colliders off
-    bool NotSorting = false;               // launcher bubble: a cell's occupant setter leaves it alone
     std::vector<Ref<Ball>> fireballArray;  // bubbles collected by a fire shot
     std::vector<Ref<Ball>> nearBalls;      // up to 8 touching field bubbles (connect pass)
     Ref<Object> Meshes;                    // the bubble container "-Ball"
@@ -76,7 +75,6 @@ class Ball : public Component {
     float bottomBorder = 0.f, topBorderForTouchInput = 0.f, leftBorder = 0.f, rightBorder = 0.f;
     bool isPaused = false;
     Vec2 meshPos{-1000.f, -1000.f};  // centre of the chosen cell
-    bool falling = false;
     bool fireBall = false;
     int fireBallLimit = 10;  // contacts a fire shot may still make
     bool launched = false;
@@ -93,7 +91,6 @@ class Ball : public Component {
     std::string LeafEffect, waterEffect;  // effect template paths of GROW and WATER
     bool executed = false;                // the power-up has run
     int scoreCombo = 1;
-    bool destroyStarted = false;
     bool disableBasicExplosion = false;
 
     // Raised at every launch (three times for a triple shot).
@@ -215,19 +212,19 @@ class Ball : public Component {
 
     // ---- decorations
     // Attaches the current kind's decoration unless one with that name is attached already.
-    void AddPrefab();
+    void AddPrefab() override;
     bool IsPrefabExist(const std::string& prefabName) const;
     // Puts every live decoration 20 sorting steps in front of the bubble's picture.
-    void SetOrderPrefabs();
+    void SetOrderPrefabs() override;
 
     // ---- set-up
     // Prepares a new bubble: a launcher bubble (`newball`) goes on layer 17, under the camera "Main Camera",
     // with a weightless body and its circle collider off; a field bubble has its behaviour disabled, counts
     // toward the goal on row 0 of a Top level or as a creature, and gets the 0.65 x 0.65 box collider.
-    void SetupBall(bool newball, int row, const ItemKind& kind);
+    void SetupBall(bool newball, int row, const ItemKind& kind) override;
     // Widens the box collider of a bubble at the wall: last column of an unshifted row (shift right) or
     // column 0 of a shifted row (shift left). Others keep their collider.
-    void SetupCollider();
+    void SetupCollider() override;
 
     BoxCollider* boxCollider() const;
     CircleCollider* circleCollider() const;

@@ -6,10 +6,10 @@
 #include "game/bubbles/object_pool.h"
 #include "game/field/square.h"
 #include "game/level/item_catalogue.h"
-#include "game/rules/game_event.h"
-#include "game/scenes/visuals.h"
-#include "game/shooting/mainscript.h"
-#include "game/ui/sound_base.h"
+#include "game/shared/game_event.h"
+#include "game/shared/visuals.h"
+#include "game/bubbles/shot_record.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 
@@ -39,7 +39,7 @@ bool shotInPlay() {
 // ---- black holes ---------------------------------------------------------------------------------------
 
 void Ball::SwallowIntoBlackHole(Object& hole) {
-    mainscript* m = mainscript::Instance();
+    ShotRecord* m = ShotRecord::Instance();
     if (!m) return;
     Engine& e = object().engine();
     playSound(&SoundBase::black_hole);
@@ -74,7 +74,7 @@ void Ball::ReleaseBug() {
     for (const Ref<Object>& p : prefabList) {
         if (p && p->name() == kBugDecoration) object().engine().destroy(*p);
     }
-    mainscript* m = mainscript::Instance();
+    ShotRecord* m = ShotRecord::Instance();
     Square* slot = m ? m->boxCatapult.get() : nullptr;
     if (!m || !slot || !shotInPlay() || !isPlainColor(ItemKind_.color)) return;
     Engine& e = object().engine();
@@ -84,7 +84,7 @@ void Ball::ReleaseBug() {
     e.tweens().scale(bug, {1.25f, 1.25f}, kBugFlightSeconds).onComplete([ref = Ref<Object>(&bug), color] {
         Object* b = ref.get();
         if (!b) return;
-        if (mainscript* ms = mainscript::Instance()) ms->freedBugs.push_back(color);
+        if (ShotRecord* ms = ShotRecord::Instance()) ms->freedBugs.push_back(color);
         b->engine().destroy(*b);
     });
     playSound(&SoundBase::bug);

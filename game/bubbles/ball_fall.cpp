@@ -5,9 +5,9 @@
 #include "game/bubbles/ball.h"
 #include "game/field/square.h"
 #include "game/level/level_data.h"
-#include "game/scenes/visuals.h"
-#include "game/shooting/mainscript.h"
-#include "game/shooting/shot_hooks.h"
+#include "game/shared/visuals.h"
+#include "game/bubbles/shot_record.h"
+#include "game/bubbles/shot_hooks.h"
 
 namespace wb {
 
@@ -40,13 +40,13 @@ void Ball::connectNearBalls() {
 
 std::vector<Ref<Ball>>& Ball::addFrom(const std::vector<Ref<Ball>>& b, std::vector<Ref<Ball>>& b2) {
     for (const Ref<Ball>& r : b) {
-        if (!mainscript::findInArray(b2, r.get())) b2.push_back(r);
+        if (!ShotRecord::findInArray(b2, r.get())) b2.push_back(r);
     }
     return b2;
 }
 
 bool Ball::checkNearestBall(std::vector<Ref<Ball>>& b) {
-    mainscript* m = mainscript::Instance();
+    ShotRecord* m = ShotRecord::Instance();
     if (!m) return false;
     const Object* top = m->TopBorder.get();
     const Vec2 pos = transform().position();
@@ -130,7 +130,7 @@ void Ball::StartFall() {
     body->addRelativeForce({fx, fy});
     if (circle) circle->setEnabled(true);
     falling = true;
-    if (mainscript* m = mainscript::Instance()) m->trackFalling(*this);
+    if (ShotRecord* m = ShotRecord::Instance()) m->trackFalling(*this);
 }
 
 }  // namespace wb

@@ -15,13 +15,11 @@
 #include "game/field/square.h"
 #include "game/level/level_data.h"
 #include "game/progress/init_script.h"
-#include "game/rules/game_event.h"
-#include "game/scenes/visuals.h"
-#include "game/shooting/aim_input.h"
-#include "game/shooting/launcher_slot.h"
-#include "game/shooting/mainscript.h"
-#include "game/shooting/shot_hooks.h"
-#include "game/ui/sound_base.h"
+#include "game/shared/game_event.h"
+#include "game/shared/visuals.h"
+#include "game/bubbles/shot_record.h"
+#include "game/bubbles/shot_hooks.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 
@@ -55,17 +53,17 @@ bool startsWith(const std::string& s, const char* part) {
 // ---- release --------------------------------------------------------------------------------------------
 
 void Ball::update() {
-    mainscript* m = mainscript::Instance();
+    ShotRecord* m = ShotRecord::Instance();
     if (!m) return;
     Engine& e = object().engine();
-    const AimInput& aim = levelAim(e);
+    const ShotAim aim = m->shotAim();
     // A pointer shot needs a press that began in play, off the interface and the swap button.
     if (aim.released && !launched && !setTarget && !m->newBall2 && newBall && !m->gameOver &&
         (aim.byKeys || m->releaseShoots())) {
         const GameState st = GameEvent::currentStatus();
         if (st == GameState::Playing || st == GameState::WaitForTarget2) {
             const Vec2 w = aim.aim;
-            if (w.y > m->lowerLineAngle && !mainscript::StopControl && w.y < m->topBorderForTouchInput) {
+            if (w.y > m->lowerLineAngle && !ShotRecord::StopControl && w.y < m->topBorderForTouchInput) {
                 StartBall(w, m->BallOnLine[0].get(), m->touchTheBorder[0], true);
             }
         }
@@ -109,12 +107,12 @@ void Ball::update() {
 }
 
 void Ball::StartBall(Vec2 worldPos_, Ball* targetBall_, bool touchTheBorder_, bool loseMove) {
-    mainscript* m = mainscript::Instance();
+    ShotRecord* m = ShotRecord::Instance();
     if (!m) return;
     Object& o = object();
     if (GameEvent::currentStatus() != GameState::WinProccess) GameEvent::changeStatus(GameState::BlockedGame);
     if (loseMove) LevelData::LimitAmount(LevelData::LimitAmount() - 1.f);
-    hideAimBoostEffect();
+    m->hideAimBoost();
     m->destroyingBalls.clear();
 
     worldPos = worldPos_;
@@ -181,7 +179,7 @@ void Ball::StartBall(Vec2 worldPos_, Ball* targetBall_, bool touchTheBorder_, bo
 
 void Ball::fixedUpdate() {
     if (GameEvent::currentStatus() == GameState::GameOver) return;
-    mainscript* m = mainscript::Instance();
+    ShotRecord* m = ShotRecord::Instance();
     if (!m) return;
     Object& o = object();
     if (stopedBall) {
@@ -294,7 +292,7 @@ void Ball::onCollisionEnter(const Collision& c) {
 }
 
 void Ball::contact(Object& other) {
-    mainscript* m = mainscript::Instance();
+    ShotRecord* m = ShotRecord::Instance();
     if (!m || other.isDestroyed() || !setTarget) return;
     const std::string& otherName = other.name();
     const std::string& ownName = object().name();
@@ -345,11 +343,11 @@ void Ball::contact(Object& other) {
 // ---- stopping and the cell search -----------------------------------------------------------------------
 
 void Ball::StopBall(bool pulltoMesh, Object* otherBall) {
-    mainscript* m = mainscript::Instance();
+    ShotRecord* m = ShotRecord::Instance();
     if (!m) return;
     launched = true;
     m->latestLaunchedBall = this;
-    mainscript::lastBall = transform().position();
+    ShotRecord::lastBall = transform().position();
 
     creatorBall* c = creatorBall::Instance.get();
     const auto n = static_cast<std::size_t>(std::clamp(num, 0, 2));
@@ -385,7 +383,7 @@ void Ball::StopBall(bool pulltoMesh, Object* otherBall) {
 void Ball::offerCell(Collider& c) {
     Square* sq = c.object().getComponent<Square>();
     if (!sq) {
-        if (mainscript* m = mainscript::Instance()) m->DestroySingle(object());
+        if (ShotRecord* m = ShotRecord::Instance()) m->DestroySingle(object());
         return;
     }
     if (sq->Busy()) return;
@@ -400,7 +398,7 @@ void Ball::offerCell(Collider& c) {
 
 Routine Ball::cellSearch(std::function<void()> callback) {
     Engine& e = object().engine();
-    mainscript* m = mainscript::Instance();
+    ShotRecord* m = ShotRecord::Instance();
     if (m && m->Balls) object().setParent(m->Balls.get(), true);
     if (RigidBody* body = object().getComponent<RigidBody>()) e.destroy(*body);
     rb.reset();
@@ -436,7 +434,7 @@ Routine Ball::cellSearch(std::function<void()> callback) {
             co_await nextFixedStep();
         }
     }
-    m = mainscript::Instance();
+    m = ShotRecord::Instance();
     if (!m) co_return;
     m->connectNearBallsGlobal();
     if (chosenCell_) {
@@ -455,7 +453,7 @@ void Ball::AfterStopBall() {
     DestroyMatchColors();
     ExecutPowerupsAround([] {});
     if (ItemKind_.itemType == ItemTypes::Simple) CheckNearBreakable();
-    if (mainscript* m = mainscript::Instance())
+    if (ShotRecord* m = ShotRecord::Instance())
         m->BallOnLine[static_cast<std::size_t>(std::clamp(num, 0, 2))].reset();
     newBall = false;
 }

@@ -11,10 +11,10 @@
 #include "game/field/creator_ball.h"
 #include "game/level/item_catalogue.h"
 #include "game/progress/boosts.h"
-#include "game/rules/game_event.h"
-#include "game/scenes/visuals.h"
-#include "game/shooting/mainscript.h"
-#include "game/ui/sound_base.h"
+#include "game/shared/game_event.h"
+#include "game/shared/visuals.h"
+#include "game/bubbles/shot_record.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 
@@ -47,7 +47,7 @@ void Ball::CheckNearBreakable() {
     std::vector<Ref<Ball>> blocks;
     for (Collider* c : found) {
         Ball* b = c->object().getComponent<Ball>();
-        if (!b || b->itemKind().itemType != ItemTypes::Breakable || mainscript::findInArray(blocks, b))
+        if (!b || b->itemKind().itemType != ItemTypes::Breakable || ShotRecord::findInArray(blocks, b))
             continue;
         if (Vec2::distance(pos, b->transform().position()) <= kBreakableReach) blocks.emplace_back(b);
     }
@@ -116,7 +116,7 @@ void Ball::FindLight(Object& activatedByBall) {
         Object* o = r.get();
         if (!o || !shotInPlay()) continue;
         if (o->compareTag("light")) {
-            if (mainscript* m = mainscript::Instance()) {
+            if (ShotRecord* m = ShotRecord::Instance()) {
                 m->DestroySingle(*o);
                 if (Object* a = activator.get()) m->DestroySingle(*a);
             }

@@ -8,9 +8,9 @@
 #include "game/bubbles/bouncer.h"
 #include "game/bubbles/object_pool.h"
 #include "game/level/level_data.h"
-#include "game/scenes/visuals.h"
-#include "game/shooting/mainscript.h"
-#include "game/shooting/shot_hooks.h"
+#include "game/shared/visuals.h"
+#include "game/bubbles/shot_record.h"
+#include "game/bubbles/shot_hooks.h"
 
 namespace wb {
 
@@ -53,9 +53,9 @@ void Ball::Destroyed(bool value) {
 
 void Ball::DestroyMatchColors() {
     checkNearestColor([] {
-        if (mainscript* m = mainscript::Instance()) m->SeekAndDestroyAloneBall();
+        if (ShotRecord* m = ShotRecord::Instance()) m->SeekAndDestroyAloneBall();
     });
-    if (mainscript* m = mainscript::Instance()) m->checkBall.reset();
+    if (ShotRecord* m = ShotRecord::Instance()) m->checkBall.reset();
 }
 
 bool Ball::ColorComparision(const Ball& ball, ItemColor color) const {
@@ -84,7 +84,7 @@ void Ball::checkNextNearestColor(std::vector<Ref<Ball>>& b, int counter) {
         Ball* n = c->object().getComponent<Ball>();
         if (!n || n->itemKind().color != own || !groupType(n->itemKind())) continue;
         if (Vec2::distance(pos, n->transform().position()) > kGrowthDistance) continue;
-        if (mainscript::findInArray(b, n)) continue;
+        if (ShotRecord::findInArray(b, n)) continue;
         b.emplace_back(n);
         if (bouncer* bo = n->object().getComponent<bouncer>()) {
             bo->checkNextNearestColor(b, counter + 1);
@@ -95,7 +95,7 @@ void Ball::checkNextNearestColor(std::vector<Ref<Ball>>& b, int counter) {
 }
 
 void Ball::checkNearestColor(std::function<void()> callback) {
-    mainscript* m = mainscript::Instance();
+    ShotRecord* m = ShotRecord::Instance();
     if (destroyed || !m) {
         if (callback) callback();
         return;
@@ -151,7 +151,7 @@ void Ball::destroy(bool destroyAnyway, const std::vector<Powerups>* disablePower
         Destroyed(false);
         OpenBreakableBall();
         // The block stays in the field, opened by one layer: the shot no longer waits for it to go.
-        if (mainscript* m = mainscript::Instance())
+        if (ShotRecord* m = ShotRecord::Instance())
             std::erase_if(m->destroyingBalls, [this](const Ref<Ball>& r) { return r.get() == this; });
         if (callback) callback();
         return;
@@ -167,7 +167,7 @@ void Ball::destroy(bool destroyAnyway, const std::vector<Powerups>* disablePower
         return;
     }
 
-    mainscript* m = mainscript::Instance();
+    ShotRecord* m = ShotRecord::Instance();
     if (!o.components().empty()) {
         for (const auto& c : o.components()) {
             if (auto* col = dynamic_cast<Collider*>(c.get())) {
@@ -212,8 +212,8 @@ void Ball::destroy(bool destroyAnyway, const std::vector<Powerups>* disablePower
 }
 
 void Ball::PopupScore(int value, Vec2 pos) {
-    mainscript::score += value;
-    mainscript* m = mainscript::Instance();
+    ShotRecord::score += value;
+    ShotRecord* m = ShotRecord::Instance();
     if (!m || !m->showPopupScores) return;
     ObjectPoolingManager* pool = ObjectPoolingManager::Instance.get();
     Object* label = pool ? pool->Get(ObjectPoolType::SCORE_POPUP) : nullptr;

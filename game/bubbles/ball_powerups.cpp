@@ -8,9 +8,9 @@
 #include "game/field/creator_ball.h"
 #include "game/field/square.h"
 #include "game/level/item_catalogue.h"
-#include "game/scenes/visuals.h"
-#include "game/shooting/mainscript.h"
-#include "game/ui/sound_base.h"
+#include "game/shared/visuals.h"
+#include "game/bubbles/shot_record.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 
@@ -64,7 +64,7 @@ void Ball::DestroyPrefabs() {
 }
 
 void Ball::ExecutePowerup(std::function<void()> callback) {
-    mainscript* m = mainscript::Instance();
+    ShotRecord* m = ShotRecord::Instance();
     // A launcher slot is not a cell of the field: a bubble waiting in the launcher or flying has none.
     const bool inField = square && square->object().compareTag("Mesh");
     if (executed || !inField || !m || powerUp_ == Powerups::NONE) {
@@ -111,7 +111,7 @@ void Ball::ExecutPowerupsAround(std::function<void()> callback) {
             for (const Ref<Ball>& n : b->nearBalls) {
                 Ball* nb = n.get();
                 if (!nb || nb == b || nb->destroyed || nb->itemKind().itemType != ItemTypes::Extra) continue;
-                if (!mainscript::findInArray(extras, nb)) extras.push_back(n);
+                if (!ShotRecord::findInArray(extras, nb)) extras.push_back(n);
             }
         }
         if (extras.empty()) {

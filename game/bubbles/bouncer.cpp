@@ -3,15 +3,14 @@
 #include "engine/engine.h"
 #include "game/bubbles/ball.h"
 #include "game/field/square.h"
-#include "game/rules/game_event.h"
-#include "game/shooting/launcher_slot.h"
-#include "game/shooting/mainscript.h"
+#include "game/shared/game_event.h"
+#include "game/bubbles/shot_record.h"
 
 namespace wb {
 
 void bouncer::start() {
     targetPrepare = transform().position();
-    if (mainscript* m = mainscript::Instance()) gameOverBorder = m->gameOverBorder;
+    if (ShotRecord* m = ShotRecord::Instance()) gameOverBorder = m->gameOverBorder;
 }
 
 void bouncer::beginMove(Vec2 target) {
@@ -43,8 +42,8 @@ void bouncer::bounceTo(Vec2 target) {
 void bouncer::newBall() {
     if (Ball* b = object().getComponent<Ball>()) b->newBall = true;
     Square::waitForAnim = false;
-    if (mainscript* m = mainscript::Instance()) {
-        if (Square* slot = m->boxCatapult.get()) CheckAimBoost(*slot);
+    if (ShotRecord* m = ShotRecord::Instance()) {
+        if (Square* slot = m->boxCatapult.get()) m->checkAimBoost(*slot);
     }
 }
 

@@ -4,7 +4,7 @@
 #include "engine/engine.h"
 #include "engine/random.h"
 #include "game/bubbles/ball.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/visuals.h"
 
 namespace wb {
 

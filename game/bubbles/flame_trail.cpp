@@ -5,8 +5,8 @@
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "game/bubbles/ball.h"
-#include "game/rules/game_event.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/game_event.h"
+#include "game/shared/visuals.h"
 
 namespace wb {
 

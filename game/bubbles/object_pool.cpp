@@ -2,7 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/visuals.h"
 
 namespace wb {
 

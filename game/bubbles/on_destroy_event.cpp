@@ -2,13 +2,13 @@
 
 #include "engine/engine.h"
 #include "game/bubbles/object_pool.h"
-#include "game/shooting/mainscript.h"
+#include "game/bubbles/shot_record.h"
 
 namespace wb {
 
 void OnDestroyEvent::onDisable() {
     // While a scene is taken down its controller is already gone: nothing may be left for the next one.
-    if (isQuitting || !mainscript::Instance()) return;
+    if (isQuitting || !ShotRecord::Instance()) return;
     Engine& e = object().engine();
     const Vec2 at = transform().position();
     const float rotation = transform().rotation();

@@ -2,7 +2,7 @@
 
 #include "engine/physics.h"
 #include "game/bubbles/ball.h"
-#include "game/ui/sound_base.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 

@@ -6,13 +6,13 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/physics.h"
-#include "game/bubbles/ball.h"
+#include "game/field/cell_occupant.h"
 #include "game/field/field_hooks.h"
 #include "game/field/lock_level_rounded.h"
 #include "game/field/square.h"
 #include "game/level/item_catalogue.h"
 #include "game/level/level_data.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/visuals.h"
 
 namespace wb {
 
@@ -192,16 +192,19 @@ Ball* creatorBall::createBall(Vec2 vec, ItemColor color, bool newball, int row, 
         kind = *itemKind;
     }
 
-    Ball* b = o.getComponent<Ball>();
-    if (!b) b = &o.addComponent<Ball>();
-    b->itemKind(kind);
-    if (kind.itemType == ItemTypes::Extra) b->PowerUp(kind.powerUp);
+    CellOccupant* b = o.getComponent<CellOccupant>();
+    if (!b) {
+        logError("creatorBall: the bubble template carries no bubble");
+        e.destroy(o);
+        return nullptr;
+    }
+    b->takeKind(kind);
     if (kind.itemType == ItemTypes::Rotation) o.setTag("centerball");
     if (!kind.tag.empty()) o.setTag(kind.tag);
     b->AddPrefab();
     o.setName(o.name() + std::to_string(e.countWithTag("Ball")));
     b->SetupBall(newball, row, kind);
-    return b;
+    return b->asBall();
 }
 
 Routine creatorBall::getBallsForMesh() {
@@ -213,7 +216,7 @@ Routine creatorBall::getBallsForMesh() {
         if (!sq) continue;
         world.overlapCircle(cell->transform().position(), 0.2f, found, Layers::bit(Layers::kBall));
         for (Collider* c : found) {
-            if (Ball* b = c->object().getComponent<Ball>()) sq->Busy(b);
+            if (CellOccupant* b = c->object().getComponent<CellOccupant>()) sq->Busy(b);
         }
     }
     co_await seconds(0.5);

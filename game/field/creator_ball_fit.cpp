@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "game/bubbles/ball.h"
+#include "game/field/cell_occupant.h"
 #include "game/field/creator_ball.h"
 #include "game/field/field_hooks.h"
 #include "game/level/level_data.h"
@@ -47,7 +47,7 @@ Routine creatorBall::MoveUpDownCor(bool /*inGameCheck*/, std::function<void()> /
     if (Object* balls = wheel ? nullptr : Meshes.get()) {
         for (Object* child : balls->children()) {
             if (child->isDestroyed()) continue;
-            const Ball* b = child->getComponent<Ball>();
+            const CellOccupant* b = child->getComponent<CellOccupant>();
             if (!b || b->destroyed) continue;
             const float y = child->transform().position().y;
             if (y > kFollowAbove && topY() > kHiddenTopBorder) {

@@ -6,7 +6,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/physics.h"
-#include "game/bubbles/ball.h"
+#include "game/field/cell_occupant.h"
 #include "game/field/creator_ball.h"
 #include "game/field/square.h"
 #include "game/level/level_data.h"

@@ -6,10 +6,10 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "game/bubbles/ball.h"
+#include "game/field/cell_occupant.h"
 #include "game/field/field_hooks.h"
 #include "game/field/square.h"
-#include "game/scenes/framing.h"
+#include "game/shared/framing.h"
 
 namespace wb {
 
@@ -102,7 +102,7 @@ float LockLevelRounded::currentReach() const {
     const Vec2 pivot = transform().position();
     std::vector<Vec2> centres;
     for (Object* child : balls->children()) {
-        const Ball* b = child->getComponent<Ball>();
+        const CellOccupant* b = child->getComponent<CellOccupant>();
         if (!b || b->destroyed || b->destroyStarted || b->falling || b->newBall) continue;
         centres.push_back(child->transform().position() - pivot);
         if (const Square* cell = b->square.get()) centres.push_back(cell->transform().position() - pivot);

@@ -2,17 +2,16 @@
 
 #include "engine/object.h"
 #include "engine/physics.h"
-#include "game/bubbles/ball.h"
 #include "game/field/creator_ball.h"
 #include "game/field/field_hooks.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/visuals.h"
 
 namespace wb {
 
-void Square::Busy(Ball* ball) {
+void Square::Busy(CellOccupant* ball) {
     if (ball) {
         if (object().name() == "boxCatapult" && FieldHooks::setLaunchingBall)
-            FieldHooks::setLaunchingBall(ball);
+            FieldHooks::setLaunchingBall(ball->asBall());
         if (!ball->NotSorting) {
             ball->SetOrderPrefabs();
             ball->square = this;
@@ -23,7 +22,7 @@ void Square::Busy(Ball* ball) {
     busy_ = ball;
 }
 
-void Square::setOccupantDirect(Ball* ball) {
+void Square::setOccupantDirect(CellOccupant* ball) {
     busy_ = ball;
 }
 
@@ -44,7 +43,7 @@ void Square::start() {
 void Square::onCollisionStay(const Collision& c) {
     if (busy_ || !c.object || !c.collider || c.collider->isTrigger()) return;
     if (c.object->name().find("ball") == std::string::npos) return;
-    if (Ball* b = c.object->getComponent<Ball>()) busy_ = b;
+    if (CellOccupant* b = c.object->getComponent<CellOccupant>()) busy_ = b;
 }
 
 }  // namespace wb

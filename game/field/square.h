@@ -6,6 +6,7 @@
 
 #include "engine/component.h"
 #include "engine/ref.h"
+#include "game/field/cell_occupant.h"
 
 namespace wb {
 
@@ -28,14 +29,17 @@ class Square : public Component {
     bool enabledWheel = false;               // "boxFirst": its wheel decoration is on
     static inline bool waitForAnim = false;  // the launcher is swapping; its slots do not refill
 
-    Ball* Busy() const { return busy_.get(); }
+    Ball* Busy() const {
+        CellOccupant* o = busy_.get();
+        return o ? o->asBall() : nullptr;
+    }
     // Records the occupant. For a bubble: the slot "boxCatapult" hands it to the controller as the
     // launching bubble; unless the bubble is a launcher bubble (NotSorting) it re-sorts its decorations,
     // takes this cell as its square, widens its collider at the walls and, as a centre piece, draws in
     // front (order 100). Then the cell holds it (or nothing for nullptr).
-    void Busy(Ball* ball);
+    void Busy(CellOccupant* ball);
     // Records the occupant without the setter's side effects (the launch slot taking the next bubble).
-    void setOccupantDirect(Ball* ball);
+    void setOccupantDirect(CellOccupant* ball);
     // Switches on the colliders of this cell and its touching neighbours.
     void EnableMeshesAround();
 
@@ -47,7 +51,7 @@ class Square : public Component {
     void onCollisionStay(const Collision& c) override;
 
   private:
-    Ref<Ball> busy_;
+    Ref<CellOccupant> busy_;
 };
 
 }  // namespace wb

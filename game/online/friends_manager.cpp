@@ -5,7 +5,7 @@
 #include "game/online/network_manager.h"
 #include "game/online/playfab_auth_service.h"
 #include "game/online/playfab_client.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 
 namespace wb::online {
 

@@ -10,7 +10,7 @@
 #include "game/online/online_hooks.h"
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 
 namespace wb::online {
 

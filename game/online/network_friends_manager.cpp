@@ -9,7 +9,7 @@
 #include "game/online/facebook_manager.h"
 #include "game/online/network_manager.h"
 #include "game/progress/profile_keys.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "game/ui/menu_manager.h"
 
 namespace wb::online {

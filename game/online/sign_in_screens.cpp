@@ -8,7 +8,7 @@
 #include "game/online/playfab_login.h"
 #include "game/online/user_id_label.h"
 #include "game/ui/menu_manager.h"
-#include "game/ui/popup_keys.h"
+#include "game/shared/popup_keys.h"
 #include "game/ui/ui_kit.h"
 
 namespace wb::online {

@@ -10,6 +10,7 @@
 #include "game/level/level_data.h"
 #include "game/level/level_editor_base.h"
 #include "game/progress/profile_keys.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 
@@ -212,8 +213,15 @@ void InitScript::AddGems(int count, GEMS_SOURCE_TYPE source) {
     if (services.cloudIncBalance) services.cloudIncBalance(count);
 }
 
+// The profile's sounds (the gems spent, the refill button): through the hook when one is set (tests), else the
+// game's sound player.
+void InitScript::profileSound(AudioClip SoundBase::*clip, std::string_view name) {
+    if (services.playSound) return services.playSound(name);
+    playSound(clip);
+}
+
 void InitScript::SpendGems(int count, GEMS_SINK_TYPE sink) {
-    if (services.playSound) services.playSound("coins");
+    profileSound(&SoundBase::coins, "coins");
     changeGems(-static_cast<int64_t>(count));
     if (services.reportGemsSink) services.reportGemsSink(sink, count);
     if (services.cloudDecBalance) services.cloudDecBalance(count);
@@ -229,7 +237,7 @@ int InitScript::RefreshGems() {
 }
 
 bool InitScript::BuyLifeRefill(int price) {
-    if (services.playSound) services.playSound("click");
+    profileSound(&SoundBase::click, "click");
     if (RefreshGems() >= price) {
         SpendGems(price, GEMS_SINK_TYPE::LIFE_REFILL);
         RestoreLifes();

@@ -11,6 +11,7 @@
 // Main thread only.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/component.h"
@@ -20,6 +21,9 @@
 #include "game/progress/profile_services.h"
 
 namespace wb {
+
+class AudioClip;
+class SoundBase;
 
 class Engine;
 class SettingsStore;
@@ -121,6 +125,7 @@ class InitScript : public Component {
     void onApplicationQuit() override;
 
   private:
+    static void profileSound(AudioClip SoundBase::*clip, std::string_view name);
     SettingsStore& store() const;
     void save() const;
     void storeLifes() const;

@@ -1,6 +1,6 @@
 #include "game/rules/char_anim.h"
 
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 
 namespace wb {
 

@@ -10,7 +10,7 @@
 
 #include "engine/component.h"
 #include "engine/event.h"
-#include "game/rules/game_state.h"
+#include "game/shared/game_state.h"
 
 namespace wb {
 

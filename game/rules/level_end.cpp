@@ -13,13 +13,13 @@
 #include "game/level/level_editor_base.h"
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "game/rules/level_rules.h"
 #include "game/rules/score.h"
 #include "game/rules/targets.h"
 #include "game/shooting/mainscript.h"
-#include "game/telemetry/remote_settings.h"
-#include "game/ui/sound_base.h"
+#include "game/shared/remote_settings.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 

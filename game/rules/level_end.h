@@ -15,7 +15,7 @@
 //
 // Main thread only; the sequences are routines of the GameEvent object.
 #include "engine/routine.h"
-#include "game/rules/game_state.h"
+#include "game/shared/game_state.h"
 
 namespace wb {
 

@@ -5,12 +5,12 @@
 #include "engine/settings_store.h"
 #include "game/level/level_data.h"
 #include "game/progress/profile_keys.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "game/rules/level_end.h"
 #include "game/rules/score.h"
 #include "game/rules/targets.h"
 #include "game/shooting/mainscript.h"
-#include "game/shooting/shot_hooks.h"
+#include "game/bubbles/shot_hooks.h"
 
 namespace wb {
 

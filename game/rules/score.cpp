@@ -11,7 +11,7 @@
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
 #include "game/shooting/mainscript.h"
-#include "game/ui/sound_base.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 

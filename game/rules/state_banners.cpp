@@ -1,7 +1,7 @@
 #include "game/rules/state_banners.h"
 
 #include "engine/object.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 
 namespace wb {
 

@@ -10,9 +10,9 @@
 #include "engine/tween.h"
 #include "game/bubbles/ball.h"
 #include "game/level/level_data.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/visuals.h"
 #include "game/shooting/mainscript.h"
-#include "game/ui/sound_base.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 

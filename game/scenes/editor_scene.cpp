@@ -8,7 +8,7 @@
 #include "engine/settings_store.h"
 #include "engine/ui.h"
 #include "game/level/item_catalogue.h"
-#include "game/scenes/art_names.h"
+#include "game/bubbles/art_names.h"
 #include "game/scenes/game_scene.h"
 #include "game/ui/ui_kit.h"
 

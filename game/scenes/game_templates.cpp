@@ -9,8 +9,8 @@
 #include "game/bubbles/flame_trail.h"
 #include "game/bubbles/powerup_effects.h"
 #include "game/field/square.h"
-#include "game/scenes/framing.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/framing.h"
+#include "game/shared/visuals.h"
 
 namespace wb {
 

@@ -6,9 +6,9 @@
 #include "engine/engine.h"
 #include "engine/settings_store.h"
 #include "game/field/creator_ball.h"
-#include "game/scenes/framing.h"
+#include "game/shared/framing.h"
 #include "game/progress/lifes_add_counter.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "game/rules/level_end.h"
 #include "game/rules/score.h"
 #include "game/rules/targets.h"
@@ -18,7 +18,7 @@
 #include "game/ui/menu_manager.h"
 #include "game/ui/popup_behaviours.h"
 #include "game/ui/shop_popups.h"
-#include "game/ui/sound_base.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 

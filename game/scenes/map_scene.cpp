@@ -5,15 +5,15 @@
 #include "game/online/online_hooks.h"
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "game/scenes/game_scene.h"
 #include "game/ui/dev_panel.h"
 #include "game/ui/level_map.h"
 #include "game/ui/map_popups.h"
 #include "game/ui/menu_manager.h"
-#include "game/ui/popup_keys.h"
+#include "game/shared/popup_keys.h"
 #include "game/ui/shop_popups.h"
-#include "game/ui/sound_base.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 

@@ -4,13 +4,13 @@
 #include "game/bubbles/object_pool.h"
 #include "game/bubbles/pot.h"
 #include "game/field/square.h"
-#include "game/rules/game_event.h"
-#include "game/scenes/framing.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/game_event.h"
+#include "game/shared/framing.h"
+#include "game/shared/visuals.h"
 #include "game/shooting/draw_line.h"
 #include "game/shooting/launcher_slot.h"
 #include "game/shooting/mainscript.h"
-#include "game/ui/sound_base.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/engine.h"
-#include "game/rules/game_event.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/game_event.h"
+#include "game/shared/visuals.h"
 
 namespace wb {
 

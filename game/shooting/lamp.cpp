@@ -10,9 +10,9 @@
 #include "game/bubbles/ball.h"
 #include "game/field/square.h"
 #include "game/level/level_data.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "game/shooting/mainscript.h"
-#include "game/ui/sound_base.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 

@@ -6,7 +6,7 @@
 #include "engine/engine.h"
 #include "engine/particles.h"
 #include "engine/ui.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/visuals.h"
 
 namespace wb {
 

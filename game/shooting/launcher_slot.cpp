@@ -9,11 +9,11 @@
 #include "game/field/creator_ball.h"
 #include "game/field/square.h"
 #include "game/level/level_data.h"
-#include "game/rules/game_event.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/game_event.h"
+#include "game/shared/visuals.h"
 #include "game/shooting/aim_input.h"
 #include "game/shooting/mainscript.h"
-#include "game/shooting/shot_hooks.h"
+#include "game/bubbles/shot_hooks.h"
 
 namespace wb {
 

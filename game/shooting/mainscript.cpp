@@ -22,12 +22,13 @@
 #include "game/level/level_data.h"
 #include "game/level/level_editor_base.h"
 #include "game/progress/init_script.h"
-#include "game/rules/game_event.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/game_event.h"
+#include "game/shared/visuals.h"
+#include "game/shooting/aim_input.h"
 #include "game/shooting/launcher_slot.h"
-#include "game/shooting/shot_hooks.h"
-#include "game/ui/popup_keys.h"
-#include "game/ui/sound_base.h"
+#include "game/bubbles/shot_hooks.h"
+#include "game/shared/popup_keys.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 
@@ -39,19 +40,6 @@ int storedInt(Engine& e, std::string_view key, int def) {
 }
 }  // namespace
 
-mainscript::mainscript(const mainscript& o)
-    : Component(o),
-      bottomBorder(o.bottomBorder),
-      topBorder(o.topBorder),
-      topBorderForTouchInput(o.topBorderForTouchInput),
-      leftBorder(o.leftBorder),
-      rightBorder(o.rightBorder),
-      gameOverBorder(o.gameOverBorder),
-      lowerLineAngle(o.lowerLineAngle),
-      popupScore(o.popupScore),
-      showPopupScores(o.showPopupScores),
-      cubPrefab(o.cubPrefab),
-      cubFlyTargetPrefab(o.cubFlyTargetPrefab) {}
 
 // ---- start-up ------------------------------------------------------------------------------------------
 
@@ -62,6 +50,7 @@ void mainscript::awake() {
         return;
     }
     inst = this;
+    current_ = this;
     BallOnLine = {};
     touchTheBorder = {};
     if (!InitScript::Instance && e.settingsStore()) object().addComponent<InitScript>();
@@ -161,6 +150,7 @@ void mainscript::onDestroy() {
     poppedSubscription_ = 0;
     if (inst.get() == this) {
         inst.reset();
+        current_.reset();
         auto unwire = [this](auto& hook, int bit) {
             if (wiredHooks_ & (1u << bit)) hook = {};
         };
@@ -247,6 +237,15 @@ bool mainscript::shotArmed() {
 bool mainscript::releaseShoots() {
     return shotArmed() && !isPointerOverUi(object().engine().input().pointerPosition());
 }
+
+ShotAim mainscript::shotAim() {
+    const AimInput& aim = levelAim(object().engine());
+    return {.released = aim.released, .byKeys = aim.byKeys, .aim = aim.aim};
+}
+
+void mainscript::checkAimBoost(Square& slot) { CheckAimBoost(slot); }
+
+void mainscript::hideAimBoost() { hideAimBoostEffect(); }
 
 // ---- the resolution watcher ----------------------------------------------------------------------------
 

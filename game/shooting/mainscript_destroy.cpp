@@ -4,19 +4,12 @@
 #include "engine/engine.h"
 #include "engine/random.h"
 #include "game/bubbles/ball.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/visuals.h"
 #include "game/shooting/mainscript.h"
-#include "game/shooting/shot_hooks.h"
-#include "game/ui/sound_base.h"
+#include "game/bubbles/shot_hooks.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
-
-bool mainscript::findInArray(const std::vector<Ref<Ball>>& list, const Ball* ball) {
-    for (const Ref<Ball>& r : list) {
-        if (r.get() == ball) return true;
-    }
-    return false;
-}
 
 void mainscript::addDestroying(Ball& b) {
     if (!findInArray(destroyingBalls, &b)) destroyingBalls.emplace_back(&b);

@@ -9,9 +9,9 @@
 #include "game/bubbles/ball.h"
 #include "game/bubbles/object_pool.h"
 #include "game/field/creator_ball.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "game/shooting/mainscript.h"
-#include "game/shooting/shot_hooks.h"
+#include "game/bubbles/shot_hooks.h"
 
 namespace wb {
 

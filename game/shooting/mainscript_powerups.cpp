@@ -10,9 +10,9 @@
 #include "game/bubbles/powerup_effects.h"
 #include "game/field/creator_ball.h"
 #include "game/field/square.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/visuals.h"
 #include "game/shooting/mainscript.h"
-#include "game/ui/sound_base.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/telemetry/remote_settings.h"
+#include "game/shared/remote_settings.h"
 
 namespace wb {
 

@@ -5,7 +5,7 @@
 #include "engine/log.h"
 #include "game/online/http_client.h"
 #include "game/telemetry/remote_config_entries.h"
-#include "game/telemetry/remote_settings.h"
+#include "game/shared/remote_settings.h"
 
 namespace wb {
 

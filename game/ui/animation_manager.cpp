@@ -9,9 +9,9 @@
 #include "game/level/level_data.h"
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "game/rules/level_end.h"
-#include "game/telemetry/remote_settings.h"
+#include "game/shared/remote_settings.h"
 #include "game/ui/menu_complete.h"
 #include "game/ui/menu_manager.h"
 

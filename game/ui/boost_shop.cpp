@@ -3,11 +3,11 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui.h"
-#include "game/progress/boost.h"
+#include "game/ui/boost.h"
 #include "game/progress/init_script.h"
 #include "game/ui/animation_manager.h"
 #include "game/ui/menu_manager.h"
-#include "game/ui/sound_base.h"
+#include "game/shared/sound_base.h"
 #include "game/ui/ui_kit.h"
 
 namespace wb {

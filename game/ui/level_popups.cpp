@@ -10,7 +10,7 @@
 #include "game/ui/animation_manager.h"
 #include "game/ui/menu_complete.h"
 #include "game/ui/popup_behaviours.h"
-#include "game/ui/popup_keys.h"
+#include "game/shared/popup_keys.h"
 #include "game/ui/shop_popups.h"
 #include "game/ui/ui_kit.h"
 

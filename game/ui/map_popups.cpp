@@ -6,9 +6,9 @@
 #include "game/progress/init_script.h"
 #include "game/progress/lifes_add_counter.h"
 #include "game/progress/profile_keys.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "game/ui/animation_manager.h"
-#include "game/ui/popup_keys.h"
+#include "game/shared/popup_keys.h"
 #include "game/ui/shop_popups.h"
 #include "game/ui/ui_kit.h"
 

@@ -9,8 +9,8 @@
 #include "game/level/level_editor_base.h"
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
-#include "game/rules/game_event.h"
-#include "game/telemetry/remote_settings.h"
+#include "game/shared/game_event.h"
+#include "game/shared/remote_settings.h"
 #include "game/ui/animation_manager.h"
 
 namespace wb {

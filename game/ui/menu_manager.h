@@ -24,7 +24,7 @@
 #include "engine/event.h"
 #include "engine/object.h"
 #include "engine/ref.h"
-#include "game/rules/game_state.h"
+#include "game/shared/game_state.h"
 #include "game/ui/menu_hooks.h"
 
 namespace wb {

@@ -5,7 +5,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "game/level/level_data.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "game/ui/menu_manager.h"
 
 namespace wb {

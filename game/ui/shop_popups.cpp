@@ -5,7 +5,7 @@
 #include "game/progress/init_script.h"
 #include "game/progress/lifes_add_counter.h"
 #include "game/ui/popup_behaviours.h"
-#include "game/ui/popup_keys.h"
+#include "game/shared/popup_keys.h"
 #include "game/ui/ui_kit.h"
 
 namespace wb {

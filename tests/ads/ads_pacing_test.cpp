@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/telemetry/remote_settings.h"
+#include "game/shared/remote_settings.h"
 
 namespace {
 

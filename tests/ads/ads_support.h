@@ -14,9 +14,9 @@
 #include "game/ads/rewarded_video.h"
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
-#include "game/rules/game_event.h"
-#include "game/scenes/framing.h"
-#include "game/telemetry/remote_settings.h"
+#include "game/shared/game_event.h"
+#include "game/shared/framing.h"
+#include "game/shared/remote_settings.h"
 #include "support/temp_dir.h"
 
 namespace wbtest {

@@ -4,7 +4,7 @@
 #include "ads/ads_support.h"
 #include "engine/input.h"
 #include "engine/ui.h"
-#include "game/ui/popup_keys.h"
+#include "game/shared/popup_keys.h"
 
 namespace {
 

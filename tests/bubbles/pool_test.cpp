@@ -2,7 +2,7 @@
 #include <set>
 
 #include "game/bubbles/object_pool.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/visuals.h"
 #include "shooting/shot_support.h"
 
 namespace wbtest {

@@ -1,6 +1,6 @@
 // Preparing new bubbles: field and launcher set-up, edge colliders, colours and kinds of created bubbles.
 #include "field/field_support.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/visuals.h"
 
 namespace wbtest {
 namespace {

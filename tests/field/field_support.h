@@ -23,10 +23,10 @@
 #include "game/field/square.h"
 #include "game/level/item_catalogue.h"
 #include "game/level/level_data.h"
-#include "game/scenes/framing.h"
+#include "game/shared/framing.h"
 #include "game/scenes/game_scene.h"
 #include "game/scenes/game_templates.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/visuals.h"
 #include "support/temp_dir.h"
 
 namespace wbtest {

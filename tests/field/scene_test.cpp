@@ -5,7 +5,7 @@
 
 #include "field/field_support.h"
 #include "game/field/lock_level_rounded.h"
-#include "game/scenes/art_names.h"
+#include "game/bubbles/art_names.h"
 #include "game/scenes/field_state.h"
 
 namespace wbtest {

@@ -18,7 +18,7 @@
 #include "game/online/online_setup.h"
 #include "game/online/playfab_auth_service.h"
 #include "game/progress/init_script.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "support/temp_dir.h"
 
 namespace wbtest {

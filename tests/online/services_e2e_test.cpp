@@ -7,7 +7,7 @@
 #include "game/ads/ads_events.h"
 #include "game/ads/house_ads.h"
 #include "game/scenes/map_scene.h"
-#include "game/telemetry/remote_settings.h"
+#include "game/shared/remote_settings.h"
 #include "game_server_support.h"
 #include "server/server.h"
 #include "server/telemetry.h"

@@ -7,11 +7,11 @@
 
 #include "field/field_support.h"
 #include "game/progress/init_script.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "game/rules/level_rules.h"
 #include "game/shooting/mainscript.h"
-#include "game/shooting/shot_hooks.h"
-#include "game/telemetry/remote_settings.h"
+#include "game/bubbles/shot_hooks.h"
+#include "game/shared/remote_settings.h"
 
 namespace wbtest {
 

@@ -11,7 +11,7 @@
 
 #include "engine/engine.h"
 #include "engine/settings_store.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 
 namespace wbtest {
 

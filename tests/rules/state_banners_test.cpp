@@ -8,7 +8,7 @@
 
 #include "engine/log.h"
 #include "game/rules/char_anim.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "rules_support.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include "game/bubbles/ball.h"
 #include "game/rules/targets.h"
 #include "game/scenes/map_scene.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/visuals.h"
 #include "game/ui/background.h"
 #include "game/ui/level_map.h"
 #include "game/shooting/launcher_slot.h"
-#include "game/ui/popup_keys.h"
+#include "game/shared/popup_keys.h"
 #include "scenes_support.h"
 
 namespace wbtest {

@@ -9,8 +9,8 @@
 #include "engine/graphics.h"
 #include "game/bubbles/ball.h"
 #include "game/progress/profile_keys.h"
-#include "game/scenes/framing.h"
-#include "game/scenes/visuals.h"
+#include "game/shared/framing.h"
+#include "game/shared/visuals.h"
 #include "scenes_support.h"
 
 namespace wbtest {

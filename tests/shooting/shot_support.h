@@ -9,12 +9,12 @@
 #include "engine/audio.h"
 #include "field/field_support.h"
 #include "game/bubbles/ball.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "game/scenes/field_state.h"
 #include "game/shooting/draw_line.h"
 #include "game/shooting/mainscript.h"
-#include "game/shooting/shot_hooks.h"
-#include "game/ui/sound_base.h"
+#include "game/bubbles/shot_hooks.h"
+#include "game/shared/sound_base.h"
 
 namespace wbtest {
 

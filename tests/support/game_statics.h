@@ -3,8 +3,8 @@
 // after a test that builds scenes.
 #include "game/level/level_data.h"
 #include "game/progress/init_script.h"
-#include "game/rules/game_event.h"
-#include "game/telemetry/remote_settings.h"
+#include "game/shared/game_event.h"
+#include "game/shared/remote_settings.h"
 #include "game/ui/menu_manager.h"
 
 namespace wbtest {

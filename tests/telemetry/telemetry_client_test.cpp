@@ -12,7 +12,7 @@
 #include "game/online/http_client.h"
 #include "game/telemetry/analytics.h"
 #include "game/telemetry/analytics_batch.h"
-#include "game/telemetry/remote_settings.h"
+#include "game/shared/remote_settings.h"
 #include "server/server.h"
 #include "server/telemetry.h"
 #include "support/temp_dir.h"

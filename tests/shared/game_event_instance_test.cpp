@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/log.h"
-#include "game/rules/game_event.h"
-#include "rules_support.h"
+#include "game/shared/game_event.h"
+#include "rules/rules_support.h"
 
 namespace {
 

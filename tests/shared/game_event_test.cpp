@@ -1,6 +1,6 @@
 // The transition operation: entry effects, the order of events, repeated and refused values, and changes
 // requested from inside a change.
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/log.h"
-#include "rules_support.h"
+#include "rules/rules_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 
 #include "engine/engine.h"
 #include "engine/log.h"

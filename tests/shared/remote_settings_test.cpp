@@ -1,5 +1,5 @@
 // Remote settings: built-in defaults, test overrides, and fetched values that apply only once activated.
-#include "game/telemetry/remote_settings.h"
+#include "game/shared/remote_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -49,7 +49,6 @@ public:
 private:
     Routine releaseLimited(std::string name);
     Ref<AudioSource> source_;
-    bool wiredHook_ = false;                 // this player filled the profile's sound hook
     std::vector<std::string> clipsPlaying_;  // clips started by PlayLimitSound, released after 0.01 s
 };
 

@@ -1,4 +1,4 @@
-#include "game/ui/popup_keys.h"
+#include "game/shared/popup_keys.h"
 
 #include "engine/engine.h"
 #include "engine/input.h"

@@ -1,4 +1,4 @@
-#include "game/scenes/art_names.h"
+#include "game/bubbles/art_names.h"
 
 namespace wb {
 

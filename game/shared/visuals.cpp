@@ -1,4 +1,4 @@
-#include "game/scenes/visuals.h"
+#include "game/shared/visuals.h"
 
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -8,7 +8,7 @@
 #include "engine/sprite.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
-#include "game/scenes/framing.h"
+#include "game/shared/framing.h"
 
 namespace wb {
 

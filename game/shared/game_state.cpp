@@ -1,4 +1,4 @@
-#include "game/rules/game_state.h"
+#include "game/shared/game_state.h"
 
 #include "engine/assert.h"
 

@@ -1,11 +1,10 @@
-#include "game/ui/sound_base.h"
+#include "game/shared/sound_base.h"
 
 #include <algorithm>
 
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/random.h"
-#include "game/progress/init_script.h"
 
 namespace wb {
 
@@ -63,19 +62,9 @@ void SoundBase::awake() {
     if (!s) s = &object().addComponent<AudioSource>();
     source_ = s;
     loadClips();
-    // The profile's sounds (the gems spent, the refill button) reach the player through its hook.
-    if (!InitScript::services.playSound) {
-        InitScript::services.playSound = [](std::string_view clip) {
-            if (clip == "coins") return playSound(&SoundBase::coins);
-            if (clip == "click") return playSound(&SoundBase::click);
-            logWarning(str("SoundBase: no clip \"", clip, "\" for the profile"));
-        };
-        wiredHook_ = true;
-    }
 }
 
 void SoundBase::onDestroy() {
-    if (wiredHook_) InitScript::services.playSound = {};
     if (Instance.get() == this) Instance.reset();
 }
 

@@ -17,8 +17,8 @@
 #include "engine/event.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
-#include "game/rules/game_state.h"
-#include "game/rules/game_state_hooks.h"
+#include "game/shared/game_state.h"
+#include "game/shared/game_state_hooks.h"
 
 namespace wb {
 

@@ -1,4 +1,4 @@
-#include "game/telemetry/remote_settings.h"
+#include "game/shared/remote_settings.h"
 
 #include "engine/log.h"
 

@@ -1,6 +1,6 @@
 // Boosts: buying one spends the gems and arms it in one step; the marks, the shop's refusals, the
 // rainbow's one shot and the disarming at the end of a level.
-#include "game/progress/boost.h"
+#include "game/ui/boost.h"
 
 #include "engine/ui.h"
 #include "game/progress/init_script.h"

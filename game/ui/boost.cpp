@@ -1,16 +1,16 @@
-#include "game/progress/boost.h"
+#include "game/ui/boost.h"
 
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "game/bubbles/ball.h"
 #include "game/field/square.h"
 #include "game/progress/init_script.h"
-#include "game/rules/game_event.h"
+#include "game/shared/game_event.h"
 #include "game/shooting/launcher_slot.h"
 #include "game/shooting/mainscript.h"
-#include "game/shooting/shot_hooks.h"
+#include "game/bubbles/shot_hooks.h"
 #include "game/ui/boost_shop.h"
-#include "game/ui/sound_base.h"
+#include "game/shared/sound_base.h"
 
 namespace wb {
 
