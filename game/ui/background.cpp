@@ -1,5 +1,6 @@
 #include "game/ui/background.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -10,7 +11,7 @@
 namespace wb {
 
 int Background::pictureIndex(int level) const {
-    const int i = static_cast<int>(std::floor(static_cast<double>(level) / 20.0 - 0.01));
+    const int i = static_cast<int>(std::floor(static_cast<double>(level) / std::max(1, levelsPerPicture) - 0.01));
     return i >= 0 && i < static_cast<int>(pictures.size()) ? i : -1;
 }
 

@@ -293,6 +293,11 @@ TEST(LevelSetFiles, CardsAndBossesRead) {
     const Case cards[] = {
         {"a card", R"({"cards": [{"level": 2, "teaches": ["fire"], "text": "Fire.", "picture": "powerup_fire"}]})",
          nullptr},
+        {"two cards on one level",
+         R"({"cards": [{"level": 2, "teaches": [], "text": ""}, {"level": 2, "teaches": [], "text": ""}]})",
+         "has a card already"},
+        {"a picture that is no name", R"({"cards": [{"level": 3, "teaches": [], "text": "", "picture": 7}]})",
+         "art name"},
         {"no list", R"({"card": []})", "\"cards\" list"},
         {"not json", "{", "\"cards\" list"},
         {"a level of text", R"({"cards": [{"level": "2", "teaches": [], "text": ""}]})", "card 1 needs"},
@@ -345,7 +350,7 @@ public:
         for (std::size_t i = 0; i < levels.size(); ++i)
             std::ofstream(dir_.path() / "Levels" / (std::to_string(i + 1) + ".txt")) << levels[i];
         std::ofstream(dir_.path() / "cards.json") << cards;
-        std::ofstream(dir_.path() / "map.json") << R"({"bosses": []})";
+        std::ofstream(dir_.path() / "curve.json") << R"({"bosses": []})";
     }
     std::string path() const { return dir_.path().string(); }
 

@@ -59,56 +59,29 @@ const std::vector<std::string>& ruleWords() {
 }
 
 std::optional<std::vector<Card>> parseCards(const std::string& json, std::string& error) {
-    const nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
-    if (!j.is_object() || !j.contains("cards") || !j["cards"].is_array()) {
-        error = "cards.json: an object with a \"cards\" list was expected";
+    Result<std::vector<LevelCard>> cards = parseLevelCards(json, "cards.json");
+    if (!cards) {
+        error = cards.error();
         return std::nullopt;
     }
-    std::vector<Card> cards;
-    for (std::size_t i = 0; i < j["cards"].size(); ++i) {
-        const nlohmann::json& e = j["cards"][i];
-        const std::string where = "cards.json: card " + std::to_string(i + 1);
-        if (!e.is_object() || !e.contains("level") || !e["level"].is_number_integer() || !e.contains("text") ||
-            !e["text"].is_string() || !e.contains("teaches") || !e["teaches"].is_array()) {
-            error = where + " needs a whole \"level\", a \"text\" and a \"teaches\" list";
-            return std::nullopt;
-        }
-        Card card;
-        const auto level = e["level"].get<long long>();
-        if (level < 1 || level > 100000) {
-            error = where + ": level " + std::to_string(level) + " is out of range";
-            return std::nullopt;
-        }
-        card.level = static_cast<int>(level);
-        card.text = e["text"].get<std::string>();
-        if (e.contains("picture") && e["picture"].is_string()) card.picture = e["picture"].get<std::string>();
-        for (const nlohmann::json& w : e["teaches"]) {
-            if (!w.is_string()) {
-                error = where + ": \"teaches\" holds words only";
-                return std::nullopt;
-            }
-            card.teaches.push_back(w.get<std::string>());
-        }
-        cards.push_back(std::move(card));
-    }
-    return cards;
+    return std::move(*cards);
 }
 
 std::optional<std::set<int>> parseBosses(const std::string& json, std::string& error) {
     const nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
     if (!j.is_object()) {
-        error = "map.json: an object was expected";
+        error = "curve.json: an object was expected";
         return std::nullopt;
     }
     std::set<int> bosses;
     if (!j.contains("bosses")) return bosses;
     if (!j["bosses"].is_array()) {
-        error = "map.json: \"bosses\" is a list of level numbers";
+        error = "curve.json: \"bosses\" is a list of level numbers";
         return std::nullopt;
     }
     for (const nlohmann::json& b : j["bosses"]) {
         if (!b.is_number_integer() || b.get<long long>() < 1 || b.get<long long>() > 100000) {
-            error = "map.json: \"bosses\" is a list of level numbers";
+            error = "curve.json: \"bosses\" is a list of level numbers";
             return std::nullopt;
         }
         bosses.insert(static_cast<int>(b.get<long long>()));

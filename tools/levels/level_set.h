@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/level/level_cards.h"
+
 namespace wb::levels {
 
 // What a card teaches is named by one of these words.
@@ -16,22 +18,11 @@ namespace wb::levels {
 const std::vector<std::string>& itemWords();
 const std::vector<std::string>& ruleWords();
 
-struct Card {
-    int level = 0;
-    std::vector<std::string> teaches;
-    std::string text;
-    std::string picture;
-};
-
-// The level set's own plan beside the level files: the cards and the levels meant to be a wall.
-struct SetPlan {
-    std::vector<Card> cards;
-    std::set<int> bosses;
-};
-
-// Reads content/cards.json ({"cards": [{"level", "teaches", "text", "picture"}]}) and the "bosses" list of
-// content/map.json. An error names the file and what is wrong with it.
+// The cards as the game reads them (content/cards.json, game/level/level_cards.h).
+using Card = LevelCard;
 std::optional<std::vector<Card>> parseCards(const std::string& json, std::string& error);
+// The "bosses" list of content/curve.json: the levels meant to be harder than the one before by more than
+// the curve otherwise allows. An error names the file and what is wrong with it.
 std::optional<std::set<int>> parseBosses(const std::string& json, std::string& error);
 
 // One level file as the check sees it.

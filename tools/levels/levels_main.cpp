@@ -188,8 +188,8 @@ int main(int argc, char** argv) {
         } else {
             setProblems.push_back(error);
         }
-        if (std::filesystem::is_regular_file(opt.content + "/map.json")) {
-            if (auto bosses = parseBosses(readFile(opt.content + "/map.json"), error)) {
+        if (std::filesystem::is_regular_file(opt.content + "/curve.json")) {
+            if (auto bosses = parseBosses(readFile(opt.content + "/curve.json"), error)) {
                 curveRules.bosses = std::move(*bosses);
             } else {
                 setProblems.push_back(error);
