@@ -113,6 +113,9 @@ TEST(LevelTable, RunsSummarised) {
     EXPECT_DOUBLE_EQ(s.starRate[2], 1.0 / 3.0);
     EXPECT_TRUE(s.problems.empty());
 
+    EXPECT_EQ(s.fewestWinShots, 10);
+    EXPECT_EQ(s.starsOfFewest, 3);
+
     LevelStats lostStars = summarise(7, 30, {{"lost", 30, 9000, 3, 0, ""}, {"won", 20, 900, 1, 0, ""}});
     EXPECT_DOUBLE_EQ(lostStars.starRate[2], 0.0);
     ASSERT_EQ(lostStars.problems.size(), 1u) << "a third star reached only in a lost run is never reached";
@@ -152,6 +155,21 @@ TEST(LevelTable, FlatStretchesAndEarlyLevelsAreCaught) {
     auto hard = table({5, 30, 10}, 0.1);
     checkCurve(hard);
     EXPECT_FALSE(hard[0].problems.empty()) << "a win rate of 10 % before level 30";
+
+    // From level 2 on, three stars in a handful of shots is a level that needs no thought.
+    struct Quick {
+        int level, fewest, stars;
+        bool problem;
+    };
+    for (const Quick& q : {Quick{1, 3, 3, false}, Quick{2, 3, 3, true}, Quick{2, 5, 3, true}, Quick{2, 6, 3, false},
+                           Quick{3, 4, 2, false}, Quick{30, 3, 3, false}}) {
+        auto t = table({10.0});
+        t[0].level = q.level;
+        t[0].fewestWinShots = q.fewest;
+        t[0].starsOfFewest = q.stars;
+        checkCurve(t);
+        EXPECT_EQ(!t[0].problems.empty(), q.problem) << "level " << q.level << ", " << q.fewest << " shots";
+    }
 }
 
 TEST(LevelTable, WallsAreCaughtUnlessTheLevelIsABoss) {
@@ -319,6 +337,25 @@ TEST(LevelSetFiles, CardsAndBossesRead) {
     EXPECT_FALSE(parseBosses(R"({"bosses": [10, "x"]})", error));
     EXPECT_FALSE(parseBosses(R"({"bosses": [-3]})", error));
 }
+
+TEST_F(LevelSetTest, ShippedSetKeepsItsRules) {
+    std::string error;
+    std::ifstream in(std::string(WB_CONTENT_DIR) + "/cards.json");
+    auto cards = parseCards({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, error);
+    ASSERT_TRUE(cards) << error;
+    std::vector<LevelShape> shapes;
+    for (int n = 1;; ++n) {
+        auto text = wb::contentTextLoader(WB_CONTENT_DIR)(wb::LevelData::levelPath(n));
+        if (!text) break;
+        auto shape = readShape(n, *text, error);
+        ASSERT_TRUE(shape) << error;
+        shapes.push_back(*shape);
+    }
+    for (const auto& [level, problems] : checkLevelSet(shapes, *cards)) {
+        for (const auto& p : problems) ADD_FAILURE() << "level " << level << ": " << p;
+    }
+}
+
 
 // ---- the tool itself, on a content folder of its own --------------------------------------------------------
 

@@ -60,6 +60,12 @@ LevelStats summarise(int level, int moves, const std::vector<Run>& runs) {
         if (r.result == "won") {
             ++wins;
             movesLeft.push_back(std::max(0, moves - r.shots));
+            if (s.fewestWinShots == 0 || r.shots < s.fewestWinShots) {
+                s.fewestWinShots = r.shots;
+                s.starsOfFewest = r.stars;
+            } else if (r.shots == s.fewestWinShots) {
+                s.starsOfFewest = std::max(s.starsOfFewest, r.stars);
+            }
             // A lost run's stars are only the score it had when the moves ran out: they count for nothing.
             for (int k = 0; k < 3; ++k) atLeast[k] += r.stars > k ? 1 : 0;
         }
@@ -87,6 +93,11 @@ std::vector<std::string> checkCurve(std::vector<LevelStats>& table, const CurveR
         if (s.level < rules.earlyLevels && s.winRate < rules.minEarlyWinRate && s.runs > 0) {
             s.problems.push_back("win rate " + fixed(s.winRate * 100.0, 0) + " % before level " +
                                  std::to_string(rules.earlyLevels));
+        }
+        // A level from 2 on that needs no thought: won with three stars in a handful of shots.
+        if (s.level >= 2 && s.level < rules.earlyLevels && s.fewestWinShots > 0 &&
+            s.fewestWinShots <= rules.thoughtfulShots && s.starsOfFewest >= 3) {
+            s.problems.push_back("three stars in " + std::to_string(s.fewestWinShots) + " shots");
         }
         // A wall: the win rate falls further from one level to the next than a boss may.
         if (i > 0 && s.runs > 0 && table[i - 1].runs > 0 && table[i - 1].level + 1 == s.level &&
@@ -123,15 +134,16 @@ std::vector<std::string> checkCurve(std::vector<LevelStats>& table, const CurveR
 
 std::string markdownTable(const std::vector<LevelStats>& table, const std::set<int>& bosses) {
     std::ostringstream out;
-    out << "| level | moves | runs | win rate | median moves left | median score | 1 star | 2 stars | 3 "
+    out << "| level | moves | runs | win rate | median moves left | median score | wins with 1 star | 2 stars | 3 "
            "stars "
-           "| power-ups | difficulty | problems |\n";
-    out << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
+           "| fewest shots of a win | power-ups | difficulty | problems |\n";
+    out << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
     for (const LevelStats& s : table) {
         out << "| " << s.level << (bosses.count(s.level) ? " (boss)" : "") << " | " << s.moves << " | " << s.runs << " | " << fixed(s.winRate * 100.0, 0)
             << " % | " << fixed(s.medianMovesLeft, 1) << " | " << fixed(s.medianScore, 0) << " | "
             << fixed(s.starRate[0] * 100.0, 0) << " % | " << fixed(s.starRate[1] * 100.0, 0) << " % | "
-            << fixed(s.starRate[2] * 100.0, 0) << " % | " << fixed(s.medianPowerups, 1) << " | "
+            << fixed(s.starRate[2] * 100.0, 0) << " % | " << s.fewestWinShots << " | " << fixed(s.medianPowerups, 1)
+            << " | "
             << fixed(s.difficulty, 1) << " | ";
         for (std::size_t i = 0; i < s.problems.size(); ++i) out << (i ? "; " : "") << s.problems[i];
         out << " |\n";

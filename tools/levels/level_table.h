@@ -28,6 +28,8 @@ struct LevelStats {
     double medianScore = 0.0;
     double starRate[3] = {0.0, 0.0, 0.0};  // won runs with at least 1, 2, 3 stars, of the won runs
     double medianPowerups = 0.0;
+    int fewestWinShots = 0;   // the shortest win (0: none)
+    int starsOfFewest = 0;    // the most stars of a win that short
     // 0 (every run wins with moves to spare and three stars) to 100 (never won).
     double difficulty = 0.0;
     std::vector<std::string> problems;  // broken rules and failed checks
@@ -40,6 +42,7 @@ struct CurveRules {
     double flatBand = 3.0;
     int earlyLevels = 30;   // before this level a win rate of at least minEarlyWinRate
     double minEarlyWinRate = 0.2;
+    int thoughtfulShots = 5;  // from level 2 on, a win in this few shots must not bring three stars
     double maxWallDrop = 0.35;  // the most the win rate may fall from one level to the next...
     std::set<int> bosses;       // ...except onto these
 };

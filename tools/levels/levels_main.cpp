@@ -78,7 +78,8 @@ const char* const kUsage =
     "  --markdown FILE      write the table to FILE\n"
     "  --svg FILE           write the difficulty chart to FILE\n"
     "  --max-frames N       a run stops after N frames (default 36000)\n"
-    "  --rules-only         check the files, the layouts and the cards without playing\n"
+    "  --rules-only         check the files, the layouts and the cards without playing (with\n"
+    "                       --markdown FILE: the table of where each item and rule is taught)\n"
     "  --help               show this text\n";
 
 int usage(const char* message) {
@@ -200,6 +201,15 @@ int main(int argc, char** argv) {
             auto shape =
                 readShape(level, readFile(opt.content + "/Levels/" + std::to_string(level) + ".txt"), error);
             if (shape) shapes.push_back(std::move(*shape));
+        }
+        if (opt.rulesOnly && !opt.markdown.empty()) {
+            // Where each thing is taught, for docs/levels.md.
+            std::ofstream out(opt.markdown);
+            out << "| item or rule | first shown on level | its card on level |\n|---|---:|---:|\n";
+            for (const Lesson& l : lessons(shapes, cards)) {
+                out << "| " << l.word << " | " << (l.firstShown ? std::to_string(l.firstShown) : "-") << " | "
+                    << (l.taught ? std::to_string(l.taught) : "-") << " |\n";
+            }
         }
         for (auto& [level, messages] : checkLevelSet(shapes, cards)) {
             if (level >= opt.first && level <= opt.last) {

@@ -39,7 +39,8 @@ LIGHT, CLOUD, HOLE, BUG = 28, 29, 30, 31
 CUB0, CHAIN0 = 8, 18  # + colour - 1
 LAST = 120
 TUNING_SEEDS = range(1, 33)
-GENEROUS = 120
+GENEROUS = 60
+MAX_FRAMES = 9000  # a run stops there (about two and a half minutes of play) and counts as lost
 
 # ---- the grid ----------------------------------------------------------------------------------------------
 # 11 columns; odd rows sit half a cell to the right. x, y in cell widths.
@@ -708,7 +709,7 @@ plan(41, PETS, 5, "smile", {}, None, {"creature": 2, "random": 4}, "a smile")
 plan(42, ROUND, 5, "shape:crescent", {"towards": 180}, None, {"stone": 3}, "a crescent")
 plan(43, TOP, 5, "shape:vee", {"rows": 9, "arm": 3.2}, None, {"crate": 6, "fire": 1}, "a deep V")
 plan(44, PETS, 5, "lantern", {}, None, {"creature": 4, "stone": 2}, "a lantern")
-plan(45, ROUND, 5, "shape:snowflake", {}, None, {"water": 1}, "a snowflake")
+plan(45, ROUND, 5, "shape:spokes", {"arms": 5, "length": 4, "fat": 14}, None, {"water": 1}, "five thin spokes")
 plan(46, TOP, 5, "castle", {}, None, {"chain": 6, "grow": 1}, "a castle")
 plan(47, PETS, 5, "shape:hourglass", {"rows": 10, "waist": 1.8}, None, {"pocket": 1, "creature": 2},
      "an hourglass with a guarded pocket")
@@ -820,7 +821,13 @@ plan(119, TOP, 6, "shape:hourglass", {"rows": 12, "waist": 1.5}, None, {"cloud":
 plan(120, PETS, 6, "shape:block", {"rows": 11, "funnel": 3, "notch": 2}, None,
      {"creature": 3, "light": 1, "cloud": 2, "black_hole": 1, "bug": 2}, "every special bubble at once (boss)")
 
-BOSSES = [10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120]
+# The bosses, the levels the curve lets be a wall, are listed in content/curve.json for the level check too.
+with open(os.path.join(ROOT, "content", "curve.json")) as _f:
+    BOSSES = json.load(_f)["bosses"]
+
+# Hand edits, made after looking at the contact sheet: level -> [(row, column, code)], applied to the laid-out
+# level (code 0 empties a cell). They are part of the plan, so the recipe makes them again.
+HAND_EDITS = {}
 
 # ---- the curve --------------------------------------------------------------------------------------------------
 
@@ -861,7 +868,8 @@ def figure_cells(p, level, variant):
         return out
     kind = name.split(":", 1)[1]
     if p["goal"] == ROUND:
-        cells = ROUND_SHAPES[kind](**params)
+        # Every wheel has a solid core two rings deep: the hub is dug out, never reached through a gap.
+        cells = ROUND_SHAPES[kind](**params) | {rc for rc in inside(9) if 0 < hexd(rc, HUB) <= 2}
         out = {rc: "#" for rc in cells}
         out[HUB] = "@"
         return out
@@ -965,8 +973,40 @@ def make_grid(level, variant=0):
         grid[rc] = col
         if m and m in grid and fig.get(m, "") in "abcdef":
             grid[m] = col
+    anchor_colours(level, grid, palette, rng)
     furnish(level, grid, rng)
+    for r, c, code in HAND_EDITS.get(level, []):
+        if code:
+            grid[(r, c)] = code
+        else:
+            grid.pop((r, c), None)
     return grid
+
+
+def anchor_colours(level, grid, palette, rng):
+    """What the field hangs from (a Top or RescuePets level's top row, the ring around a wheel's hub) takes
+    colours no neighbour there shares, so that no single shot brings the field down: each anchor wants a
+    match of its own."""
+    goal = P[level]["goal"]
+    if goal == ROUND:
+        ring = sorted((rc for rc in neighbours(*HUB) if rc in grid), key=lambda rc: polar(*rc)[1])
+        k = 3 if len(palette) >= 3 else 2
+        start = rng.randrange(len(palette))
+        for i, rc in enumerate(ring):
+            grid[rc] = palette[(start + i % k) % len(palette)]
+        return
+    top = [(0, c) for c in range(11) if (0, c) in grid and 1 <= grid[(0, c)] <= 6]
+    for rc in top:
+        m = mirror(*rc)
+        if m and m < rc and m in grid:
+            grid[rc] = grid[m]
+            continue
+        near = [n for n in neighbours(*rc) if n in grid] + ([n for n in neighbours(*m) if n in grid] if m else [])
+        avoid = {grid[n] for n in near if 1 <= grid[n] <= 6 and n != rc and n != m}
+        choices = [c for c in palette if c not in avoid] or palette
+        grid[rc] = choices[rng.randrange(len(choices))]
+        if m and m in grid:
+            grid[m] = grid[rc]
 
 
 def furnish(level, grid, rng):
@@ -1039,7 +1079,23 @@ def furnish(level, grid, rng):
     creatures = mix.pop("creature", 0)
     if goal == PETS:
         creatures = max(creatures, 1 if any(CUB0 <= v < CUB0 + 6 for v in grid.values()) else 2)
-        place(lambda rc: CUB0 + grid[rc] - 1, creatures, 0.3, 1.0, pair=False)
+        # High in the figure, where dropping what hangs below them does not free them, each of another
+        # colour where it can be and apart from the others, so that no one shot frees two.
+        creatures = max(creatures, 3 if level >= 3 else 0)
+        cells = free(0.0, 0.45)
+        rng.shuffle(cells)
+        chosen = []
+        for strict in (True, False):
+            for rc in cells:
+                if len(chosen) >= creatures:
+                    break
+                if rc in chosen or any(hexd(rc, o) < 3 for o in chosen):
+                    continue
+                if strict and grid[rc] in {grid[o] - CUB0 + 1 for o in chosen}:
+                    continue
+                chosen.append(rc)
+                grid[rc] = CUB0 + grid[rc] - 1
+                taken.add(rc)
     for name, count in sorted(mix.items()):
         if name == "random":
             place(lambda rc: RANDOM, count)
@@ -1112,8 +1168,11 @@ def read_level(path):
 
 def play(game, content, level, seed):
     env = dict(os.environ, WUMBLETON_CONTENT=content)
-    p = subprocess.run([game, "--autoplay", "--level", str(level), "--seed", str(seed)], env=env,
-                       capture_output=True, text=True, timeout=300)
+    try:
+        p = subprocess.run([game, "--autoplay", "--level", str(level), "--seed", str(seed), "--max-frames",
+                            str(MAX_FRAMES)], env=env, capture_output=True, text=True, timeout=600)
+    except subprocess.TimeoutExpired:
+        return {"result": "unfinished", "shots": 0, "score": 0}
     for line in reversed(p.stdout.splitlines()):
         if line.startswith("{"):
             return json.loads(line)
@@ -1129,6 +1188,13 @@ def play_all(game, content, levels, seeds, jobs):
 def quantile(values, q):
     v = sorted(values)
     return v[min(len(v) - 1, max(0, int(math.ceil(q * len(v))) - 1))]
+
+
+def early_slack(level, moves):
+    """The first levels spare a beginner some moves over what the bot needs."""
+    if level > 20:
+        return moves
+    return moves + int(math.ceil(moves * 0.4 * (20 - level) / 20)) + 2
 
 
 def moves_for(won_shots, runs, target):
@@ -1211,7 +1277,7 @@ def main():
     moves = {}
     for lv in levels:
         won = [r["shots"] for r in runs[lv] if r.get("result") == "won"]
-        moves[lv] = max(5, moves_for(won, len(seeds), target_win_rate(lv))) if won else GENEROUS
+        moves[lv] = early_slack(lv, max(8, moves_for(won, len(seeds), target_win_rate(lv)))) if won else GENEROUS
         write(content, lv, level_text(lv, grids[lv], moves[lv], (10, 20, 30)))
     runs = play_all(a.game, content, levels, seeds, a.jobs)
     for lv in levels:
