@@ -656,14 +656,13 @@ plan(2, TOP, 3, "shape:vee", {"rows": 7, "arm": 2.6}, "bounce", {}, "a V: bank s
 plan(3, PETS, 3, "shape:islands", {"rows": 7, "count": 2}, "drop", {"creature": 2},
      "two islands hanging by a thread: cut the thread and the island drops")
 plan(4, ROUND, 3, "shape:disc", {"radius": 3}, "wheel", {}, "a small wheel of rings")
-plan(5, PETS, 3, "heart", {}, "lamps", {"creature": 3}, "a heart; the fire lamp fills as bubbles pop",
-     )
-plan(6, TOP, 4, "shape:arch", {"rows": 8, "pillar": 2.6, "span": 3}, "fire", {"fire": 2},
+plan(5, TOP, 3, "heart", {}, "lamps", {}, "a heart; the fire lamp fills as bubbles pop")
+plan(6, PETS, 4, "shape:arch", {"rows": 8, "pillar": 2.6, "span": 3}, "fire", {"fire": 2, "creature": 3},
      "an arch with two fire bubbles in its span")
-plan(7, PETS, 4, "mushroom", {}, "boosts", {"creature": 3}, "a mushroom: the boosts beside the launcher")
+plan(7, TOP, 4, "mushroom", {}, "boosts", {}, "a mushroom: the boosts beside the launcher")
 plan(8, ROUND, 4, "shape:disc", {"radius": 4}, "stone", {"stone": 6}, "a wide wheel with stones in its rim")
 plan(9, TOP, 4, "shape:columns", {"rows": 8, "gap": 1, "every": 3}, None, {"fire": 1}, "curtains")
-plan(10, PETS, 4, "owl", {}, "grow", {"creature": 2, "grow": 2}, "an owl with two grow bubbles (boss)")
+plan(10, PETS, 4, "owl", {}, "grow", {"creature": 4, "grow": 2}, "an owl with two grow bubbles (boss)")
 # Zone 2 (11-20)
 plan(11, ROUND, 4, "shape:flower", {"petals": 6}, None, {"stone": 4}, "a flower of six petals")
 plan(12, TOP, 5, "shape:block", {"rows": 12, "funnel": 3}, "chain",
@@ -676,7 +675,7 @@ plan(15, PETS, 4, "shape:ring", {"rows": 9, "hole_r": 1.7}, None, {"cage": 1, "c
 plan(16, ROUND, 4, "shape:spokes", {"arms": 6, "length": 4}, "triple", {"triple": 2},
      "six spokes; triple bubbles")
 plan(17, TOP, 4, "shape:zigzag", {"rows": 8}, None, {"chain": 6, "water": 1}, "a zigzag")
-plan(18, PETS, 4, "crown", {}, "random", {"creature": 3, "random": 6}, "a crown of question marks")
+plan(18, PETS, 4, "crown", {}, "random", {"creature": 4, "random": 6}, "a crown of question marks")
 plan(19, ROUND, 4, "gear", {}, None, {"chain": 4}, "a gear")
 plan(20, TOP, 5, "shape:hourglass", {"rows": 9}, "crate", {"crate": 6}, "an hourglass of crates (boss)")
 # Zone 3 (21-30)
@@ -713,7 +712,7 @@ plan(45, ROUND, 5, "shape:spokes", {"arms": 5, "length": 4, "fat": 14}, None, {"
 plan(46, TOP, 5, "castle", {}, None, {"chain": 6, "grow": 1}, "a castle")
 plan(47, PETS, 5, "shape:hourglass", {"rows": 10, "waist": 1.8}, None, {"pocket": 1, "creature": 2},
      "an hourglass with a guarded pocket")
-plan(48, ROUND, 5, "sun", {}, None, {"crate": 3}, "a sun")
+plan(48, ROUND, 5, "shape:offset", {"radius": 2, "towards": 270, "reach": 4}, None, {"crate": 2}, "a wheel heavy above its hub")
 plan(49, TOP, 5, "ship", {}, None, {"random": 4, "triple": 1}, "a ship")
 plan(50, PETS, 5, "shape:islands", {"rows": 9, "count": 2, "radius": 2.0}, None,
      {"creature": 4, "chain": 4}, "two big islands (boss)")
@@ -777,7 +776,7 @@ plan(91, TOP, 6, "shape:zigzag", {"rows": 11, "band": 3, "period": 5}, None, {"c
 plan(92, PETS, 6, "shape:stairs", {"rows": 10, "step": 2}, None, {"pocket": 1, "creature": 2}, "stairs to a pocket")
 plan(93, ROUND, 6, "shape:triangle", {"size": 3}, None, {"random": 3, "stone": 2}, "a small triangle")
 plan(94, TOP, 6, "shape:cross", {"rows": 11, "arm": 2.5}, None, {"chain": 7, "grow": 1}, "a fat cross")
-plan(95, PETS, 6, "shape:block", {"rows": 10, "funnel": 2}, None, {"cage": 3}, "three cages in a wall")
+plan(95, PETS, 5, "shape:block", {"rows": 9, "funnel": 2}, None, {"cage": 2}, "two cages in a wall")
 plan(96, ROUND, 6, "shape:nested", {"inner": 1, "outer": 4, "links": 4}, None, {"crate": 3}, "a wheel in a wheel in a wheel")
 plan(97, TOP, 6, "shape:islands", {"rows": 10, "count": 2, "radius": 2.2}, None, {"stone": 4, "water": 1},
      "two heavy islands")
@@ -828,6 +827,9 @@ with open(os.path.join(ROOT, "content", "curve.json")) as _f:
 # Hand edits, made after looking at the contact sheet: level -> [(row, column, code)], applied to the laid-out
 # level (code 0 empties a cell). They are part of the plan, so the recipe makes them again.
 HAND_EDITS = {}
+# Moves added by hand over the tuned limit, where the held-out seeds found the level harder than the tuning
+# seeds did (level 48: 91 % won on the tuning seeds, 59 % on the held-out ones, after 100 % on level 47).
+EXTRA_MOVES = {48: 4}
 
 # ---- the curve --------------------------------------------------------------------------------------------------
 
@@ -1082,7 +1084,7 @@ def furnish(level, grid, rng):
         # High in the figure, where dropping what hangs below them does not free them, each of another
         # colour where it can be and apart from the others, so that no one shot frees two.
         creatures = max(creatures, 3 if level >= 3 else 0)
-        cells = free(0.0, 0.45)
+        cells = free(0.0, 0.15 if level < 30 else 0.45)
         rng.shuffle(cells)
         chosen = []
         for strict in (True, False):
@@ -1273,13 +1275,24 @@ def main():
     if not a.game:
         sys.exit("make_levels.py: --game is needed to set the moves and stars")
     seeds = list(TUNING_SEEDS)
-    runs = play_all(a.game, content, levels, seeds, a.jobs)
+    first = play_all(a.game, content, levels, seeds, a.jobs)
     moves = {}
     for lv in levels:
-        won = [r["shots"] for r in runs[lv] if r.get("result") == "won"]
+        won = [r["shots"] for r in first[lv] if r.get("result") == "won"]
         moves[lv] = early_slack(lv, max(8, moves_for(won, len(seeds), target_win_rate(lv)))) if won else GENEROUS
+        moves[lv] += EXTRA_MOVES.get(lv, 0)
         write(content, lv, level_text(lv, grids[lv], moves[lv], (10, 20, 30)))
     runs = play_all(a.game, content, levels, seeds, a.jobs)
+    # No wall where none is meant: a level (not a boss) won on the tuning seeds by more than 25 points less
+    # than the level before it gets the moves for a win rate 20 points below that level's, and is played again.
+    rate = {lv: sum(r.get("result") == "won" for r in runs[lv]) / len(seeds) for lv in levels}
+    walls = [lv for lv in levels if lv - 1 in rate and lv not in BOSSES and rate[lv] < rate[lv - 1] - 0.25]
+    for lv in walls:
+        won = [r["shots"] for r in first[lv] if r.get("result") == "won"]
+        moves[lv] = max(moves[lv], moves_for(won, len(seeds), min(1.0, rate[lv - 1] - 0.2)) if won else moves[lv])
+        write(content, lv, level_text(lv, grids[lv], moves[lv], (10, 20, 30)))
+    if walls:
+        runs.update(play_all(a.game, content, walls, seeds, a.jobs))
     for lv in levels:
         won = [r["score"] for r in runs[lv] if r.get("result") == "won"]
         stars = stars_for(lv, won, grids[lv]) if won else (10, 20, 30)
