@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/settings_store.h"
 #include "engine/sprite.h"
+#include "game/shared/visuals.h"
 #include "game/progress/profile_keys.h"
 
 namespace wb {
@@ -16,12 +17,21 @@ int Background::pictureIndex(int level) const {
 }
 
 void Background::onEnable() {
+    show();
+}
+
+void Background::start() {
+    show();
+}
+
+void Background::show() {
     Engine& e = object().engine();
     const SettingsStore* s = e.settingsStore();
     const int level = s ? s->getInt(keys::OpenLevel, 1) : 1;
     const int i = pictureIndex(level);
     if (i < 0) return;
-    if (auto* sprite = object().getComponent<SpriteRenderer>()) sprite->setSprite(pictures[static_cast<std::size_t>(i)]);
+    // Through the drawing seam, which keeps the picture's size and sorting and tells the renderer.
+    setSpriteArt(object(), pictures[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace wb

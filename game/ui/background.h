@@ -18,8 +18,13 @@ class Background : public Component {
 
     // The entry a level shows, or -1 when it keeps its picture.
     int pictureIndex(int level) const;
-    // Shows the picture of the stored "OpenLevel" on its object's sprite (only levels carry one).
+    // Shows the picture of the stored "OpenLevel" on its object's sprite (only levels carry one): when the
+    // object is enabled, and again on its first frame, since the scene sets `pictures` after adding it.
     void onEnable() override;
+    void start() override;
+
+  private:
+    void show();
 };
 
 }  // namespace wb

@@ -395,7 +395,10 @@ TEST_F(FaultsTest, ReturnPressesThePopupsMainButton) {
     returningPlayer(3);
     openLevel(2);
     const wb::Key enter = wb::Key::enter;
-    // The goal banner: play starts.
+    // The goal banner, then level 2's card (the bounce): Return presses each one's button, and play starts.
+    key(enter);
+    ASSERT_TRUE(runUntil([&] { return open("Canvas/Tutorial"); }, 2.0)) << wb::gameStateName(state());
+    runSeconds(0.5);
     key(enter);
     EXPECT_TRUE(runUntil([&] { return state() == GameState::Playing; }, 2.0));
     // The pause menu: play goes on.

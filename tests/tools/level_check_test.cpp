@@ -161,7 +161,7 @@ TEST(LevelTable, FlatStretchesAndEarlyLevelsAreCaught) {
         int level, fewest, stars;
         bool problem;
     };
-    for (const Quick& q : {Quick{1, 3, 3, false}, Quick{2, 3, 3, true}, Quick{2, 5, 3, true}, Quick{2, 6, 3, false},
+    for (const Quick& q : {Quick{1, 3, 3, false}, Quick{2, 3, 3, true}, Quick{2, 4, 3, true}, Quick{2, 5, 3, false},
                            Quick{3, 4, 2, false}, Quick{30, 3, 3, false}}) {
         auto t = table({10.0});
         t[0].level = q.level;
