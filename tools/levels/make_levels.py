@@ -665,9 +665,9 @@ plan(9, TOP, 4, "shape:columns", {"rows": 8, "gap": 1, "every": 3}, None, {"fire
 plan(10, PETS, 4, "owl", {}, "grow", {"creature": 4, "grow": 2}, "an owl with two grow bubbles (boss)")
 # Zone 2 (11-20)
 plan(11, ROUND, 4, "shape:flower", {"petals": 6}, None, {"stone": 4}, "a flower of six petals")
-plan(12, TOP, 5, "shape:block", {"rows": 12, "funnel": 3}, "chain",
-     {"chain": 10, "fire": 1, "grow": 1}, "a full field of twelve rows, chained bubbles through it")
-plan(13, PETS, 4, "bell", {}, None, {"creature": 3, "chain": 4}, "a bell")
+plan(12, TOP, 5, "shape:block", {"rows": 12, "funnel": 3}, None,
+     {"stone": 4, "fire": 1, "grow": 1}, "a full field of twelve rows")
+plan(13, PETS, 4, "bell", {}, "chain", {"creature": 3, "chain": 6}, "a bell with chained bubbles")
 plan(14, TOP, 4, "shape:diamond", {"rows": 9}, "water", {"water": 2, "stone": 4},
      "a diamond; water washes the stones away")
 plan(15, PETS, 4, "shape:ring", {"rows": 9, "hole_r": 1.7}, None, {"cage": 1, "creature": 2},
@@ -828,8 +828,9 @@ with open(os.path.join(ROOT, "content", "curve.json")) as _f:
 # level (code 0 empties a cell). They are part of the plan, so the recipe makes them again.
 HAND_EDITS = {}
 # Moves added by hand over the tuned limit, where the held-out seeds found the level harder than the tuning
-# seeds did (level 48: 91 % won on the tuning seeds, 59 % on the held-out ones, after 100 % on level 47).
-EXTRA_MOVES = {48: 4}
+# seeds did (level 48: 91 % won on the tuning seeds, 59 % on the held-out ones, after 100 % on level 47), or
+# taken away where the early levels ran flat (13: levels 10 to 16 within three points of difficulty).
+EXTRA_MOVES = {48: 4, 13: -4}
 
 # ---- the curve --------------------------------------------------------------------------------------------------
 
