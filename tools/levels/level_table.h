@@ -42,7 +42,7 @@ struct CurveRules {
     double flatBand = 3.0;
     int earlyLevels = 30;   // before this level a win rate of at least minEarlyWinRate
     double minEarlyWinRate = 0.2;
-    int thoughtfulShots = 5;  // from level 2 on, a win in this few shots must not bring three stars
+    int thoughtfulShots = 4;  // from level 2 on, a win in this few shots must not bring three stars
     double maxWallDrop = 0.35;  // the most the win rate may fall from one level to the next...
     std::set<int> bosses;       // ...except onto these
 };
