@@ -91,7 +91,7 @@ TEST_F(LevelMenuTest, TheTeachingLevelsOpenTheirTutorialPageAndCloseIntoPlay) {
         {20, 13, "block_crate"},       // crates
         {107, 17, "bug"},              // bugs
         {9, -1, ""},                   // nothing new
-        {13, -1, ""},                  // nothing new
+        {15, -1, ""},                  // nothing new
         {121, -1, ""},                 // past the last level
     };
     for (const Case& c : cases) {
