@@ -19,6 +19,7 @@
 #include "game/scenes/shooting_scene.h"
 #include "game/shared/visuals.h"
 #include "game/ui/background.h"
+#include "game/ui/map_zones.h"
 #include "game/rules/level_rules.h"
 
 namespace wb {
@@ -88,8 +89,10 @@ void buildGameScene(Engine& e) {
     attachCamera(camera);
     Object& background = spriteObject(e, "Background", kCameraPosition, "background", {kViewWidth, kViewHeight}, 0,
                                       SortingLayers::kBackground);
-    // Every 20 levels the sky changes: morning for 1 to 20, dusk for 21 to 40.
-    background.addComponent<Background>().pictures = {"background", "background_dusk"};
+    // Every zone of the map, ten levels, has a sky and ground of its own.
+    auto& sky = background.addComponent<Background>();
+    sky.pictures = zonePictures();
+    sky.levelsPerPicture = kLevelsPerMapZone;
 
     Object& field = e.createObject("-Meshes");
     field.transform().setPosition(kFieldPosition);

@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "game/progress/init_script.h"
 #include "game/ui/menu_manager.h"
+#include "game/ui/map_zones.h"
 #include "game/ui/menu_hooks.h"
 #include "game/ui/ui_kit.h"
 
@@ -20,20 +21,8 @@ constexpr float kMarkerSize = 170.f;
 constexpr float kArrowSpeed = 1800.f;  // reference pixels a second while an arrow key is held
 constexpr float kSceneryHeight = 2500.f;
 
-// The scenery of each zone of kLevelsPerZone levels: a tint of the meadow and the trees beside the path.
-struct Zone {
-    Color tint;
-    const char* decor;
-};
-constexpr std::array<Zone, 4> kZones{{
-    {Color::rgb(255, 255, 255), "map_tree"},   // spring meadow
-    {Color::rgb(255, 214, 150), "map_tree"},   // autumn
-    {Color::rgb(200, 236, 255), "map_pine"},   // snow fields
-    {Color::rgb(255, 200, 230), "map_rock"},   // the pink hills
-}};
-
-const Zone& zoneOf(int index) {
-    return kZones[static_cast<std::size_t>(index) % kZones.size()];
+const MapZone& zoneOf(int level) {
+    return mapZones()[static_cast<std::size_t>(zoneOfLevel(level))];
 }
 
 }  // namespace
@@ -244,7 +233,7 @@ LevelMap& buildLevelMap(Object& canvas, int count, float topInset) {
     // Scenery: meadow pieces tinted by zone, and trees on either side of the path.
     for (float y = 0.f; y < height; y += kSceneryHeight) {
         const int level = 1 + static_cast<int>(y / kSceneryHeight) * LevelMap::kMarkersPerPiece;
-        const Zone& z = zoneOf((level - 1) / LevelMap::kLevelsPerZone);
+        const MapZone& z = zoneOf(level);
         Object& piece = ui::element(contentObj, "Scenery", {0.5f, 0.f}, {0.5f, 0.f}, {0.f, y},
                                     {kReferenceResolution.x, kSceneryHeight});
         auto& img = piece.addComponent<UiImage>("map_background");
@@ -252,10 +241,22 @@ LevelMap& buildLevelMap(Object& canvas, int count, float topInset) {
         img.raycastTarget = false;
     }
     for (int level = 1; level <= count; ++level) {
-        const Zone& z = zoneOf((level - 1) / LevelMap::kLevelsPerZone);
+        const MapZone& z = zoneOf(level);
         const Vec2 p = LevelMap::markerPosition(level);
+        // Where a zone begins, its name on a ribbon beside the first marker.
+        if ((level - 1) % LevelMap::kLevelsPerZone == 0 && (level - 1) / LevelMap::kLevelsPerZone <
+                                                                static_cast<int>(mapZones().size())) {
+            const float side = p.x < kReferenceResolution.x * 0.5f ? 1.f : -1.f;
+            const float x = kReferenceResolution.x * 0.5f + side * 230.f;
+            Object& sign = ui::element(contentObj, str("Zone", zoneOfLevel(level) + 1), {0.f, 0.f}, {0.5f, 0.5f},
+                                       {x, p.y + 150.f}, {440.f, 96.f});
+            auto& ribbon = sign.addComponent<UiImage>("button_blue");
+            ribbon.raycastTarget = false;
+            ui::label(sign, "Name", z.name, {0.f, 4.f}, {420.f, 80.f}, 44.f, Color::white(), Color::rgb(40, 30, 90),
+                      4.f);
+        }
         // The zone's own trees or rocks beside the path, every other level (the meadow has its own).
-        if (level % 2 == 0 && (level - 1) / LevelMap::kLevelsPerZone % static_cast<int>(kZones.size()) != 0) {
+        if (level % 2 == 0 && z.decor[0] != '\0') {
             const float side = p.x < kReferenceResolution.x * 0.5f ? 1.f : -1.f;
             const float x = kReferenceResolution.x * 0.5f + side * 390.f;
             Object& d = ui::element(contentObj, "Decor", {0.f, 0.f}, {0.5f, 0.5f}, {x, p.y + 60.f}, {210.f, 230.f});

@@ -8,7 +8,7 @@
 // number (the profile listens: InitScript::OnLevelClicked); a locked marker only clicks.
 //
 // The scenery behind the path changes every kLevelsPerZone levels (the same zones as the level
-// backgrounds). The player's own marker stands over the open level (the highest open one), and the map
+// backgrounds, game/ui/map_zones.h), and each zone's name stands by its first marker. The player's own marker stands over the open level (the highest open one), and the map
 // opens scrolled so that this level is in the middle of the view.
 //
 // Main thread only.
@@ -20,6 +20,7 @@
 #include "engine/ref.h"
 #include "engine/ui.h"
 #include "game/progress/profile_services.h"
+#include "game/ui/map_zones.h"
 
 namespace wb {
 
@@ -51,7 +52,7 @@ class LevelMap : public Component {
     // The level-selected event of the map: the number of the level chosen.
     static inline Event<int> OnLevelSelected;
 
-    static constexpr int kLevelsPerZone = 20;
+    static constexpr int kLevelsPerZone = kLevelsPerMapZone;
     static constexpr int kMarkersPerPiece = 10;       // markers along one piece of scenery (2500 px high)
     static constexpr float kFirstMarkerAlong = 330.f;  // reference pixels along the path to the first marker
     static constexpr float kArrowStep = 250.f;      // reference pixels an arrow key scrolls

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/language.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "game/level/level_data.h"
 #include "game/progress/init_script.h"
@@ -271,31 +272,24 @@ Object& buildMenuWin(Object& canvas) {
 
 // ---- "Tutorial" ------------------------------------------------------------------------------------------
 
-const std::vector<std::string> kTutorialTexts = {
-    N_("Drag to aim and let go to shoot. Touch two or more bubbles of the same colour to pop them."),
-    N_("Free the creatures: pop the bubbles that hold them before your moves run out."),
-    N_("Bounce your shots off the walls to reach the tricky spots."),
-    N_("Bubbles that no longer hang from the top drop into the pots below."),
-    N_("Hit the fire bubble to burn the bubbles around it."),
-    N_("Hit the water bubble to wash bubbles away."),
-    N_("Hit the sprout bubble to grow bubbles of your colour."),
-    N_("The triple bubble sends three bubbles at once."),
-    N_("Chained bubbles break free when a bubble pops next to them."),
-    N_("Steel bubbles never pop: drop them by clearing what holds them."),
-    N_("Round levels turn around the golden wheel. Clear the bubbles around it to free it."),
-    N_("Every pop fills the lamp. When it glows, it gives you a power-up."),
-    N_("Rainbow bubbles match any colour."),
-    N_("A question-mark bubble takes one of the level's colours when the level starts."),
-    N_("Crates take two hits: the first cracks them, the second opens them into a bubble."),
-    N_("A tall field: work your way up and clear the top row."),
-    N_("Six colours now: watch the next bubble and plan where each colour goes."),
-    N_("Chains, crates and stones all at once: free what you can and drop the rest."),
-};
-const std::vector<std::string> kTutorialPictures = {
-    "ball_red", "cub_red", "ball_blue", "pot", "powerup_fire", "powerup_water", "powerup_grow",
-    "powerup_triple", "block_chain", "block_unbreakable", "center_piece", "lamp", "ball_rainbow",
-    "ball_random", "block_crate", "target_star", "ball_orange", "block_crate_cracked",
-};
+// The cards of content/cards.json; when they cannot be read, the first card alone (and the error in the log),
+// so that the first level still teaches aiming.
+std::vector<LevelCard> levelCards(Engine& engine) {
+    const std::vector<LevelCard> fallback = {
+        {1, {"creature"}, "Drag to aim and let go to shoot. Touch two or more bubbles of the same colour to pop them.",
+         "ball_red"}};
+    Result<std::string> text = engine.resources().readText("cards.json");
+    if (!text) {
+        logError(str("cards.json: ", text.error()));
+        return fallback;
+    }
+    Result<std::vector<LevelCard>> cards = parseLevelCards(*text, "cards.json");
+    if (!cards) {
+        logError(cards.error());
+        return fallback;
+    }
+    return std::move(*cards);
+}
 
 Object& buildTutorial(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "Tutorial");
@@ -305,8 +299,7 @@ Object& buildTutorial(Object& canvas) {
     auto& t = popup.addComponent<Tutorial>();
     t.picture = &ui::image(p, "Picture", "ball_red", {0.f, 175.f}, {260.f, 260.f});
     t.label = &ui::label(p, "Text", "", {0.f, -90.f}, {700.f, 260.f}, 48.f, ui::kBody, Color::white(), 0.f);
-    t.labels = kTutorialTexts;
-    t.pictures = kTutorialPictures;
+    Tutorial::useCards(t, levelCards(canvas.engine()));
     ui::button(p, "Play", "button", tr("Got it"), {0.f, -330.f}, {520.f, 150.f}, popupAction(m, &AnimationManager::CloseMenu));
     popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::CloseMenu));
     return popup;

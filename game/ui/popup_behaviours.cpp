@@ -17,46 +17,26 @@ void MenuPause::onDisable() {
     GameEvent::changeStatus(GameState::WaitAfterClose);
 }
 
-namespace {
-
-// The levels that each teach one thing, and the page that introduces it.
-constexpr std::array<std::pair<int, int>, 14> kTeachingPages{{
-    {17, 13},  // random bubbles
-    {18, 14},  // crates
-    {19, 9},   // stones
-    {20, 4},   // fire bubbles
-    {21, 8},   // chained bubbles
-    {22, 6},   // grow bubbles
-    {23, 5},   // water bubbles
-    {24, 7},   // triple bubbles
-    {25, 10},  // a turning wheel
-    {26, 15},  // a tall field
-    {27, 16},  // six colours
-    {28, 2},   // bouncing off the walls
-    {29, 3},   // dropping a cluster
-    {30, 17},  // every kind of block
-}};
-
-}  // namespace
+void Tutorial::useCards(Tutorial& t, const std::vector<LevelCard>& cards) {
+    t.labels.clear();
+    t.pictures.clear();
+    pageLevels.clear();
+    for (const LevelCard& c : cards) {
+        t.labels.push_back(c.text);
+        t.pictures.push_back(c.picture);
+        pageLevels.push_back(c.level);
+    }
+}
 
 int Tutorial::pageOfLevel(int level) {
-    for (auto [lvl, page] : kTeachingPages) {
-        if (level == lvl) return page;
-    }
-    if (level >= 1 && level <= 8) return level - 1;
-    constexpr std::array<std::pair<int, int>, 3> later{{{11, 8}, {15, 9}, {41, 12}}};
-    for (auto [lvl, page] : later) {
-        if (level == lvl) return page;
+    for (std::size_t i = 0; i < pageLevels.size(); ++i) {
+        if (pageLevels[i] == level) return static_cast<int>(i);
     }
     return -1;
 }
 
 bool Tutorial::opensOnLevel(int level) {
-    if (level == 1) return true;
-    for (auto [lvl, page] : kTeachingPages) {
-        if (level == lvl) return true;
-    }
-    return false;
+    return pageOfLevel(level) >= 0;
 }
 
 void Tutorial::onEnable() {

@@ -8,6 +8,7 @@
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/ui.h"
+#include "game/level/level_cards.h"
 
 namespace wb {
 
@@ -17,10 +18,10 @@ class MenuPause : public Component {
     void onDisable() override;
 };
 
-// On the tutorial popup. When it opens, the level being played picks the page: each teaching level
-// (17 to 30) the page of the one thing it brings; levels 1 to 8 page L - 1; levels 11, 15 and 41 pages 8,
-// 9 and 12. On any other level (or a page that is missing) play goes on (Playing) and the popup hides
-// itself on its first frame. The game opens it on level 1 and on the teaching levels (opensOnLevel).
+// On the tutorial popup. Its pages are the level cards (content/cards.json, game/level/level_cards.h): when
+// it opens, the level being played picks the page of its card. On a level without a card (or a page that
+// is missing) play goes on (Playing) and the popup hides itself on its first frame. The game opens it on
+// every level that has a card (opensOnLevel).
 class Tutorial : public Component {
   public:
     Tutorial() = default;
@@ -32,9 +33,13 @@ class Tutorial : public Component {
     std::vector<std::string> labels;    // page texts
     std::vector<std::string> pictures;  // page art names ("" for none)
 
-    // The page of a level, or -1 when the level has no tutorial.
+    // The level of each page, set with the pages from the cards (useCards).
+    static inline std::vector<int> pageLevels;
+    // The cards as the pages of every tutorial popup: their texts and pictures on `t`, their levels here.
+    static void useCards(Tutorial& t, const std::vector<LevelCard>& cards);
+    // The page of a level, or -1 when the level has no card.
     static int pageOfLevel(int level);
-    // Whether the game shows the tutorial when the level starts: level 1 and the teaching levels.
+    // Whether the game shows the tutorial when the level starts: a level with a card.
     static bool opensOnLevel(int level);
 
     void onEnable() override;

@@ -5,13 +5,13 @@ namespace wbtest {
 namespace {
 
 TEST_F(ShotTest, TheFieldWideConnectPassMatchesEachBubblesOwnQuery) {
-    for (int level : {4, 12}) {  // a turned Round field with its centre piece, and a dense field
+    for (int level : {11, 12}) {  // a turned Round field with its centre piece, and a dense field (no cards on them)
         SCOPED_TRACE(level);
         store_->setInt("OpenLevel", level);
         engine.resources().setContentDir(WB_CONTENT_DIR);
         engine.loadSceneNow("game");
         ASSERT_TRUE(settle());
-        if (level == 4) {
+        if (level == 11) {
             // Turn the field a little, as a few shots would.
             engine.find("-Meshes")->transform().setRotation(17.f);
         }

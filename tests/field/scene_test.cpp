@@ -3,6 +3,8 @@
 #include <fstream>
 #include <set>
 
+#include <algorithm>
+
 #include "field/field_support.h"
 #include "game/field/lock_level_rounded.h"
 #include "game/bubbles/art_names.h"
@@ -89,7 +91,13 @@ TEST_F(GameSceneTest, ARoundLevelStartsReadyWithoutAFitSixRowsLower) {
     nlohmann::json state = wb::dumpFieldState();
     int firstRow = 100;
     for (const auto& cell : state["cells"]) firstRow = std::min(firstRow, cell["row"].get<int>());
-    EXPECT_EQ(firstRow, 6) << "layout row 0 sits in grid row 6";
+    // Level 4's small wheel leaves its layout row 0 empty: its first bubbles are on layout row 1.
+    int firstLayoutRow = 0;
+    while (firstLayoutRow < wb::LevelData::kTableRows &&
+           std::all_of(wb::LevelData::map.begin() + firstLayoutRow * 11, wb::LevelData::map.begin() + firstLayoutRow * 11 + 11,
+                       [](int code) { return code == 0; }))
+        ++firstLayoutRow;
+    EXPECT_EQ(firstRow, 6 + firstLayoutRow) << "layout row 0 sits in grid row 6";
     // The centre piece (layout row 4, column 5) sits at the turning point, within 0.1.
     wb::Object* centre = engine.findWithTagFirst("centerball");
     ASSERT_NE(centre, nullptr);

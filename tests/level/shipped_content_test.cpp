@@ -74,12 +74,13 @@ TEST_F(ShippedContent, EveryLevelReadsAndIsPlayable) {
         goals.insert(*goal);
 
         EXPECT_EQ(LevelData::maxCols, 11);
-        EXPECT_GE(LevelData::LimitAmount(), 20.0f);
+        // The moves are set from the bot's runs (tools/levels/make_levels.py); never a handful.
+        EXPECT_GE(LevelData::LimitAmount(), 8.0f);
         EXPECT_GT(LevelData::star1, 0);
         EXPECT_LE(LevelData::star1, LevelData::star2);
         EXPECT_LE(LevelData::star2, LevelData::star3);
 
-        int bubbles = 0, cubs = 0, centres = 0, lowestRow = 0;
+        int bubbles = 0, cubs = 0, centres = 0, lowestRow = 0, highestRow = LevelData::kTableRows;
         for (int i = 0; i < LevelData::kTableSize; ++i) {
             const int code = LevelData::map[static_cast<std::size_t>(i)];
             ASSERT_GE(code, 0);
@@ -90,6 +91,7 @@ TEST_F(ShippedContent, EveryLevelReadsAndIsPlayable) {
             cubs += k.itemType == ItemTypes::Cub ? 1 : 0;
             centres += k.itemType == ItemTypes::Rotation ? 1 : 0;
             lowestRow = std::max(lowestRow, i / 11);
+            highestRow = std::min(highestRow, i / 11);
         }
         // One star must be reachable by popping part of the field (10 points a bubble).
         EXPECT_LE(LevelData::star1, bubbles * 10 / 2);
@@ -110,7 +112,7 @@ TEST_F(ShippedContent, EveryLevelReadsAndIsPlayable) {
                 }
                 const int row = centre / 11, col = centre % 11;
                 EXPECT_EQ(col, 5) << "centre piece in the middle column";
-                EXPECT_EQ(row, lowestRow / 2) << "centre piece in the middle row";
+                EXPECT_EQ(row, (highestRow + lowestRow) / 2) << "centre piece in the middle row of its wheel";
                 for (int d : {-1, 1}) {
                     EXPECT_NE(LevelData::map[static_cast<std::size_t>(centre + d)], 0)
                         << "bubbles beside the centre";

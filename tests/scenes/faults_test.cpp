@@ -280,17 +280,21 @@ TEST_F(FaultsTest, LabelsGoWithTheirPicturesAndThePulsingMovesKeepOffTheirWord) 
         << "the walls, like the field, are drawn over it";
 }
 
-TEST_F(FaultsTest, TheSkyChangesEveryTwentyLevels) {
+TEST_F(FaultsTest, TheSkyChangesWithEveryZone) {
     wb::Background b;
     b.pictures = {"background", "background_dusk"};
     struct Case {
-        int level, picture;
-    } cases[] = {{1, 0}, {20, 0}, {21, 1}, {40, 1}, {41, -1}, {0, -1}};
-    for (const Case& c : cases) EXPECT_EQ(b.pictureIndex(c.level), c.picture) << c.level;
-    // In a level the sprite shows it.
+        int perPicture, level, picture;
+    } cases[] = {{20, 1, 0}, {20, 20, 0}, {20, 21, 1}, {20, 40, 1}, {20, 41, -1}, {20, 0, -1},
+                 {10, 10, 0}, {10, 11, 1}, {10, 20, 1},  {10, 21, -1}};
+    for (const Case& c : cases) {
+        b.levelsPerPicture = c.perPicture;
+        EXPECT_EQ(b.pictureIndex(c.level), c.picture) << c.level << " at " << c.perPicture << " a picture";
+    }
+    // In a level the sprite shows its zone's.
     returningPlayer(5);
     openLevel(2);
-    EXPECT_EQ(wb::spriteArt(*engine->find("Background")), "background");
+    EXPECT_EQ(wb::spriteArt(*engine->find("Background")), "zone_1");
 }
 
 // ---- the next level -------------------------------------------------------------------------------------
@@ -393,7 +397,10 @@ TEST_F(FaultsTest, ReturnPressesThePopupsMainButton) {
     returningPlayer(3);
     openLevel(2);
     const wb::Key enter = wb::Key::enter;
-    // The goal banner: play starts.
+    // The goal banner, then level 2's card (the bounce): Return presses each one's button, and play starts.
+    key(enter);
+    ASSERT_TRUE(runUntil([&] { return open("Canvas/Tutorial"); }, 2.0)) << wb::gameStateName(state());
+    runSeconds(0.5);
     key(enter);
     EXPECT_TRUE(runUntil([&] { return state() == GameState::Playing; }, 2.0));
     // The pause menu: play goes on.

@@ -2,6 +2,8 @@
 // windows of any size and shape: each level is opened and its field turned through a whole circle, and
 // every bubble's top edge is compared with the strip's lower edge on the screen.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 
@@ -90,7 +92,22 @@ TEST_F(GameFlowTest, TheSideWallsHideTheWheelTurningPastThem) {
     const float leftInner = kWallLeftPosition.x + kWallWidth * 0.5f;
     const float rightInner = kWallRightPosition.x - kWallWidth * 0.5f;
     int pastTheWalls = 0;
-    for (int level : {8, 11, 16}) {
+    // The shipped wheels turn inside the walls; a wheel as wide as the field (as a wheel grown by its shots
+    // gets) swings past them. Level 8 of a content folder of its own is such a wheel.
+    {
+        const std::filesystem::path real = engine->resources().contentDir();
+        const std::filesystem::path dir = folder / "wide";
+        std::filesystem::create_directories(dir / "Levels");
+        for (const char* entry : {"items.json", "settings.json", "sounds", "art", "cards.json"})
+            std::filesystem::create_symlink(real / entry, dir / entry);
+        std::ofstream(dir / "Levels" / "8.txt")
+            << "MODE 1\nSIZE 11/17\nLIMIT 0/32\nCOLOR LIMIT 4\nSTARS 200/650/1800\nPOWERUPS 0/0/0/0\n"
+               "0 0 4 4 4 4 4 4 4 0 0\n0 4 2 2 2 2 2 2 4 4 0\n4 2 5 5 5 5 5 5 2 4 0\n4 2 5 3 3 3 3 5 2 4 4\n"
+               "4 2 5 3 2 25 5 3 5 2 4\n4 2 5 3 3 3 3 5 2 4 4\n4 2 5 5 5 5 5 5 2 4 0\n0 4 2 2 2 2 2 2 4 4 0\n"
+               "0 0 4 4 4 4 4 4 4 0 0\n";
+        engine->resources().setContentDir(dir);
+    }
+    for (int level : {8}) {
         SCOPED_TRACE("level " + std::to_string(level));
         store->setInt(wb::keys::OpenLevel, level);
         store->save();

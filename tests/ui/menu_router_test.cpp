@@ -62,8 +62,8 @@ TEST_F(LevelMenuTest, TheTutorialOpensOnLevelOneOnlyAndClosesIntoPlay) {
     EXPECT_EQ(state(), GameState::Playing);
     EXPECT_TRUE(openPopups().empty());
 
-    // Level 12 has no page: opened anyway, it lets play go on and hides itself.
-    store->setInt(keys::OpenLevel, 12);
+    // Level 9 has no card: opened anyway, it lets play go on and hides itself.
+    store->setInt(keys::OpenLevel, 9);
     enterLevel();
     setState(GameState::Tutorial);  // any level but 1 turns into Playing
     EXPECT_EQ(state(), GameState::Playing);
@@ -73,8 +73,8 @@ TEST_F(LevelMenuTest, TheTutorialOpensOnLevelOneOnlyAndClosesIntoPlay) {
     EXPECT_TRUE(openPopups().empty());
 }
 
-// After the goal banner, level 1 and each teaching level open the tutorial on the page of what they bring,
-// with its text and picture; its button starts play. Other levels go straight to play.
+// After the goal banner, every level with a card (content/cards.json) opens the tutorial on its page, with
+// its text and picture; its button starts play. Other levels go straight to play.
 TEST_F(LevelMenuTest, TheTeachingLevelsOpenTheirTutorialPageAndCloseIntoPlay) {
     GameEvent::Hooks.showTutorial = [] { MenuManager::Instance->ShowTutorial(); };
     GameEvent::Hooks.levelHasTutorial = [](int level) { return Tutorial::opensOnLevel(level); };
@@ -84,17 +84,15 @@ TEST_F(LevelMenuTest, TheTeachingLevelsOpenTheirTutorialPageAndCloseIntoPlay) {
         const char* picture;
     };
     const Case cases[] = {
-        {1, 0, "ball_red"},               // aiming
-        {2, -1, ""},                      // clearing the ceiling: no popup
-        {17, 13, "ball_random"},          // random bubbles
-        {18, 14, "block_crate"},          // crates
-        {20, 4, "powerup_fire"},          // fire bubbles
-        {25, 10, "center_piece"},         // a turning wheel
-        {26, 15, "target_star"},          // a tall field
-        {28, 2, "ball_blue"},             // bouncing off the walls
-        {30, 17, "block_crate_cracked"},  // every block
-        {12, -1, ""},                     // no tutorial content
-        {31, -1, ""},                     // after the teaching levels
+        {1, 0, "cub_red"},             // aiming and the creatures
+        {2, 1, "ball_blue"},           // bouncing off the walls
+        {4, 3, "center_piece"},        // a turning wheel
+        {6, 5, "powerup_fire"},        // fire bubbles
+        {20, 13, "block_crate"},       // crates
+        {107, 17, "bug"},              // bugs
+        {9, -1, ""},                   // nothing new
+        {15, -1, ""},                  // nothing new
+        {121, -1, ""},                 // past the last level
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));

@@ -43,6 +43,15 @@ class PopupScreensTest : public wbtest::LevelMenuTest {
         };
         frames(2);
     }
+    // The level's card (level 4 teaches the wheel) closed as its button does: play begins.
+    void closeCard() {
+        if (GameEvent::currentStatus() != GameState::Tutorial) return;
+        GameEvent::changeStatus(GameState::Playing);
+        for (Object* child : engine->find("Canvas")->children()) {
+            if (child->name() == "Tutorial") child->setActive(false);
+        }
+        frames(2);
+    }
 
     void shoot(const std::string& name) {
         std::filesystem::create_directories(kScreens);
@@ -82,7 +91,8 @@ TEST_F(PopupScreensTest, AnOpenPopupTakesThePointerEverywhereAndTheStripOnlyAtIt
     const Vec2 middle = screen({540.f, 960.f});
     const Vec2 fieldTop = screen({300.f, 1750.f});
     const Vec2 stripMiddle = screen({540.f, 1900.f});
-    runSeconds(3.0);  // the goal banner closes by itself and play begins
+    runSeconds(3.0);  // the goal banner closes by itself, then the level's card
+    closeCard();
     ASSERT_EQ(GameEvent::currentStatus(), GameState::Playing);
     EXPECT_FALSE(isPointerOverUi(middle)) << "nothing open: a tap on the field shoots";
     EXPECT_FALSE(isPointerOverUi(fieldTop));
@@ -152,6 +162,7 @@ protected:
 TEST_F(PopupKeysTest, EveryPopupWithButtonsIsWalkedByTheArrows) {
     UiFocus::reset();
     runSeconds(3.0);  // the goal banner, on top of everything, closes by itself
+    closeCard();
     for (const char* name : {"MenuPause", "PreFailedBanner", "MenuFailed", "MenuGameOver", "MenuWin"}) {
         SCOPED_TRACE(name);
         Object& p = popup(name);

@@ -57,36 +57,58 @@ LevelStats summarise(int level, int moves, const std::vector<Run>& runs) {
         if (!r.error.empty()) s.problems.push_back(r.error);
         scores.push_back(r.score);
         powerups.push_back(r.powerups);
-        for (int k = 0; k < 3; ++k) atLeast[k] += r.stars > k ? 1 : 0;
         if (r.result == "won") {
             ++wins;
             movesLeft.push_back(std::max(0, moves - r.shots));
+            if (s.fewestWinShots == 0 || r.shots < s.fewestWinShots) {
+                s.fewestWinShots = r.shots;
+                s.starsOfFewest = r.stars;
+            } else if (r.shots == s.fewestWinShots) {
+                s.starsOfFewest = std::max(s.starsOfFewest, r.stars);
+            }
+            // A lost run's stars are only the score it had when the moves ran out: they count for nothing.
+            for (int k = 0; k < 3; ++k) atLeast[k] += r.stars > k ? 1 : 0;
         }
     }
     const double n = static_cast<double>(runs.size());
     s.winRate = wins / n;
-    for (int k = 0; k < 3; ++k) s.starRate[k] = atLeast[k] / n;
+    for (int k = 0; k < 3; ++k) s.starRate[k] = wins > 0 ? atLeast[k] / static_cast<double>(wins) : 0.0;
     s.medianMovesLeft = median(movesLeft);
     s.medianScore = median(scores);
     s.medianPowerups = median(powerups);
     // Losing weighs most; then how tight the moves are for a win, then how rare the third star is.
     const double tightness = moves > 0 ? 1.0 - std::min(1.0, s.medianMovesLeft / moves) : 1.0;
+    const double threeStarRate = atLeast[2] / n;  // over every run: a third star never reached weighs on a loss too
     s.difficulty =
-        wins == 0 ? 100.0 : 60.0 * (1.0 - s.winRate) + 25.0 * tightness + 15.0 * (1.0 - s.starRate[2]);
+        wins == 0 ? 100.0 : 60.0 * (1.0 - s.winRate) + 25.0 * tightness + 15.0 * (1.0 - threeStarRate);
     if (wins == 0) s.problems.push_back("never won");
     if (atLeast[2] == 0) s.problems.push_back("the third star is never reached");
     return s;
 }
 
-std::vector<std::string> checkCurve(std::vector<LevelStats>& table, int maxFlat, double flatBand,
-                                    int earlyLevels, double minEarlyWinRate) {
+std::vector<std::string> checkCurve(std::vector<LevelStats>& table, const CurveRules& rules) {
     std::vector<std::string> messages;
-    for (LevelStats& s : table) {
-        if (s.level < earlyLevels && s.winRate < minEarlyWinRate && s.runs > 0) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        LevelStats& s = table[i];
+        if (s.level < rules.earlyLevels && s.winRate < rules.minEarlyWinRate && s.runs > 0) {
             s.problems.push_back("win rate " + fixed(s.winRate * 100.0, 0) + " % before level " +
-                                 std::to_string(earlyLevels));
+                                 std::to_string(rules.earlyLevels));
+        }
+        // A level from 2 on that needs no thought: won with three stars in a handful of shots.
+        if (s.level >= 2 && s.level < rules.earlyLevels && s.fewestWinShots > 0 &&
+            s.fewestWinShots <= rules.thoughtfulShots && s.starsOfFewest >= 3) {
+            s.problems.push_back("three stars in " + std::to_string(s.fewestWinShots) + " shots");
+        }
+        // A wall: the win rate falls further from one level to the next than a boss may.
+        if (i > 0 && s.runs > 0 && table[i - 1].runs > 0 && table[i - 1].level + 1 == s.level &&
+            !rules.bosses.count(s.level) && table[i - 1].winRate - s.winRate > rules.maxWallDrop + 1e-9) {
+            s.problems.push_back("a wall: the win rate falls from " + fixed(table[i - 1].winRate * 100.0, 0) +
+                                 " % on level " + std::to_string(table[i - 1].level) + " to " +
+                                 fixed(s.winRate * 100.0, 0) + " % (not a boss)");
         }
     }
+    const int maxFlat = rules.maxFlat;
+    const double flatBand = rules.flatBand;
     // A flat stretch: consecutive levels whose difficulty stays within one band.
     std::size_t start = 0;
     for (std::size_t i = 1; i <= table.size(); ++i) {
@@ -110,17 +132,18 @@ std::vector<std::string> checkCurve(std::vector<LevelStats>& table, int maxFlat,
     return messages;
 }
 
-std::string markdownTable(const std::vector<LevelStats>& table) {
+std::string markdownTable(const std::vector<LevelStats>& table, const std::set<int>& bosses) {
     std::ostringstream out;
-    out << "| level | moves | runs | win rate | median moves left | median score | 1 star | 2 stars | 3 "
+    out << "| level | moves | runs | win rate | median moves left | median score | wins with 1 star | 2 stars | 3 "
            "stars "
-           "| power-ups | difficulty | problems |\n";
-    out << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
+           "| fewest shots of a win | power-ups | difficulty | problems |\n";
+    out << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
     for (const LevelStats& s : table) {
-        out << "| " << s.level << " | " << s.moves << " | " << s.runs << " | " << fixed(s.winRate * 100.0, 0)
+        out << "| " << s.level << (bosses.count(s.level) ? " (boss)" : "") << " | " << s.moves << " | " << s.runs << " | " << fixed(s.winRate * 100.0, 0)
             << " % | " << fixed(s.medianMovesLeft, 1) << " | " << fixed(s.medianScore, 0) << " | "
             << fixed(s.starRate[0] * 100.0, 0) << " % | " << fixed(s.starRate[1] * 100.0, 0) << " % | "
-            << fixed(s.starRate[2] * 100.0, 0) << " % | " << fixed(s.medianPowerups, 1) << " | "
+            << fixed(s.starRate[2] * 100.0, 0) << " % | " << s.fewestWinShots << " | " << fixed(s.medianPowerups, 1)
+            << " | "
             << fixed(s.difficulty, 1) << " | ";
         for (std::size_t i = 0; i < s.problems.size(); ++i) out << (i ? "; " : "") << s.problems[i];
         out << " |\n";

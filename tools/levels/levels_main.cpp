@@ -1,11 +1,13 @@
 // wb_levels: plays every shipped level with the game's bot over many seeds and prints the difficulty table.
 //
-//   wb_levels [--seeds N] [--levels A-B] [--jobs J] [--game PATH] [--content DIR] [--markdown FILE]
-//             [--svg FILE] [--max-frames N]
+//   wb_levels [options]   (wb_levels --help lists them)
 //
 // Each run is the game itself (`wumbleton --autoplay --level L --seed S`) in a process of its own, J at a
-// time. Exits 1 when a level breaks a rule of content/README.md, is never won, never reaches its third
-// star, or the curve has a flat stretch or an early level the bot rarely wins; 2 on a usage error.
+// time, started on the content folder checked (WUMBLETON_CONTENT). Exits 1 when a level breaks a rule of
+// content/README.md, shares its layout with another, shows an item first without a card teaching it, is
+// never won, never reaches its third star, or the curve has a flat stretch, an early level the bot rarely
+// wins or a wall; 2 on a usage error.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "game/level/item_catalogue.h"
 #include "game/level/level_data.h"
 #include "tools/levels/level_rules.h"
+#include "tools/levels/level_set.h"
 #include "tools/levels/level_table.h"
 
 namespace {
@@ -33,6 +36,8 @@ using namespace wb::levels;
 
 struct Options {
     int seeds = 8;
+    int firstSeed = 1;
+    bool rulesOnly = false;
     int first = 1, last = 0;  // last 0: every level file
     int jobs = 0;
     std::string game = WB_GAME_EXE;
@@ -62,11 +67,23 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+const char* const kUsage =
+    "usage: wb_levels [options]\n"
+    "  --levels A-B | N     the levels to check (default: every level file)\n"
+    "  --seeds N            bot runs per level (default 8)\n"
+    "  --first-seed S       the seeds are S .. S+N-1 (default 1)\n"
+    "  --jobs J             game processes at a time (default: one per core)\n"
+    "  --game PATH          the game to run (default: the one built beside this tool)\n"
+    "  --content DIR        the content folder to check and play (default: the source tree's content)\n"
+    "  --markdown FILE      write the table to FILE\n"
+    "  --svg FILE           write the difficulty chart to FILE\n"
+    "  --max-frames N       a run stops after N frames (default 36000)\n"
+    "  --rules-only         check the files, the layouts and the cards without playing (with\n"
+    "                       --markdown FILE: the table of where each item and rule is taught)\n"
+    "  --help               show this text\n";
+
 int usage(const char* message) {
-    std::fprintf(stderr,
-                 "wb_levels: %s\nusage: wb_levels [--seeds N] [--levels A-B] [--jobs J] [--game PATH] "
-                 "[--content DIR] [--markdown FILE] [--svg FILE] [--max-frames N]\n",
-                 message);
+    std::fprintf(stderr, "wb_levels: %s\n%s", message, kUsage);
     return 2;
 }
 
@@ -78,7 +95,16 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         long n = 0;
-        if (a == "--seeds") {
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--rules-only") {
+            opt.rulesOnly = true;
+        } else if (a == "--first-seed") {
+            const char* v = value();
+            if (!v || !parseInt(v, n) || n < 0 || n > 1000000) return usage("--first-seed takes 0 to 1000000");
+            opt.firstSeed = static_cast<int>(n);
+        } else if (a == "--seeds") {
             const char* v = value();
             if (!v || !parseInt(v, n) || n < 1 || n > 1000) return usage("--seeds takes 1 to 1000");
             opt.seeds = static_cast<int>(n);
@@ -119,7 +145,13 @@ int main(int argc, char** argv) {
         }
     }
     if (opt.jobs == 0) opt.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::error_code ec;
+    if (!std::filesystem::is_directory(opt.content, ec)) return usage(("no content folder " + opt.content).c_str());
+    opt.content = std::filesystem::absolute(opt.content, ec).lexically_normal().string();
+    // Every run plays the content checked, not the one the game was built with.
+    ::setenv("WUMBLETON_CONTENT", opt.content.c_str(), 1);
     const int files = lastLevelFile(opt.content);
+    if (files == 0) return usage(("no level files in " + opt.content + "/Levels").c_str());
     if (opt.last == 0) opt.last = files;
     if (opt.last > files) return usage("--levels reaches past the last level file");
     wb::setLogLevel(wb::LogLevel::error);
@@ -144,6 +176,61 @@ int main(int argc, char** argv) {
         moves[i] = static_cast<int>(wb::LevelData::LimitAmount());
     }
 
+    // The set as a whole: every level file from 1, whatever the range, since a thing's first level may lie
+    // before it.
+    std::vector<std::string> setProblems;
+    std::vector<Card> cards;
+    CurveRules curveRules;
+    {
+        std::string error;
+        const std::string cardsPath = opt.content + "/cards.json";
+        if (auto parsed = parseCards(readFile(cardsPath), error)) {
+            cards = std::move(*parsed);
+        } else {
+            setProblems.push_back(error);
+        }
+        if (std::filesystem::is_regular_file(opt.content + "/curve.json")) {
+            if (auto bosses = parseBosses(readFile(opt.content + "/curve.json"), error)) {
+                curveRules.bosses = std::move(*bosses);
+            } else {
+                setProblems.push_back(error);
+            }
+        }
+        std::vector<LevelShape> shapes;
+        for (int level = 1; level <= files; ++level) {
+            auto shape =
+                readShape(level, readFile(opt.content + "/Levels/" + std::to_string(level) + ".txt"), error);
+            if (shape) shapes.push_back(std::move(*shape));
+        }
+        if (opt.rulesOnly && !opt.markdown.empty()) {
+            // Where each thing is taught, for docs/levels.md.
+            std::ofstream out(opt.markdown);
+            out << "| item or rule | first shown on level | its card on level |\n|---|---:|---:|\n";
+            for (const Lesson& l : lessons(shapes, cards)) {
+                out << "| " << l.word << " | " << (l.firstShown ? std::to_string(l.firstShown) : "-") << " | "
+                    << (l.taught ? std::to_string(l.taught) : "-") << " |\n";
+            }
+        }
+        for (auto& [level, messages] : checkLevelSet(shapes, cards)) {
+            if (level >= opt.first && level <= opt.last) {
+                auto& into = rules[static_cast<std::size_t>(level - opt.first)];
+                into.insert(into.end(), messages.begin(), messages.end());
+            } else if (level == 0 || level > files) {
+                for (const std::string& m : messages) setProblems.push_back(m);
+            }
+        }
+    }
+    if (opt.rulesOnly) {
+        int failing = 0;
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            for (const std::string& m : rules[i]) std::printf("level %d: %s\n", opt.first + static_cast<int>(i), m.c_str());
+            failing += rules[i].empty() ? 0 : 1;
+        }
+        for (const std::string& m : setProblems) std::printf("set: %s\n", m.c_str());
+        std::printf("%d of %d levels break a rule\n", failing, count);
+        return failing > 0 || !setProblems.empty() ? 1 : 0;
+    }
+
     // Then every run, J at a time.
     struct Job {
         int level;
@@ -151,7 +238,7 @@ int main(int argc, char** argv) {
     };
     std::vector<Job> jobs;
     for (int level = opt.first; level <= opt.last; ++level) {
-        for (int seed = 1; seed <= opt.seeds; ++seed) jobs.push_back({level, seed});
+        for (int seed = opt.firstSeed; seed < opt.firstSeed + opt.seeds; ++seed) jobs.push_back({level, seed});
     }
     std::vector<std::vector<Run>> runs(table.size());
     std::mutex lock;
@@ -182,10 +269,11 @@ int main(int argc, char** argv) {
         table[i] = summarise(opt.first + static_cast<int>(i), moves[i], runs[i]);
         table[i].problems.insert(table[i].problems.begin(), rules[i].begin(), rules[i].end());
     }
-    const std::vector<std::string> curve = checkCurve(table);
-    const std::string markdown = markdownTable(table);
+    std::vector<std::string> curve = checkCurve(table, curveRules);
+    curve.insert(curve.end(), setProblems.begin(), setProblems.end());
+    const std::string markdown = markdownTable(table, curveRules.bosses);
     std::fputs(markdown.c_str(), stdout);
-    for (const std::string& m : curve) std::printf("curve: %s\n", m.c_str());
+    for (const std::string& m : curve) std::printf("set: %s\n", m.c_str());
     std::printf("%zu runs of %d levels in %.1f s on %d jobs\n", jobs.size(), count, seconds, opt.jobs);
     if (!opt.markdown.empty()) std::ofstream(opt.markdown) << markdown;
     if (!opt.svg.empty()) std::ofstream(opt.svg) << difficultySvg(table);
