@@ -2,6 +2,7 @@
 // the write lock at once, so processes sharing the file queue instead of failing half-way), and a few reader
 // connections whose transactions run beside the writer's and each other's.
 #include <pthread.h>
+#include <semaphore.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -233,11 +234,21 @@ public:
     // the file. The writer goes straight on to the next group while the callers answer.
     void transaction(const std::function<void(Sql&)>& work) override {
         WriteJob job{&work};
-        std::unique_lock lock(queueMutex_);
-        queue_.push_back(&job);
-        if (queue_.size() == 1) writerWake_.notify_one();
-        job.wake.wait(lock, [&] { return job.done; });
-        lock.unlock();
+        sem_init(&job.done, 0, 0);
+        {
+            std::lock_guard lock(queueMutex_);
+            queue_.push_back(&job);
+            if (queue_.size() == 1) writerWake_.notify_one();
+        }
+        while (sem_wait(&job.done) != 0) {
+        }
+        // The writer wakes the first of a group; each woken caller wakes two more, so a group of 64 is
+        // awake after six steps and the writer spends one wake-up on it.
+        const auto& group = *job.group;
+        for (size_t next : {2 * job.place + 1, 2 * job.place + 2}) {
+            if (next < group.size()) sem_post(&group[next]->done);
+        }
+        sem_destroy(&job.done);
         if (job.error) std::rethrow_exception(job.error);
     }
 
@@ -248,19 +259,21 @@ public:
             for (;;) {
                 writerWake_.wait(lock, [&] { return writerStop_ || !queue_.empty(); });
                 if (queue_.empty()) return;
-                std::vector<WriteJob*> batch;
+                auto batch = std::make_shared<std::vector<WriteJob*>>();
                 size_t take = std::min<size_t>(queue_.size(), kMostInAGroup);
-                batch.assign(queue_.begin(), queue_.begin() + static_cast<long>(take));
+                batch->assign(queue_.begin(), queue_.begin() + static_cast<long>(take));
                 queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(take));
                 lock.unlock();
                 inUse_ += 1;
-                commitGroup(batch);
+                commitGroup(*batch);
                 inUse_ -= 1;
-                lock.lock();
-                for (WriteJob* done : batch) {
-                    done->done = true;
-                    done->wake.notify_one();
+                for (size_t i = 0; i < batch->size(); ++i) {
+                    (*batch)[i]->group = batch;
+                    (*batch)[i]->place = i;
                 }
+                sem_post(&(*batch)[0]->done);
+                batch.reset();
+                lock.lock();
             }
         });
     }
@@ -301,8 +314,9 @@ public:
     struct WriteJob {
         const std::function<void(Sql&)>* work;
         std::exception_ptr error;
-        bool done = false;  // under queueMutex_
-        std::condition_variable wake;
+        sem_t done;  // posted once the group's commit is over
+        std::shared_ptr<std::vector<WriteJob*>> group;  // the callers of that commit, this one at `place`
+        size_t place = 0;
     };
     static constexpr size_t kMostInAGroup = 64;
 
