@@ -178,6 +178,9 @@ std::unique_ptr<SqliteConnection> connect(const std::string& path, bool writer, 
             // The writer's pages stay valid between its own transactions: keep the tables' upper levels
             // and recent pages in memory instead of reading them again.
             connection->run("PRAGMA cache_size=-32768");
+            // Each request's savepoint in a group keeps the pages it changes first in a journal of its
+            // own: in memory, not a file written page by page.
+            connection->run("PRAGMA temp_store=MEMORY");
         }
         // Pages of the file are read through a mapping rather than one read() each (a reader's cache is
         // dropped whenever another connection commits).
@@ -242,12 +245,6 @@ public:
         }
         while (sem_wait(&job.done) != 0) {
         }
-        // The writer wakes the first of a group; each woken caller wakes two more, so a group of 64 is
-        // awake after six steps and the writer spends one wake-up on it.
-        const auto& group = *job.group;
-        for (size_t next : {2 * job.place + 1, 2 * job.place + 2}) {
-            if (next < group.size()) sem_post(&group[next]->done);
-        }
         sem_destroy(&job.done);
         if (job.error) std::rethrow_exception(job.error);
     }
@@ -259,20 +256,17 @@ public:
             for (;;) {
                 writerWake_.wait(lock, [&] { return writerStop_ || !queue_.empty(); });
                 if (queue_.empty()) return;
-                auto batch = std::make_shared<std::vector<WriteJob*>>();
+                std::vector<WriteJob*> batch;
                 size_t take = std::min<size_t>(queue_.size(), kMostInAGroup);
-                batch->assign(queue_.begin(), queue_.begin() + static_cast<long>(take));
+                batch.assign(queue_.begin(), queue_.begin() + static_cast<long>(take));
                 queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(take));
                 lock.unlock();
                 inUse_ += 1;
-                commitGroup(*batch);
+                commitGroup(batch);
                 inUse_ -= 1;
-                for (size_t i = 0; i < batch->size(); ++i) {
-                    (*batch)[i]->group = batch;
-                    (*batch)[i]->place = i;
-                }
-                sem_post(&(*batch)[0]->done);
-                batch.reset();
+                // Each caller waits on a semaphore of its own: posting it needs no lock, and a woken
+                // caller runs at once instead of queueing on the writer's lock.
+                for (WriteJob* done : batch) sem_post(&done->done);
                 lock.lock();
             }
         });
@@ -315,8 +309,6 @@ public:
         const std::function<void(Sql&)>* work;
         std::exception_ptr error;
         sem_t done;  // posted once the group's commit is over
-        std::shared_ptr<std::vector<WriteJob*>> group;  // the callers of that commit, this one at `place`
-        size_t place = 0;
     };
     static constexpr size_t kMostInAGroup = 64;
 
