@@ -182,9 +182,6 @@ std::unique_ptr<SqliteConnection> connect(const std::string& path, bool writer, 
             // own: in memory, not a file written page by page.
             connection->run("PRAGMA temp_store=MEMORY");
         }
-        // Pages of the file are read through a mapping rather than one read() each (a reader's cache is
-        // dropped whenever another connection commits).
-        // connection->run("PRAGMA mmap_size=268435456");
         // A commit reaches the file before it is acknowledged (WAL: a killed process loses nothing
         // committed; only a power cut may lose the last moments).
         connection->run("PRAGMA synchronous=NORMAL");
