@@ -169,6 +169,7 @@ struct Loop {
         bool close;
     };
     std::vector<Done> done;
+    std::vector<int> orphans;  // left with a worker when the loop ended; closed after the workers
     bool listening = true;
 };
 
@@ -226,7 +227,7 @@ struct Transport::Impl {
         auto it = loop.connections.find(fd);
         if (it == loop.connections.end()) return;
         epoll_ctl(loop.epoll, EPOLL_CTL_DEL, fd, nullptr);
-        ::close(fd);
+        if (std::find(loop.orphans.begin(), loop.orphans.end(), fd) == loop.orphans.end()) ::close(fd);
         {
             std::lock_guard lock(addressMutex);
             auto count = perAddress.find(it->second->address);
@@ -579,7 +580,14 @@ struct Transport::Impl {
         }
         std::vector<int> left;
         for (auto& [fd, c] : loop.connections) left.push_back(fd);
-        for (int fd : left) closeConnection(loop, fd);
+        for (int fd : left) {
+            // A worker may still answer on it: its descriptor is closed once the workers have ended.
+            if (loop.connections[fd]->phase == Phase::handling) {
+                epoll_ctl(loop.epoll, EPOLL_CTL_DEL, fd, nullptr);
+                loop.orphans.push_back(fd);
+            }
+            closeConnection(loop, fd);
+        }
     }
 
     void work() {
@@ -604,6 +612,21 @@ struct Transport::Impl {
             }
             bool keepAlive = job.keepAlive && !stopping.load();
             std::string bytes = serialise(response, keepAlive);
+            // The answer goes out from here at once, most often whole; the loop only sends what the
+            // socket would not take and reads on. (While its request is with a worker, a connection's
+            // descriptor is never closed, so it is still this client's.)
+            size_t sent = 0;
+            while (sent < bytes.size()) {
+                ssize_t n = ::send(job.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0) {
+                    sent += static_cast<size_t>(n);
+                } else if (n < 0 && errno == EINTR) {
+                    continue;
+                } else {
+                    break;  // full, or failed: the loop tries the rest and closes on failure
+                }
+            }
+            bytes.erase(0, sent);
             {
                 std::lock_guard lock(job.loop->doneMutex);
                 job.loop->done.push_back({job.fd, job.generation, std::move(bytes), !keepAlive});
@@ -721,6 +744,10 @@ void Transport::stop(int drainMs) {
         if (worker.joinable()) worker.join();
     }
     impl.workers.clear();
+    for (auto& loop : impl.loops) {
+        for (int fd : loop->orphans) ::close(fd);
+        loop->orphans.clear();
+    }
 }
 
 }  // namespace wbserver::http

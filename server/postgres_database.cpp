@@ -180,6 +180,27 @@ public:
         }
     }
 
+    // A call that only reads runs its statements without BEGIN and COMMIT: at the READ COMMITTED level used
+    // here each statement sees the latest commits either way, and two round trips fewer are spent.
+    void read(const std::function<void(Sql&)>& work) override {
+        Connection* conn = acquire();
+        struct Release {
+            PostgresDatabase* self;
+            Connection* conn;
+            ~Release() { self->release(conn); }
+        } release{this, conn};
+        for (int attempt = 0;; ++attempt) {
+            try {
+                if (!conn->healthy()) conn->reset();
+                work(*conn);
+                return;
+            } catch (const RetryableError&) {
+                if (attempt >= 20) throw DatabaseError("the read kept failing");
+                std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt * 2));
+            }
+        }
+    }
+
     PoolUse poolUse() const override {
         std::lock_guard lock(mutex_);
         return {static_cast<int>(pool_.size()), static_cast<int>(pool_.size() - idle_.size())};

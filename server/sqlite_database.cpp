@@ -2,11 +2,13 @@
 // the write lock at once, so processes sharing the file queue instead of failing half-way), and a few reader
 // connections whose transactions run beside the writer's and each other's.
 #include <pthread.h>
+#include <semaphore.h>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -173,6 +175,12 @@ std::unique_ptr<SqliteConnection> connect(const std::string& path, bool writer, 
             connection->run("PRAGMA journal_mode=WAL");
             // Checkpoints run on their own thread; the writer makes one only if the WAL grows past 64 MB.
             connection->run("PRAGMA wal_autocheckpoint=16384");
+            // The writer's pages stay valid between its own transactions: keep the tables' upper levels
+            // and recent pages in memory instead of reading them again.
+            connection->run("PRAGMA cache_size=-32768");
+            // Each request's savepoint in a group keeps the pages it changes first in a journal of its
+            // own: in memory, not a file written page by page.
+            connection->run("PRAGMA temp_store=MEMORY");
         }
         // A commit reaches the file before it is acknowledged (WAL: a killed process loses nothing
         // committed; only a power cut may lose the last moments).
@@ -189,6 +197,7 @@ std::unique_ptr<SqliteConnection> connect(const std::string& path, bool writer, 
 class SqliteDatabase final : public Database {
 public:
     ~SqliteDatabase() override {
+        stopWriter();
         {
             std::lock_guard lock(checkpointMutex_);
             closing_ = true;
@@ -218,31 +227,55 @@ public:
         });
     }
 
-    // Writes are committed in groups: a request's transaction waits in a queue; whoever holds the writer
-    // runs every waiting one in one SQLite transaction, each inside a savepoint of its own (so one that
-    // fails is undone alone), and commits them together. Each caller returns only after the commit that
-    // holds its work, so nothing is acknowledged before it is in the file.
+    // Writes are committed in groups by a thread of their own: a request's transaction waits in a queue; the
+    // writer takes every waiting one, runs them in one SQLite transaction, each inside a savepoint of its
+    // own (so one that fails is undone alone), commits them together and wakes exactly their callers. Each
+    // caller returns only after the commit that holds its work, so nothing is acknowledged before it is in
+    // the file. The writer goes straight on to the next group while the callers answer.
     void transaction(const std::function<void(Sql&)>& work) override {
         WriteJob job{&work};
+        sem_init(&job.done, 0, 0);
         {
             std::lock_guard lock(queueMutex_);
             queue_.push_back(&job);
+            if (queue_.size() == 1) writerWake_.notify_one();
         }
-        std::unique_lock writer(writerMutex_);
-        while (!job.done) {
-            std::vector<WriteJob*> batch;
-            {
-                std::lock_guard lock(queueMutex_);
+        while (sem_wait(&job.done) != 0) {
+        }
+        sem_destroy(&job.done);
+        if (job.error) std::rethrow_exception(job.error);
+    }
+
+    void startWriter() {
+        writerThread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "wb-writer");
+            std::unique_lock lock(queueMutex_);
+            for (;;) {
+                writerWake_.wait(lock, [&] { return writerStop_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                std::vector<WriteJob*> batch;
                 size_t take = std::min<size_t>(queue_.size(), kMostInAGroup);
                 batch.assign(queue_.begin(), queue_.begin() + static_cast<long>(take));
                 queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(take));
+                lock.unlock();
+                inUse_ += 1;
+                commitGroup(batch);
+                inUse_ -= 1;
+                // Each caller waits on a semaphore of its own: posting it needs no lock, and a woken
+                // caller runs at once instead of queueing on the writer's lock.
+                for (WriteJob* done : batch) sem_post(&done->done);
+                lock.lock();
             }
-            inUse_ += 1;
-            commitGroup(batch);
-            inUse_ -= 1;
+        });
+    }
+
+    void stopWriter() {
+        {
+            std::lock_guard lock(queueMutex_);
+            writerStop_ = true;
         }
-        writer.unlock();
-        if (job.error) std::rethrow_exception(job.error);
+        writerWake_.notify_all();
+        if (writerThread_.joinable()) writerThread_.join();
     }
 
     void read(const std::function<void(Sql&)>& work) override {
@@ -272,7 +305,7 @@ public:
     struct WriteJob {
         const std::function<void(Sql&)>* work;
         std::exception_ptr error;
-        bool done = false;
+        sem_t done;  // posted once the group's commit is over
     };
     static constexpr size_t kMostInAGroup = 64;
 
@@ -301,7 +334,6 @@ public:
                     sql.rollback();
                     throw;
                 }
-                for (WriteJob* job : batch) job->done = true;
                 return;
             } catch (const BusyError&) {
                 if (attempt < 50) {
@@ -310,14 +342,10 @@ public:
                 }
                 for (WriteJob* job : batch) {
                     job->error = std::make_exception_ptr(DatabaseError("the database stayed locked by another process"));
-                    job->done = true;
                 }
                 return;
             } catch (...) {
-                for (WriteJob* job : batch) {
-                    job->error = std::current_exception();
-                    job->done = true;
-                }
+                for (WriteJob* job : batch) job->error = std::current_exception();
                 return;
             }
         }
@@ -332,9 +360,11 @@ public:
     std::mutex checkpointMutex_;
     std::condition_variable checkpointWake_;
     bool closing_ = false;
-    std::mutex writerMutex_;
     std::mutex queueMutex_;
-    std::vector<WriteJob*> queue_;
+    std::deque<WriteJob*> queue_;
+    std::condition_variable writerWake_;
+    std::thread writerThread_;
+    bool writerStop_ = false;  // the writer ends once the queue is empty
     std::mutex poolMutex_;
     std::condition_variable freed_;
     std::vector<size_t> free_;
@@ -344,6 +374,12 @@ public:
 }  // namespace
 
 std::unique_ptr<Database> openSqlite(const std::string& path, int readers, std::string* error) {
+    // SQLite counts its memory use under one process-wide mutex on every allocation, which all readers and
+    // the writer then queue on; nothing here reads those counts. (Only possible before SQLite starts up.)
+    static std::once_flag noMemoryCounts;
+    std::call_once(noMemoryCounts, [] {
+        if (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK) sqlite3_initialize();
+    });
     auto database = std::make_unique<SqliteDatabase>();
     database->writer_ = connect(path, true, error);
     if (!database->writer_) return nullptr;
@@ -357,6 +393,7 @@ std::unique_ptr<Database> openSqlite(const std::string& path, int readers, std::
     if (!checkpoints) return nullptr;
     checkpoints->run("PRAGMA query_only=OFF");
     database->startCheckpoints(std::move(checkpoints));
+    database->startWriter();
     return database;
 }
 
