@@ -110,6 +110,8 @@ public:
     // Makes this object a child of `parent` (nullptr: a root). With worldPositionStays the world placement
     // is kept, otherwise the local values are kept.
     void setParent(Object* parent, bool worldPositionStays = true);
+    // Moves this object after its siblings: drawn above them and hit before them.
+    void setAsLastSibling();
     // A direct child by name, or a path of names separated by '/'; skips destroyed children.
     Object* findChild(std::string_view path) const;
     bool isChildOf(const Object& ancestor) const;

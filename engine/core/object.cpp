@@ -114,6 +114,13 @@ bool Object::isChildOf(const Object& ancestor) const {
     return false;
 }
 
+void Object::setAsLastSibling() {
+    if (!parent_) return;
+    auto& siblings = parent_->children_;
+    if (auto it = std::find(siblings.begin(), siblings.end(), this); it != siblings.end())
+        std::rotate(it, it + 1, siblings.end());
+}
+
 void Object::setParent(Object* parent, bool worldPositionStays) {
     if (parent == parent_) return;
     WB_ASSERT(parent != this && !(parent && parent->isChildOf(*this)), "an object cannot be its own ancestor");

@@ -18,6 +18,7 @@
 #include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/presentation/graphics_backend.h"
+#include "engine/presentation/x11_window_manager.h"
 
 namespace wb {
 
@@ -302,6 +303,26 @@ public:
     void toggleFullscreen() override {
         if (!fullscreen_) noteWindowedSize();
         fullscreen_ = !fullscreen_;
+        if (fullscreen_ && detail::x11WithoutWindowManager(window_)) {
+            // Without a window manager SDL's desktop full screen leaves the window as it was while reporting
+            // the display's size: the window is made to cover the display here, without its border.
+            SDL_Rect bounds{};
+            if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) == 0) {
+                SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+                SDL_SetWindowBordered(window_, SDL_FALSE);
+                SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+                SDL_SetWindowSize(window_, bounds.w, bounds.h);
+                byHand_ = true;
+                return;
+            }
+        }
+        if (!fullscreen_ && byHand_) {
+            byHand_ = false;
+            SDL_SetWindowSize(window_, windowedW_, windowedH_);
+            SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+            SDL_SetWindowBordered(window_, SDL_TRUE);
+            return;
+        }
         SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
     bool fullscreen() const override { return fullscreen_; }
@@ -316,13 +337,15 @@ private:
     SDL_Renderer* renderer_;
     // The size outside full screen; while full screen the window is the display's size.
     void noteWindowedSize() {
-        if (fullscreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
+        if (fullscreen_ || byHand_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
         if (w > 0 && h > 0) windowedW_ = w, windowedH_ = h;
     }
 
     bool fullscreen_ = false;
+    bool byHand_ = false;  // full screen made by covering the display (no window manager)
+    int windowedX_ = 0, windowedY_ = 0;
     bool paused_ = false;
     int windowedW_ = 0, windowedH_ = 0;
     bool fingerDown_ = false;
@@ -377,7 +400,6 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     int width = options.width, height = options.height;
     // A size larger than the screen (a remembered window from a larger display) shrinks to fit, same shape.
     if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
@@ -424,8 +446,11 @@ Result<Graphics*> makeWindowGraphics(Engine& engine, const GraphicsOptions& opti
     SDL_GetRendererInfo(r, &info);
     logInfo(str("drawing with SDL renderer \"", info.name, "\"",
                 (info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vertical sync" : ""));
-    auto backend = std::make_unique<WindowBackend>(w, r, options.fullscreen, width, height);
+    // Full screen is asked once the window is open, the same way F11 asks it (with or without a window
+    // manager).
+    auto backend = std::make_unique<WindowBackend>(w, r, false, width, height);
     auto* backendPtr = backend.get();
+    if (options.fullscreen) backendPtr->toggleFullscreen();
     backendPtr->enablePads();  // connected gamepads arrive as device-added events
     Graphics& g = engine.addModule<Graphics>(std::move(backend));
     backendPtr->present();

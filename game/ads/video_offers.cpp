@@ -35,12 +35,13 @@ void offerOn(Object& popup, UiButton& button, RewardedAdsType type) {
 
 struct RewardLook {
     const char* art;
-    const char* format;  // one %d
+    const char* one;    // the text for 1
+    const char* many;   // one %d
 };
 constexpr RewardLook kLooks[] = {
-    {"icon_gem", "+%d gems"},
-    {"icon_heart", "+%d lives"},
-    {"icon_heart", "+%d moves"},
+    {"icon_gem", "+1 gem", "+%d gems"},
+    {"icon_heart", "+1 life", "+%d lives"},
+    {"icon_heart", "+1 move", "+%d moves"},
 };
 
 }  // namespace
@@ -54,8 +55,10 @@ void attachVideoOffers(Engine& engine) {
     }
     if (Object* shop = scenePopup(engine, "MenuLifeShop"); shop && !shop->getComponent<RewardedVideo>()) {
         if (Object* panel = shop->findChild("Panel")) {
+            // Inside the panel's inner area, above its lower border.
+            const float bottom = ui::contentBottom(panel->getComponent<RectTransform>()->size().y);
             UiButton& b = ui::button(*panel, "VideoOffer", "button_blue", "Watch a video for a life",
-                                     {0.f, -400.f}, {620.f, 110.f}, nullptr, 42.f);
+                                     {0.f, bottom + 65.f}, {620.f, 100.f}, nullptr, 42.f);
             offerOn(*shop, b, RewardedAdsType::GetLifes);
         }
     }
@@ -83,7 +86,11 @@ void showRewardPopup(Engine& engine, int index, int amount) {
     const RewardLook& look = kLooks[index];
     if (Object* icon = popup->findChild("Panel/Icon")) icon->getComponent<UiImage>()->setSprite(look.art);
     char text[48];
-    std::snprintf(text, sizeof text, look.format, amount);
+    if (amount == 1) {
+        std::snprintf(text, sizeof text, "%s", look.one);
+    } else {
+        std::snprintf(text, sizeof text, look.many, amount);
+    }
     if (Object* t = popup->findChild("Panel/Text")) t->getComponent<UiText>()->setText(text);
     popup->setActive(true);
 }

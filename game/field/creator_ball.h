@@ -22,7 +22,6 @@
 
 namespace wb {
 
-class BoxCollider;
 class Ball;
 class Object;
 class Square;
@@ -90,9 +89,10 @@ class creatorBall : public Component {
     // ends included. An empty cell is replaced by its left neighbour when that one is occupied, unless
     // `withEmpty`. A cell can appear more than once.
     std::vector<Square*> GetSquares(Vec2 section, Vec2 origin, bool withEmpty);
-    // Switches on the colliders of the cells around `sq`; returns those that were off (a caller that
-    // only looks switches them off again, so that looking changes nothing in play).
-    std::vector<BoxCollider*> EnableGridCollidersAroundSquare(const Square& sq);
+    // The cells whose colliders EnableGridCollidersAroundSquare switches on (the prediction reads them
+    // without switching anything).
+    std::vector<Square*> gridCellsAround(const Square& sq);
+    void EnableGridCollidersAroundSquare(const Square& sq);
     // Switches off the collider of every cell below row 0, except on Round levels.
     void OffGridColliders();
 

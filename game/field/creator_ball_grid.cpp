@@ -133,8 +133,8 @@ std::vector<Square*> creatorBall::GetSquares(Vec2 section, Vec2 origin, bool wit
     return out;
 }
 
-std::vector<BoxCollider*> creatorBall::EnableGridCollidersAroundSquare(const Square& sq) {
-    std::vector<BoxCollider*> switched;
+std::vector<Square*> creatorBall::gridCellsAround(const Square& sq) {
+    std::vector<Square*> out;
     // A shot can come to rest below the level's SIZE rows (in the spare rows), so the colliders are
     // switched on around the cell among every built row, not through the SIZE-bound lookups.
     const int builtRows = static_cast<int>(squares.size()) / columns;
@@ -148,14 +148,16 @@ std::vector<BoxCollider*> creatorBall::EnableGridCollidersAroundSquare(const Squ
         }
         for (int c = std::max(from, 0); c <= std::min(to, columns - 1); ++c) {
             Square* cell = squares[static_cast<std::size_t>(r * columns + c)].get();
-            BoxCollider* b = cell ? cell->collider() : nullptr;
-            if (b && !b->enabled()) {
-                b->setEnabled(true);
-                switched.push_back(b);
-            }
+            if (cell) out.push_back(cell);
         }
     }
-    return switched;
+    return out;
+}
+
+void creatorBall::EnableGridCollidersAroundSquare(const Square& sq) {
+    for (Square* cell : gridCellsAround(sq)) {
+        if (BoxCollider* b = cell->collider()) b->setEnabled(true);
+    }
 }
 
 void creatorBall::OffGridColliders() {

@@ -1,3 +1,4 @@
+#include "game/shared/test_play.h"
 #include "game/progress/init_script.h"
 
 #include <algorithm>
@@ -270,6 +271,7 @@ int InitScript::GetLife() {
 }
 
 void InitScript::SpendLife(int count) {
+    if (TestPlay::active) return;  // an editor's test play costs nothing
     if (Lifes <= 0 || count <= 0) return;
     changeLifes(-std::min(count, std::max(Lifes, 0)));
 }
@@ -355,6 +357,7 @@ bool InitScript::IsLevelOpen(int level) const {
 
 LevelResultUpdate InitScript::RecordLevelWon(int level, int stars, int score) {
     LevelResultUpdate update;
+    if (TestPlay::active) return update;  // a sketch's result is not the level's
     SettingsStore& s = store();
     s.setInt(keys::Won, 1);
     stars = std::clamp(stars, 0, kMaxStars);

@@ -1,3 +1,4 @@
+#include "game/shared/test_play.h"
 #include "game/rules/level_end.h"
 
 #include <algorithm>
@@ -65,6 +66,12 @@ bool levelExists(Engine& e, int level) {
 }
 
 void openLevel(Engine& e, int level) {
+    if (TestPlay::active) {
+        // After an editor's test play the next level is the editor's again.
+        TestPlay::active = false;
+        e.loadScene("editor");
+        return;
+    }
     if (SettingsStore* s = e.settingsStore()) {
         s->setInt(keys::OpenLevel, level);
         s->save();
@@ -199,7 +206,7 @@ Routine winAction(GameEvent& ge) {
     Engine& e = ge.object().engine();
     int counter = 1;
     ge.winStarted = true;
-    if (InitScript* profile = InitScript::Instance) profile->AddLife(1);
+    if (InitScript* profile = InitScript::Instance; profile && !TestPlay::active) profile->AddLife(1);
     if (Object* cleared = underCanvas(e, "LevelCleared")) cleared->setActive(true);
     if (Object* music = e.find("Music")) music->setActive(false);
     playSound(&SoundBase::winSound);

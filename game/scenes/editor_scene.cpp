@@ -1,3 +1,4 @@
+#include "game/shared/test_play.h"
 #include "game/scenes/editor_scene.h"
 
 #include <algorithm>
@@ -80,9 +81,10 @@ class LevelEditor : public Component {
         for (std::size_t i = 0; i < palette.size(); ++i)
             palette[i]->setColor(static_cast<int>(i) == picked ? kPicked : Color::rgb(40, 44, 80));
         const auto& p = sketch.powerups;
+        // Three lines of their own: a value never wraps away from its name.
         info->setText(str("Level ", level, "   ", goalName(sketch.goal), "   rows ", sketch.rows, " (from ", firstRow + 1,
-                          ")   moves ", sketch.moves, "   colours ", sketch.colors, "\nstars ", sketch.stars[0], " / ",
-                          sketch.stars[1], " / ", sketch.stars[2], "   power-ups ", p[0] ? "F" : "-", p[1] ? "G" : "-",
+                          ")\nmoves ", sketch.moves, "   colours ", sketch.colors, "   stars ", sketch.stars[0], " / ",
+                          sketch.stars[1], " / ", sketch.stars[2], "\npower-ups ", p[0] ? "F" : "-", p[1] ? "G" : "-",
                           p[2] ? "W" : "-", p[3] ? "T" : "-", "   item ", picked));
     }
 
@@ -107,6 +109,7 @@ class LevelEditor : public Component {
 
     bool save() {
         Result<void> saved = saveLevelSketch(sketch, levelFileFor(Engine::current(), level));
+        leaveAsked = false;
         if (!saved) {
             say(saved.error());
             return false;
@@ -120,9 +123,18 @@ class LevelEditor : public Component {
         say(EditorHooks::checkLevel ? EditorHooks::checkLevel(level, sketch.moves) : "No bot in this build.");
     }
 
+    // Plays the sketch as it stands without writing its file (a sketch the game would refuse is not
+    // played); the play costs no life and comes back here (TestPlay).
     void playTest() {
-        if (!save()) return;
+        const std::vector<std::string> problems = saveProblems(sketch, LevelData::levelPath(level));
+        if (!problems.empty()) {
+            say(problems.front());
+            return;
+        }
         Engine& e = Engine::current();
+        TestPlay::active = true;
+        TestPlay::level = level;
+        TestPlay::text = sketch.toText();
         if (SettingsStore* store = e.settingsStore()) {
             store->setInt("OpenLevel", level);
             store->save();
@@ -130,10 +142,28 @@ class LevelEditor : public Component {
         e.loadScene("game");
     }
 
+    // Differs from the level's file (or there is no file).
+    bool unsaved() const {
+        Result<std::string> text = Engine::current().resources().readText(LevelData::levelPath(level));
+        return !text || *text != sketch.toText();
+    }
+
+    // Escape leaves the game; with changes not saved it asks first, and a second Escape leaves.
+    void leave() {
+        if (!leaveAsked && unsaved()) {
+            leaveAsked = true;
+            say("Changes not saved: Escape again leaves without them, S saves");
+            return;
+        }
+        TestPlay::reset();
+        Engine::current().quit();
+    }
+    bool leaveAsked = false;
+
     void update() override {
         const Input& in = Engine::current().input();
         if (in.keyPressed(Key::enter)) playTest();
-        if (in.keyPressed(Key::escape)) Engine::current().quit();
+        if (in.keyPressed(Key::escape)) leave();
         if (in.keyPressed(Key::up)) scroll(-1);
         if (in.keyPressed(Key::down)) scroll(1);
         if (in.wheel().y != 0.f) scroll(in.wheel().y > 0.f ? -1 : 1);
@@ -154,7 +184,14 @@ void buildEditor(Engine& e, int level) {
     if (level <= 0 && e.settingsStore()) level = e.settingsStore()->getInt("OpenLevel", 1);
     ed.level = std::max(level, 1);
     std::string opened = str("New level ", ed.level);
-    if (Result<std::string> text = e.resources().readText(LevelData::levelPath(ed.level)); text) {
+    if (!TestPlay::text.empty() && TestPlay::level == ed.level) {
+        // Back from a test play: the sketch as it was played, unsaved edits and all.
+        TestPlay::active = false;
+        if (Result<LevelSketch> played = LevelSketch::fromText(TestPlay::text, LevelData::levelPath(ed.level)); played) {
+            ed.sketch = *played;
+            opened = str("Back from the test play of level ", ed.level, " (Save writes it)");
+        }
+    } else if (Result<std::string> text = e.resources().readText(LevelData::levelPath(ed.level)); text) {
         if (Result<LevelSketch> read = LevelSketch::fromText(*text, LevelData::levelPath(ed.level)); read) {
             ed.sketch = *read;
             opened = str("Opened ", LevelData::levelPath(ed.level));

@@ -6,9 +6,11 @@
 //   Goal, Rows-/+, Mv-/+ (moves), Col-/+ (colours), Star-/+ (all three thresholds by a tenth), Fire, Grow,
 //   Water, Triple (offered or not);
 //   Save (or the S key) writes content/Levels/N.txt, refusing a level the reader or the level rules
-//   would reject and saying why; Play (or Return) saves and plays the level; Check saves it and has the
-//   bot play it over a few seeds (EditorHooks::checkLevel), showing what it reached; the wheel or Up/Down
-//   scroll a tall layout; Escape leaves the game.
+//   would reject and saying why; Play (or Return) plays the sketch as it stands without writing it, at no
+//   life's cost, and leaving the level (or its end) comes back here with the sketch (game/shared/test_play.h);
+//   Check saves it and has the bot play it over a few seeds (EditorHooks::checkLevel), showing what it
+//   reached; the wheel or Up/Down scroll a tall layout; Escape leaves the game, asking first (a second
+//   Escape) when the sketch differs from its file.
 #include <functional>
 #include <string>
 

@@ -1,3 +1,4 @@
+#include "game/shared/test_play.h"
 #include "game/scenes/game_scene.h"
 
 #include "engine/log.h"
@@ -26,6 +27,7 @@ Result<void> wireLevelServices(Engine& engine) {
     LevelServices s;
     // Through the current engine at call time, so the services never outlive the engine they read.
     s.loadText = [](const std::string& path) -> Result<std::string> {
+        if (TestPlay::active && path == LevelData::levelPath(TestPlay::level)) return TestPlay::text;
         if (!Engine::hasCurrent()) return Error{"not found"};
         return Engine::current().resources().readText(path);
     };

@@ -137,9 +137,9 @@ Object& buildBoostButton(Object& panel, BoostType type, const char* art) {
     auto& mark = check.addComponent<UiImage>("icon_check");
     mark.raycastTarget = false;
     check.setActive(false);
+    // Its onEnable ran in addComponent, before it knew its kind and mark.
     auto& boost = o.addComponent<Boost>();
-    boost.boostType = type;
-    boost.check = &check;
+    boost.setUp(type, check);
     Ref<Boost> ref = &boost;
     b.onClick.add([ref] {
         if (ref) ref->OnClickBoost();

@@ -18,6 +18,7 @@ namespace {
 constexpr Vec2 kBoxSecond{-1.25f, -5.0f};
 constexpr Vec2 kBoxFirst{-2.45f, -5.35f};
 constexpr Vec2 kChange{1.45f, -5.0f};
+constexpr int kSwapOrder = 100;
 constexpr float kDotSize = 0.16f;
 constexpr int kPoolLabels = 24;
 constexpr int kPoolBursts = 24;
@@ -138,7 +139,9 @@ void buildShootingContent(Engine& e) {
 
     Object& change = e.createObject("Change");
     change.transform().setPosition(kChange);
-    attachSprite(change, "swap_arrows", {0.8f, 0.8f}, 6, SortingLayers::kFront);
+    // Above the freed creatures, which may land on it (their orders reach |10 y| + 2 + 10 x = 85 at the far
+    // corner of their landing strip): the button stays in sight and in reach.
+    attachSprite(change, "swap_arrows", {0.8f, 0.8f}, kSwapOrder, SortingLayers::kFront);
     change.addComponent<ChangeButton>();
 
     // The aim line with its tip and ghost bubble.

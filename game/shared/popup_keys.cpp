@@ -5,17 +5,26 @@
 
 namespace wb {
 
+void PopupKeys::onEnable() {
+    openedAt_ = ++opened_;
+    object().setAsLastSibling();
+}
+
 PopupKeys* KeyRouter::topPopup() {
     if (!Engine::hasCurrent()) return nullptr;
-    std::vector<PopupKeys*> open = Engine::current().findObjectsOfType<PopupKeys>();
-    for (auto it = open.rbegin(); it != open.rend(); ++it) {
-        if ((*it)->object().activeInHierarchy()) return *it;
+    PopupKeys* top = nullptr;
+    for (PopupKeys* k : Engine::current().findObjectsOfType<PopupKeys>()) {
+        if (k->object().activeInHierarchy() && (!top || k->openedAt() > top->openedAt())) top = k;
     }
-    return nullptr;
+    return top;
 }
 
 bool KeyRouter::backTakenThisFrame() {
     return Engine::hasCurrent() && backTakenFrame_ == Engine::current().time().frameCount;
+}
+
+bool KeyRouter::keysTakenThisFrame() {
+    return Engine::hasCurrent() && keysTakenFrame_ == Engine::current().time().frameCount;
 }
 
 void KeyRouter::update() {
@@ -23,8 +32,9 @@ void KeyRouter::update() {
     const Input& in = e.input();
     const bool back = in.backPressed();
     const bool confirm = in.keyPressed(Key::enter);
-    if (!back && !confirm) return;
     PopupKeys* top = topPopup();
+    if (top) keysTakenFrame_ = e.time().frameCount;
+    if (!back && !confirm) return;
     if (back) {
         if (top) {
             backTakenFrame_ = e.time().frameCount;
@@ -43,7 +53,8 @@ void KeyRouter::update() {
 }
 
 PopupKeys& popupKeys(Object& popup, std::function<void()> back, std::function<void()> confirm) {
-    auto& k = popup.addComponent<PopupKeys>();
+    PopupKeys* existing = popup.getComponent<PopupKeys>();
+    PopupKeys& k = existing ? *existing : popup.addComponent<PopupKeys>();
     k.back = std::move(back);
     k.confirm = std::move(confirm);
     return k;

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "game/shared/game_event.h"
+#include "game/shared/popup_keys.h"
 #include "game/shared/visuals.h"
 
 namespace wb {
@@ -52,9 +53,12 @@ const AimInput& AimInput::get(Engine& engine, Vec2 origin, float lower, float up
         a.byKeys = false;
         s.pendingShot = false;
     }
-    // Keys aim only in play: in a popup the arrows and Return belong to the menu.
+    // Keys aim only in play and with no popup open (a popup open during play, such as the boost shop,
+    // owns the keys as it owns the pointer): there the arrows, Space and Return belong to the menu.
     const GameState st = GameEvent::currentStatus();
-    const bool playing = st == GameState::Playing || st == GameState::WaitForTarget2;
+    const bool playing =
+        (st == GameState::Playing || st == GameState::WaitForTarget2) && !KeyRouter::anyPopupOpen() &&
+        !KeyRouter::keysTakenThisFrame();
     const bool shootKey = playing && (in.keyPressed(Key::space) || in.keyPressed(Key::padA));
     const bool swapKey = playing && in.keyPressed(Key::tab);
     // A key turns by a step on the frame it goes down (a tap moves the aim), then steadily while held.

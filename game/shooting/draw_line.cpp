@@ -1,6 +1,7 @@
 #include "game/shooting/draw_line.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/engine.h"
 #include "engine/physics.h"
@@ -83,32 +84,60 @@ AimLine DrawLine::computeLine(Vec2 O, Vec2 a, float lower, float upper) {
     return line;
 }
 
+namespace {
+
+// Whether a cell's box collider (turned and scaled with its object) overlaps a circle, as the physics
+// world's overlap query tests it.
+bool cellOverlaps(const BoxCollider& box, Vec2 center, float radius) {
+    const Transform& t = box.object().transform();
+    const Vec2 scale = t.lossyScale();
+    const float turn = t.rotation();
+    const Vec2 boxCentre = t.position() + Vec2{box.offset().x * scale.x, box.offset().y * scale.y}.rotated(turn);
+    const Vec2 local = (center - boxCentre).rotated(-turn);
+    const Vec2 half{std::fabs(box.size().x * scale.x) * 0.5f, std::fabs(box.size().y * scale.y) * 0.5f};
+    const float dx = std::max(std::fabs(local.x) - half.x, 0.f), dy = std::max(std::fabs(local.y) - half.y, 0.f);
+    return dx * dx + dy * dy <= radius * radius;
+}
+
+// The cells an overlap query around `center` would find with the cells of `around` switched on, in the
+// query's order (the colliders' creation order), found without switching anything: a prediction leaves
+// the physics world as it was (a collider switched on and off again is a new shape in the world, which
+// changes the order in which it later reports contacts, and so the play).
+std::vector<Square*> cellsNear(Vec2 center, float radius, const std::vector<Square*>& around) {
+    std::vector<std::pair<uint64_t, Square*>> hits;
+    creatorBall* c = creatorBall::Instance.get();
+    if (!c) return {};
+    for (const Ref<Square>& ref : c->squares) {
+        Square* sq = ref.get();
+        BoxCollider* box = sq ? sq->collider() : nullptr;
+        if (!box || !sq->object().activeInHierarchy()) continue;
+        const bool on = box->enabled() || std::find(around.begin(), around.end(), sq) != around.end();
+        if (on && cellOverlaps(*box, center, radius)) hits.emplace_back(box->serial(), sq);
+    }
+    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Square*> out;
+    for (const auto& h : hits) out.push_back(h.second);
+    return out;
+}
+
+}  // namespace
+
 Square* DrawLine::landingCell(Vec2 end, Ball* hit, Vec2 from, float radius) {
     if (!hit) return nullptr;
-    // The cells around the bubble are switched on for the query and off again after it: a prediction
-    // leaves the field as it found it (a shot's landing depends only on the play, never on who looked).
-    std::vector<BoxCollider*> switched;
-    if (creatorBall* c = creatorBall::Instance.get(); c && hit->square)
-        switched = c->EnableGridCollidersAroundSquare(*hit->square);
-    PhysicsWorld& world = physics();
-    std::vector<Collider*> found;
-    const uint32_t cells = Layers::bit(Layers::kMesh);
-    world.overlapCircle(end, kCellProbe, found, cells);
-    std::stable_sort(found.begin(), found.end(), [from](Collider* a, Collider* b) {
-        return Vec2::distance(from, a->object().transform().position()) <
-               Vec2::distance(from, b->object().transform().position());
+    std::vector<Square*> around;
+    if (creatorBall* c = creatorBall::Instance.get(); c && hit->square) around = c->gridCellsAround(*hit->square);
+    std::vector<Square*> found = cellsNear(end, kCellProbe, around);
+    std::stable_sort(found.begin(), found.end(), [from](Square* a, Square* b) {
+        return Vec2::distance(from, a->transform().position()) < Vec2::distance(from, b->transform().position());
     });
     Square* chosen = nullptr;
-    for (Collider* c : found) {
-        if (Square* sq = c->object().getComponent<Square>(); sq && !sq->Busy()) chosen = sq;
+    for (Square* sq : found) {
+        if (!sq->Busy()) chosen = sq;
     }
-    if (!chosen) {
-        world.overlapCircle(end, radius, found, cells);
-        for (Collider* c : found) {
-            if (Square* sq = c->object().getComponent<Square>(); sq && !sq->Busy()) chosen = sq;
-        }
+    if (chosen) return chosen;
+    for (Square* sq : cellsNear(end, radius, around)) {
+        if (!sq->Busy()) chosen = sq;
     }
-    for (BoxCollider* b : switched) b->setEnabled(false);
     return chosen;
 }
 

@@ -115,6 +115,13 @@ void Boost::DisableCheck() {
     }
 }
 
+void Boost::setUp(BoostType type, Object& mark) {
+    boostType = type;
+    check = &mark;
+    DisableCheck();
+    CheckBoost();
+}
+
 void Boost::onEnable() {
     DisableCheck();
     CheckBoost();

@@ -37,6 +37,10 @@ public:
     // Power-ups are on the launcher bubble or the boost is armed: the button does nothing.
     bool armed() const;
 
+    // Sets the button's kind and mark and shows the mark of a boost already armed (a boost bought before
+    // a Retry stays armed in the new game).
+    void setUp(BoostType type, Object& mark);
+
     void onEnable() override;
     void onDestroy() override;
 

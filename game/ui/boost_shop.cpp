@@ -1,5 +1,7 @@
 #include "game/ui/boost_shop.h"
 
+#include "game/shared/popup_keys.h"
+
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui.h"
@@ -116,6 +118,9 @@ void buildBoostShop(Engine& e, Object& canvas) {
     ui::closeButton(panel, size, [animRef] {
         if (animRef) animRef->CloseMenu();
     });
+    popupKeys(
+        shopRoot, [animRef] { if (animRef) animRef->CloseMenu(); },
+        [shopRef] { if (shopRef) shopRef->BuyBoost(); });
 
     Object& doneRoot = ui::popupRoot(canvas, "MenuPurchased");
     auto& doneAnim = doneRoot.addComponent<AnimationManager>();
@@ -131,6 +136,10 @@ void buildBoostShop(Engine& e, Object& canvas) {
     ui::button(donePanel, "Ok", "button", "OK", {0.f, -230.f}, {360.f, 130.f}, [doneRef] {
         if (doneRef) doneRef->CloseMenu();
     });
+    auto closeDone = [doneRef] {
+        if (doneRef) doneRef->CloseMenu();
+    };
+    popupKeys(doneRoot, closeDone, closeDone);
 
     if (MenuManager* menus = MenuManager::Instance.get()) {
         menus->MenuBoostShop = &shopRoot;

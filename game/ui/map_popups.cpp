@@ -66,10 +66,12 @@ Object& buildQuit(Object& canvas) {
     const Vec2 size{820.f, 700.f};
     Object& p = ui::panel(popup, size, "Leave the game?");
     ui::label(p, "Text", "Your progress is saved.", {0.f, 90.f}, {700.f, 80.f}, 50.f, ui::kBody, Color::white(), 0.f);
-    ui::button(p, "Quit", "button_red", "Leave", {0.f, -70.f}, {520.f, 140.f}, popupAction(m, &AnimationManager::Quit));
+    // "Keep playing" is built first: the keyboard's focus starts on the first of the largest buttons, and
+    // Return on the question keeps playing (leaving takes an arrow press first).
     ui::button(p, "Stay", "button", "Keep playing", {0.f, -230.f}, {520.f, 140.f}, popupAction(m, &AnimationManager::CloseMenu),
                54.f);
-    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::Quit));
+    ui::button(p, "Quit", "button_red", "Leave", {0.f, -70.f}, {520.f, 140.f}, popupAction(m, &AnimationManager::Quit));
+    popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::CloseMenu));
     return popup;
 }
 

@@ -1,3 +1,4 @@
+#include "game/shared/test_play.h"
 #include "game/ui/menu_manager.h"
 
 #include "game/rules/level_end.h"
@@ -23,6 +24,16 @@ namespace {
 
 SettingsStore* store() {
     return Engine::hasCurrent() ? Engine::current().settingsStore() : nullptr;
+}
+
+// Opens "MenuGameOver" under "Canvas" through its own manager; false when the scene has none.
+bool showGameOver() {
+    Object* canvas = Engine::hasCurrent() ? Engine::current().find("Canvas") : nullptr;
+    Object* menu = canvas ? canvas->findChild("MenuGameOver") : nullptr;
+    AnimationManager* m = menu ? menu->getComponent<AnimationManager>() : nullptr;
+    if (!m) return false;
+    m->ShowGameOver();
+    return true;
 }
 
 }  // namespace
@@ -74,7 +85,13 @@ const GameSettings& MenuManager::gameSettings() {
     return LevelEditorBase::current();
 }
 
-void MenuManager::loadScene(const std::string& scene) {
+void MenuManager::loadScene(const std::string& name) {
+    // Leaving an editor's test play for the map goes back to the editor.
+    std::string scene = name;
+    if (TestPlay::active && scene == "map") {
+        TestPlay::active = false;
+        scene = "editor";
+    }
     if (Hooks.loadScene) {
         Hooks.loadScene(scene);
     } else if (Engine::hasCurrent()) {
@@ -120,8 +137,13 @@ void MenuManager::OnStatusChanged(GameState status) {
             OnMenuLeadboard.raise();
             break;
         case GameState::GameOver:
-            show(MenuFailed, "MenuFailed");
             enterGameOver();  // the lost level costs a life
+            // The last life gone: "Game over" (back to the map) instead of the failed menu's Retry.
+            if (InitScript::Instance && InitScript::Lifes <= 0 && showGameOver()) {
+                OnMenuLeadboard.raise();
+                break;
+            }
+            show(MenuFailed, "MenuFailed");
             OnMenuLeadboard.raise();
             break;
         case GameState::PreFailed:

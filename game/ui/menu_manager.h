@@ -4,7 +4,8 @@
 //
 //   new state      what opens
 //   PlayMenu       MenuPlay; OnMenuLeadboard
-//   GameOver       MenuFailed; one life spent (InitScript::SpendLife(1)); OnMenuLeadboard
+//   GameOver       one life spent (InitScript::SpendLife(1)); MenuFailed, or MenuGameOver when that was
+//                  the last life; OnMenuLeadboard
 //   PreFailed      stored "OutOfMovesShownCount" n >= the remote number_of_times_out_of_moves_per_level:
 //                  the state becomes GameOver and the count is stored as 0; otherwise PreFailedBanner
 //                  opens, the offer is reported to analytics and n + 1 is stored

@@ -31,18 +31,19 @@ UiText& messageLine(Object& panel, Vec2 position) {
 Object& buildLifeShop(Object& canvas) {
     Object& popup = ui::popupRoot(canvas, "MenuLifeShop");
     auto& m = popup.addComponent<AnimationManager>();
-    const Vec2 size{860.f, 1000.f};
+    // Tall enough for the video offer the ads add under the gems line (game/ads/video_offers.cpp).
+    const Vec2 size{860.f, 1100.f};
     Object& p = ui::panel(popup, size, "Lives");
     ui::closeButton(p, size, popupAction(m, &AnimationManager::CloseMenu));
-    Object& heart = ui::centred(p, "Heart", {0.f, 200.f}, {240.f, 240.f});
+    Object& heart = ui::centred(p, "Heart", {0.f, 230.f}, {240.f, 240.f});
     heart.addComponent<UiImage>("icon_heart").preserveAspect = true;
     liveLabel(heart, "Lifes", {0.f, 6.f}, {200.f, 120.f}, 96.f, Color::white(),
               [] { return std::to_string(InitScript::Lifes); });
-    liveLabel(p, "NextLife", {0.f, 30.f}, {760.f, 70.f}, 48.f, ui::kBody, [] {
+    liveLabel(p, "NextLife", {0.f, 50.f}, {760.f, 70.f}, 48.f, ui::kBody, [] {
         const std::string t = livesCountdownText();
         return t.find("Full") != std::string::npos ? std::string("Your lives are full") : "Next life in " + t;
     });
-    UiButton& buy = ui::button(p, "Refill", "button", "Refill", {0.f, -120.f}, {640.f, 160.f},
+    UiButton& buy = ui::button(p, "Refill", "button", "Refill", {0.f, -100.f}, {640.f, 160.f},
                                popupAction(m, &AnimationManager::BuyLife));
     auto* caption = buy.object().findChild("Text")->getComponent<RectTransform>();
     caption->setPosition({-110.f, 6.f});
@@ -50,9 +51,9 @@ Object& buildLifeShop(Object& canvas) {
     ui::image(buy.object(), "Gem", "icon_gem", {110.f, 8.f}, {90.f, 90.f});
     liveLabel(buy.object(), "PriceRefill", {210.f, 8.f}, {130.f, 110.f}, 64.f, Color::white(),
               [] { return std::to_string(MenuManager::gameSettings().CostIfRefill); });
-    liveLabel(p, "Gems", {0.f, -250.f}, {600.f, 70.f}, 46.f, ui::kBody,
+    liveLabel(p, "Gems", {0.f, -235.f}, {600.f, 70.f}, 46.f, ui::kBody,
               [] { return "You have " + std::to_string(InitScript::Gems) + " gems"; });
-    m.message = &messageLine(p, {0.f, -330.f});
+    m.message = &messageLine(p, {0.f, -305.f});
     popupKeys(popup, popupAction(m, &AnimationManager::CloseMenu), popupAction(m, &AnimationManager::BuyLife));
     return popup;
 }
@@ -105,11 +106,13 @@ Object& buildSettings(Object& canvas, bool startAfresh) {
     ui::label(p, "MusicCaption", "Music", {130.f, top - 225.f}, {240.f, 50.f}, 36.f, ui::kBody, Color::white(), 0.f);
     UiButton& full = ui::button(p, "FullScreen", "button_blue", "Full screen", {0.f, top - 340.f}, {560.f, 130.f},
                                 popupAction(m, &AnimationManager::ToggleFullScreen), 52.f);
-    liveLabel(full.object(), "Text", {0.f, 5.f}, {500.f, 100.f}, 52.f, Color::white(), [] {
-        Graphics* g = Engine::hasCurrent() ? Engine::current().module<Graphics>() : nullptr;
-        return g && g->fullscreen() ? std::string("Window") : std::string("Full screen");
-    });
-    if (Object* old = full.object().findChild("Text")) old->setActive(false);
+    // The button's own caption follows the window's state, in the captions' style (with its outline).
+    if (Object* caption = full.object().findChild("Text")) {
+        caption->addComponent<LiveLabel>().source = [] {
+            Graphics* g = Engine::hasCurrent() ? Engine::current().module<Graphics>() : nullptr;
+            return g && g->fullscreen() ? std::string("Window") : std::string("Full screen");
+        };
+    }
     if (startAfresh) {
         Ref<Object> root(canvas);
         ui::button(p, "StartAfresh", "button_red", "Start afresh", {0.f, top - 500.f}, {560.f, 130.f},

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/shared/popup_keys.h"
+
 namespace wb::ui {
 
 namespace {
@@ -106,6 +108,7 @@ Object& popupRoot(Object& canvas, std::string name, Color backdrop) {
     // Closed from the start: its behaviours wake when it first opens, not while it is being built.
     o.setActive(false);
     o.addComponent<RectTransform>().stretch();
+    o.addComponent<PopupKeys>();  // it owns the keys while open; its builder says what they do
     Object& dim = canvas.engine().createObject("Backdrop", &o);
     dim.addComponent<RectTransform>().stretch();
     dim.addComponent<UiImage>().setColor(backdrop);

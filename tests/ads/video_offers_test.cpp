@@ -80,7 +80,7 @@ TEST_F(VideoOffersTest, TheLivesOfferPaysALife) {
     press(offer);
     seconds(ads->videoSeconds + 0.1f);
     EXPECT_EQ(store->getInt(wb::keys::Lifes, -1), 3);
-    EXPECT_EQ(popup("RewardPopup").findChild("Panel/Text")->getComponent<wb::UiText>()->text(), "+1 lives");
+    EXPECT_EQ(popup("RewardPopup").findChild("Panel/Text")->getComponent<wb::UiText>()->text(), "+1 life");
 }
 
 }  // namespace

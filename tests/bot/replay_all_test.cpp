@@ -1,8 +1,8 @@
 // Every shipped level played by the bot, recorded and replayed: the replay is the same game (result, score,
 // stars, shots, frames and the field as it ends), and every run comes to an end within its frames. The
 // levels are tests of their own so that ctest runs them side by side; the runs that once never ended
-// (a fire burn on the last move, a shot stopped against a cell the bot's looking had switched on) are kept
-// as cases beside them.
+// (a fire burn on the last move, a shot stopped against a cell the bot's looking had switched on) or
+// parted from their recording are kept as cases beside them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,9 +68,11 @@ TEST(EveryLevel, TheRangeCoversTheShippedLevels) {
     EXPECT_EQ(files, kShippedLevels) << "the level range above follows the shipped levels";
 }
 
-TEST(EveryLevel, RunsThatOnceNeverEndedEndAndReplay) {
-    for (const LevelRun& run :
-         {LevelRun{87, 30}, LevelRun{92, 10}, LevelRun{92, 21}, LevelRun{55, 57}, LevelRun{100, 16}})
+// Runs that once never ended, and runs whose replay once parted from the recording after the prediction
+// had switched cells' colliders on and off (a shape made again changes the order of later contacts).
+TEST(EveryLevel, RunsThatOnceNeverEndedOrPartedEndAndReplay) {
+    for (const LevelRun& run : {LevelRun{87, 30}, LevelRun{92, 10}, LevelRun{92, 21}, LevelRun{55, 57},
+                                LevelRun{100, 16}, LevelRun{60, 10}, LevelRun{104, 13}})
         recordAndReplay(run);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "game/shared/visuals.h"
 #include "rules/level_support.h"
 
 namespace wbtest {
@@ -63,6 +64,14 @@ TEST_F(TargetsTest, FreedCreaturesParachuteToSeparatePlacesInTheLandingStrip) {
     EXPECT_NEAR(std::fabs(landed[0]->targetZ - landed[1]->targetZ), 0.2f, 1e-5f);
     // The icons have reached the goal display and are gone.
     EXPECT_TRUE(engine.findObjectsOfType<wb::CubFlyTarget>().empty());
+    // A creature landed by the swap button is drawn under it.
+    wb::Object* swap = engine.find("Change");
+    ASSERT_NE(swap, nullptr);
+    for (wb::Cub* c : landed) {
+        std::vector<wb::SpriteInfo*> pictures;
+        c->object().getComponentsInChildren<wb::SpriteInfo>(pictures, true);
+        for (wb::SpriteInfo* s : pictures) EXPECT_LT(wb::spriteOrder(s->object()), wb::spriteOrder(*swap));
+    }
 }
 
 TEST_F(TargetsTest, LandingPlacesAlwaysFitTheCreaturesOfALevel) {

@@ -7,6 +7,9 @@
 #include "game/level/item_catalogue.h"
 #include "game/level/level_sketch.h"
 #include "game/scenes/editor_scene.h"
+#include "game/shared/test_play.h"
+#include "game/progress/profile_keys.h"
+#include "game/shared/game_event.h"
 #include "scenes_support.h"
 #include "tools/bot/bot.h"
 
@@ -28,9 +31,14 @@ class EditorTest : public wbtest::GameFlowTest {
             fs::create_symlink(real / entry, content / entry, ec);
         }
         engine->resources().setContentDir(content);
+        wb::TestPlay::reset();
         wb::registerEditorScene(*engine, kEdited);
         engine->loadSceneNow("editor");
         frames(2);
+    }
+    void TearDown() override {
+        wb::TestPlay::reset();
+        GameFlowTest::TearDown();
     }
     void pick(int code) { tap(wb::str("Canvas/Pick", code)); }
     void paint(int row, int col) { tap(wb::str("Canvas/Cell", row, "_", col)); }
@@ -96,10 +104,54 @@ TEST_F(EditorTest, ReopensTheSavedLevelAndPlayTestsIt) {
     engine->loadSceneNow("editor");
     frames(2);
     EXPECT_NE(message().find("Opened Levels/900"), std::string::npos) << message();
-    key(wb::Key::enter);  // play-test: saved and opened in the game
+    std::stringstream saved;
+    saved << std::ifstream(content / "Levels" / "900.txt").rdbuf();
+    // An edit, then a test play: the sketch as it stands is played, the file is left as it was.
+    pick(2);
+    paint(1, 0);
+    key(wb::Key::enter);
     frames(5);
-    EXPECT_EQ(scene(), "game");
+    ASSERT_EQ(scene(), "game");
     EXPECT_EQ(store->getInt("OpenLevel", 0), kEdited);
+    std::stringstream after;
+    after << std::ifstream(content / "Levels" / "900.txt").rdbuf();
+    EXPECT_EQ(after.str(), saved.str()) << "a test play writes no file";
+    ASSERT_TRUE(runUntil([&] { return wb::LevelData::map[11] != 0; }, 3.0));
+    EXPECT_EQ(wb::LevelData::map[11], 2) << "the edited cell is played";
+
+    // Lost, and its menu's Map: back in the editor with the edit, and no life spent.
+    const int lives = stored(wb::keys::Lifes);
+    wb::GameEvent::changeStatus(wb::GameState::GameOver);
+    ASSERT_TRUE(runUntil([&] { return open("Canvas/MenuFailed") || open("Canvas/MenuGameOver"); }, 1.0));
+    runSeconds(0.4);
+    tap(open("Canvas/MenuFailed") ? "Canvas/MenuFailed/Panel/Map" : "Canvas/MenuGameOver/Panel/Map");
+    frames(3);
+    ASSERT_EQ(scene(), "editor");
+    EXPECT_EQ(stored(wb::keys::Lifes), lives) << "a test play costs no life";
+    EXPECT_NE(message().find("Back from the test play"), std::string::npos) << message();
+
+    // The edit is not saved: Escape asks first, a second Escape leaves.
+    key(wb::Key::escape);
+    EXPECT_FALSE(engine->quitRequested());
+    EXPECT_NE(message().find("Changes not saved"), std::string::npos) << message();
+    key(wb::Key::escape);
+    EXPECT_TRUE(engine->quitRequested());
+}
+
+// A refused sketch: Check (which saves first) and Play say why, and Escape asks before leaving.
+TEST_F(EditorTest, ARefusedSketchIsNotPlayedAndEscapeAsksBeforeLeaving) {
+    tap("Canvas/Rows-");
+    pick(1);
+    paint(0, 0);  // one item in the top row: refused
+    tap("Canvas/Check");
+    EXPECT_FALSE(fs::exists(content / "Levels" / "900.txt"));
+    key(wb::Key::enter);
+    frames(3);
+    EXPECT_EQ(scene(), "editor") << "a refused sketch is not played";
+    key(wb::Key::escape);
+    EXPECT_FALSE(engine->quitRequested()) << "the refused edits would be lost";
+    key(wb::Key::escape);
+    EXPECT_TRUE(engine->quitRequested());
 }
 
 // Sketches the reader or the level rules refuse: saving writes nothing and names the problem.

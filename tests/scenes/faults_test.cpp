@@ -197,15 +197,17 @@ TEST_F(FaultsTest, WithNoLifeNothingStartsALevel) {
     EXPECT_EQ(wb::sceneForRequestedLevel(*store), "game") << "a first run holds every life";
 }
 
-TEST_F(FaultsTest, TheFailMenusMapButtonLeadsToTheMapEvenWithoutLives) {
+// The last life lost: "Game over" opens instead of the failed menu, and its Map button leads to the map.
+TEST_F(FaultsTest, TheGameOverMenusMapButtonLeadsToTheMapWithoutLives) {
     returningPlayer(1);
     openLevel(2);
     playFromBanner();
     wb::GameEvent::changeStatus(GameState::GameOver);
-    ASSERT_TRUE(runUntil([&] { return open("Canvas/MenuFailed"); }, 1.0));
+    ASSERT_TRUE(runUntil([&] { return open("Canvas/MenuGameOver"); }, 1.0));
+    EXPECT_FALSE(open("Canvas/MenuFailed"));
     EXPECT_EQ(stored(keys::Lifes), 0);
     runSeconds(0.4);
-    tap("Canvas/MenuFailed/Panel/Map");
+    tap("Canvas/MenuGameOver/Panel/Map");
     frames(2);
     EXPECT_EQ(scene(), "map");
     EXPECT_EQ(stored(keys::Lifes), 0);

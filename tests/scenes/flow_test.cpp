@@ -155,6 +155,16 @@ TEST_F(FlowTest, MapToAWinToALossAndBackWithTheProfileStoredAtEveryStep) {
     key(wb::Key::escape);
     EXPECT_FALSE(open("Canvas/MenuQuit"));
     EXPECT_FALSE(engine->quitRequested());
+    // Return on the question keeps playing too: the focus starts on "Keep playing", not on "Leave".
+    key(wb::Key::escape);
+    ASSERT_TRUE(open("Canvas/MenuQuit"));
+    key(wb::Key::down);
+    ASSERT_NE(wb::UiFocus::focused(), nullptr);
+    EXPECT_EQ(wb::UiFocus::focused()->object().name(), "Stay");
+    key(wb::Key::enter);
+    frames(30);
+    EXPECT_FALSE(open("Canvas/MenuQuit"));
+    EXPECT_FALSE(engine->quitRequested());
 }
 
 }  // namespace

@@ -94,11 +94,13 @@ TEST_F(PopupScreensTest, AnOpenPopupTakesThePointerEverywhereAndTheStripOnlyAtIt
     for (const char* name : {"MenuPause", "PreFailedBanner", "MenuFailed", "MenuWin", "PrePlayBanner", "Tutorial",
                              "OutOfMoves"}) {
         SCOPED_TRACE(name);
-        popup(name).setActive(true);
+        // Held once: an open popup moves above its siblings, and this scene has two of each name.
+        Object& p = popup(name);
+        p.setActive(true);
         frames(1);
         EXPECT_TRUE(isPointerOverUi(middle));
         EXPECT_TRUE(isPointerOverUi(fieldTop));
-        popup(name).setActive(false);
+        p.setActive(false);
         frames(1);
         EXPECT_FALSE(isPointerOverUi(middle));
     }

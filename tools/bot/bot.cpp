@@ -38,6 +38,7 @@
 #include "engine/ui.h"
 #include "game/progress/boosts.h"
 #include "game/rules/rules_version.h"
+#include "game/shared/test_play.h"
 
 namespace wb::bot {
 
@@ -82,6 +83,7 @@ void resetGameStatics() {
     mainscript::colorsDict.clear();
     mainscript::StopControl = false;
     Square::waitForAnim = false;
+    TestPlay::reset();
     clearPresentationRecords();
 }
 
