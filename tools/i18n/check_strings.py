@@ -252,6 +252,10 @@ def check(root, xgettext):
                         "--keyword=trn:1,2", "--keyword=N_", "--keyword=NN_:1,2", "-o", fresh] + files,
                        cwd=root, check=True, stderr=subprocess.DEVNULL)
         now = {(e["msgid"], e.get("msgid_plural")) for e in read_po(fresh) if e["msgid"]}
+    # The level cards' texts are content, translated when shown (po/cards_pot.py adds them to the template).
+    sys.path.insert(0, os.path.join(root, "po"))
+    from cards_pot import card_texts
+    now |= {(text, None) for text in card_texts(root)}
     template = read_po(os.path.join(root, "po", "wumbleton.pot"))
     kept = {(e["msgid"], e.get("msgid_plural")) for e in template if e["msgid"]}
     for msgid, plural in sorted(now - kept, key=str):
