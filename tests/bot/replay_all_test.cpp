@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kShippedLevels = 105;
+constexpr int kShippedLevels = 120;
 constexpr uint64_t kMaxFrames = 60 * 60 * 6;
 
 struct LevelRun {

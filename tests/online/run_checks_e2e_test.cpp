@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_P(RunChecksE2E, OnlyRunsThatReplayToTheirScoreReachTheBoard) {
-    constexpr int kLevel = 2;
+    constexpr int kLevel = 9;  // a level without a card: a card's popup would hold the shots
     // The honest run, as the game makes it: the bot plays the level and its presses are the run.
     wb::bot::Recording recording;
     wb::bot::RunOptions options;
@@ -223,7 +223,7 @@ TEST_P(RunChecksE2E, MalformedRunsAreRefusedWithTheBackendsEnvelope) {
 // The game itself: a device signed in to the server plays level 2 to a win, aiming as the bot aims; the
 // run it recorded rides with its score and the server ranks the score once the replay agrees.
 TEST_P(RunChecksE2E, TheGamesOwnWinReachesTheBoardThroughItsRun) {
-    constexpr int kLevel = 2;
+    constexpr int kLevel = 9;  // a level without a card: a card's popup would hold the shots
     wbtest::TempDir dir;
     wbtest::Device d(dir.path(), server_->url(), kLevel);
     ASSERT_TRUE(d.framesUntil([&] { return d.loggedIn() && !d.busy(); }));

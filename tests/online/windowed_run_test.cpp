@@ -24,7 +24,7 @@ namespace {
 
 using wb::bot::PointerEvent;
 
-constexpr int kLevel = 7;
+constexpr int kLevel = 9;  // a level without a card (a card's popup takes the first presses)
 constexpr uint64_t kLoadSeed = 4242;  // the generator's state when the level loads
 
 struct Played {
