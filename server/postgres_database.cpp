@@ -142,63 +142,34 @@ public:
     Dialect dialect() const override { return Dialect::postgres; }
 
     void transaction(const std::function<void(Sql&)>& work) override {
-        Connection* conn = acquire();
-        struct Release {
-            PostgresDatabase* self;
-            Connection* conn;
-            ~Release() { self->release(conn); }
-        } release{this, conn};
-        for (int attempt = 0;; ++attempt) {
+        onConnection("the transaction kept failing against concurrent writers", [&](Connection& conn) {
+            conn.plain("BEGIN");
             try {
-                if (!conn->healthy()) conn->reset();
-                conn->plain("BEGIN");
+                work(conn);
                 try {
-                    work(*conn);
-                    try {
-                        conn->plain("COMMIT");
-                    } catch (const RetryableError&) {
-                        // A connection lost during COMMIT leaves the outcome unknown: running the work
-                        // again could apply it twice.
-                        if (!conn->healthy()) throw DatabaseError("lost the connection while committing");
-                        throw;
-                    }
-                    return;
-                } catch (...) {
-                    if (conn->healthy()) {
-                        try {
-                            conn->plain("ROLLBACK");
-                        } catch (const DatabaseError&) {
-                        }
-                    }
+                    conn.plain("COMMIT");
+                } catch (const RetryableError&) {
+                    // A connection lost during COMMIT leaves the outcome unknown: running the work
+                    // again could apply it twice.
+                    if (!conn.healthy()) throw DatabaseError("lost the connection while committing");
                     throw;
                 }
-            } catch (const RetryableError&) {
-                if (attempt >= 20)
-                    throw DatabaseError("the transaction kept failing against concurrent writers");
-                std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt * 2));
+            } catch (...) {
+                if (conn.healthy()) {
+                    try {
+                        conn.plain("ROLLBACK");
+                    } catch (const DatabaseError&) {
+                    }
+                }
+                throw;
             }
-        }
+        });
     }
 
     // A call that only reads runs its statements without BEGIN and COMMIT: at the READ COMMITTED level used
     // here each statement sees the latest commits either way, and two round trips fewer are spent.
     void read(const std::function<void(Sql&)>& work) override {
-        Connection* conn = acquire();
-        struct Release {
-            PostgresDatabase* self;
-            Connection* conn;
-            ~Release() { self->release(conn); }
-        } release{this, conn};
-        for (int attempt = 0;; ++attempt) {
-            try {
-                if (!conn->healthy()) conn->reset();
-                work(*conn);
-                return;
-            } catch (const RetryableError&) {
-                if (attempt >= 20) throw DatabaseError("the read kept failing");
-                std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt * 2));
-            }
-        }
+        onConnection("the read kept failing", [&](Connection& conn) { work(conn); });
     }
 
     PoolUse poolUse() const override {
@@ -207,6 +178,28 @@ public:
     }
 
 private:
+    // Runs `body` on a pooled connection (made anew when it broke), again after a short wait while it fails
+    // with a retryable error, at most 20 times more; the connection goes back to the pool however it ends.
+    template <typename Body>
+    void onConnection(const char* givingUp, Body&& body) {
+        Connection* conn = acquire();
+        struct Release {
+            PostgresDatabase* self;
+            Connection* conn;
+            ~Release() { self->release(conn); }
+        } release{this, conn};
+        for (int attempt = 0;; ++attempt) {
+            try {
+                if (!conn->healthy()) conn->reset();
+                body(*conn);
+                return;
+            } catch (const RetryableError&) {
+                if (attempt >= 20) throw DatabaseError(givingUp);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt * 2));
+            }
+        }
+    }
+
     Connection* acquire() {
         std::unique_lock lock(mutex_);
         available_.wait(lock, [&] { return !idle_.empty(); });
