@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "engine/presentation/plain_copy.h"
 #include "engine/presentation/unused.h"
 
 namespace wb::detail {
@@ -48,29 +49,7 @@ SDL_Texture* ScaledCopies::get(SDL_Texture* texture, const SDL_Rect& src, int w,
     SDL_Texture* copy = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!copy) return nullptr;
     // The texels a scaled copy would sample, copied as they are: no blending, no tint.
-    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
-    const bool clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
-    SDL_Rect clip{};
-    SDL_RenderGetClipRect(renderer_, &clip);
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(texture, &mode);
-    Uint8 r = 255, g = 255, b = 255, a = 255;
-    SDL_GetTextureColorMod(texture, &r, &g, &b);
-    SDL_GetTextureAlphaMod(texture, &a);
-    bool made = SDL_SetRenderTarget(renderer_, copy) == 0;
-    if (made) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-        SDL_SetTextureColorMod(texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(texture, 255);
-        const SDL_Rect all{0, 0, w, h};
-        made = SDL_RenderCopy(renderer_, texture, &part, &all) == 0;
-        SDL_SetTextureBlendMode(texture, mode);
-        SDL_SetTextureColorMod(texture, r, g, b);
-        SDL_SetTextureAlphaMod(texture, a);
-    }
-    SDL_SetRenderTarget(renderer_, target);
-    SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+    const bool made = copyPlain(renderer_, texture, part, copy, w, h);
     if (!made) {
         SDL_DestroyTexture(copy);
         return nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/presentation/plain_copy.h"
 #include "engine/presentation/unused.h"
 
 namespace wb::detail {
@@ -175,31 +176,8 @@ const TurnedCopies::Source* TurnedCopies::sized(SDL_Texture* texture, const SDL_
     SDL_Texture* picture =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!picture) return nullptr;
-    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
-    const bool clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
-    SDL_Rect clip{};
-    SDL_RenderGetClipRect(renderer_, &clip);
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(texture, &mode);
-    Uint8 r = 255, g = 255, b = 255, a = 255;
-    SDL_GetTextureColorMod(texture, &r, &g, &b);
-    SDL_GetTextureAlphaMod(texture, &a);
-    std::vector<Uint32> pixels(static_cast<std::size_t>(w) * h);
-    bool read = SDL_SetRenderTarget(renderer_, picture) == 0;
-    if (read) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-        SDL_SetTextureColorMod(texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(texture, 255);
-        const SDL_Rect all{0, 0, w, h};
-        read = SDL_RenderCopy(renderer_, texture, &part, &all) == 0 &&
-               SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0;
-        SDL_SetTextureBlendMode(texture, mode);
-        SDL_SetTextureColorMod(texture, r, g, b);
-        SDL_SetTextureAlphaMod(texture, a);
-    }
-    SDL_SetRenderTarget(renderer_, target);
-    SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+    std::vector<Uint32> pixels;
+    const bool read = copyPlain(renderer_, texture, part, picture, w, h, &pixels);
     SDL_DestroyTexture(picture);
     if (!read) return nullptr;
     Source& source = sized_[key];
