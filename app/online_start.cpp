@@ -29,6 +29,7 @@ std::unique_ptr<OnlineRun> startOnline(const Options& opts, Engine& engine, Sett
     // folder of its own, such as a test's, shares nothing with the player's).
     config.cacheFolder = opts.dataDir ? dataFolder / "cache" : online::defaultCacheFolder();
     config.prompt = online::desktopCredentialsPrompt(engine);
+    if (opts.keepRuns) config.keepRunsFolder = *opts.keepRuns;
     if (opts.offline) {
         // No server: the sign-in finds no network.
     } else if (opts.server) {

@@ -43,6 +43,9 @@ std::string usage() {
            "                        setting \"ServerAddress\". Without one the game runs its own server inside\n"
            "                        itself, keeping the cloud progress in the data folder\n"
            "  --offline             no server at all: the game plays offline\n"
+           "  --keep-runs DIR       write the run of every won level that can be checked to DIR as\n"
+           "                        level-N-SEED.json (what the server is sent: wumbleton-server verify-run\n"
+           "                        < FILE plays it again)\n"
            "  --scene NAME          open the scene NAME first\n"
            "  --size WxH            window size in points (default: the size, display and full-screen state\n"
            "                        the window had when the game last closed, else 540x960)\n"
@@ -146,6 +149,13 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             o.dev = true;
         } else if (name == "--autoplay") {
             o.autoplay = true;
+        } else if (name == "--keep-runs") {
+            if (!needValue("a folder")) return r;
+            if (value.empty()) {
+                r.error = "--keep-runs needs a folder";
+                return r;
+            }
+            o.keepRuns = value;
         } else if (name == "--record" || name == "--replay") {
             if (!needValue("a file name")) return r;
             (name == "--record" ? o.record : o.replay) = value;

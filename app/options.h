@@ -31,6 +31,7 @@ struct Options {
     std::optional<std::string> record;      // the bot plays and writes its presses and releases here
     std::optional<std::string> replay;      // plays a recording back headless
     std::optional<long long> maxFrames;     // the bot stops after this many frames
+    std::optional<std::string> keepRuns;    // every won level's run is also written to this folder
     bool help = false;
 };
 

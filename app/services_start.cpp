@@ -14,6 +14,7 @@
 #include "game/online/alert_dialog.h"
 #include "game/online/online_hooks.h"
 #include "game/online/online_setup.h"
+#include "game/online/run_recorder.h"
 #include "game/progress/exit_time.h"
 #include "game/progress/init_script.h"
 #include "game/progress/profile_keys.h"
@@ -86,6 +87,12 @@ std::unique_ptr<ServicesRun> startServices(Engine& engine, SettingsStore& store,
     HouseAds& ads = front.addComponent<HouseAds>();
     AdsEvents& events = front.addComponent<AdsEvents>();
     events.setNetwork(&ads);
+    // An advert open over a level takes its presses (and a video can pay moves): that level's run is not
+    // offered, its replay would have neither.
+    online::RunRecorder::of(engine).addOutsideCheck([] {
+        AdsEvents* a = AdsEvents::Instance.get();
+        return a && a->network() && a->network()->showing();
+    });
     RewardedVideo::hooks = profileRewardHooks();
     RewardedVideo::hooks.showRewardIcon = [&engine](int index, int amount) {
         showRewardPopup(engine, index, amount);
@@ -172,6 +179,7 @@ std::unique_ptr<ServicesRun> startServices(Engine& engine, SettingsStore& store,
     hooks.supportAddress = OutwardLinks::current().supportAddress;
     s.rating = std::make_shared<RatingManager>(*s.review, std::move(hooks));
     engine.addModule<RatingPump>(s.rating);
+    online::RunRecorder::of(engine).addOutsideCheck([&engine] { return engine.find("RatingDialog", true) != nullptr; });
 
     // ---- every scene load: send what gathered; on the map, news and the rating prompt
     s.sceneLoaded = engine.sceneLoaded.subscribe([&s](const std::string& scene) {

@@ -29,6 +29,7 @@ wb::bot::Recording recordingOf(const wb::online::LevelRun& run) {
     r.rules = run.rulesVersion;
     r.content = run.contentHash;
     r.screen = {run.screen.x, run.screen.y, run.screen.w, run.screen.h};
+    r.strip = run.strip;
     r.events.reserve(run.events.size());
     for (const auto& e : run.events) {
         r.events.push_back({e.frame, e.down, {e.x, e.y}, static_cast<wb::bot::PointerEvent::Kind>(e.kind), e.code});
@@ -43,6 +44,7 @@ wb::online::LevelRun runOf(const wb::bot::Recording& recording, const std::strin
     run.contentHash = recording.content.empty() ? contentHash : recording.content;
     run.rulesVersion = recording.rules ? recording.rules : wb::kRulesVersion;
     run.screen = {recording.screen[0], recording.screen[1], recording.screen[2], recording.screen[3]};
+    run.strip = recording.strip;
     for (const auto& e : recording.events) {
         run.events.push_back(
             {e.frame, e.down, e.screen.x, e.screen.y, static_cast<wb::online::RunEvent::Kind>(e.kind), e.code});

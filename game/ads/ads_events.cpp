@@ -4,9 +4,11 @@
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/settings_store.h"
+#include "game/online/run_watch.h"
 #include "game/progress/profile_keys.h"
 #include "game/shared/game_event.h"
 #include "game/shared/remote_settings.h"
+#include "game/shared/view_strip.h"
 
 namespace wb {
 
@@ -114,7 +116,10 @@ void AdsEvents::OnSceneLoaded(const std::string& scene) {
         }
     } else if (scene == "game") {
         if (pacing_) pacing_->countLevelStart();
-        ShowBanner();
+        // A watched run shows the level as it was played: with the banner only when its view was framed
+        // above one (the ghost frames the view as the run's).
+        const online::RunWatch* watch = object().engine().module<online::RunWatch>();
+        if (!watch || !watch->watching() || watch->run()->strip == framing::kBannerStrip) ShowBanner();
     }
     loadVideoIfNeeded();
 }

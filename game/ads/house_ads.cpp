@@ -207,12 +207,10 @@ void HouseAds::fitCameraAboveBanner(bool banner) {
             fittedCamera_ = camera;
         }
         // Keep the top edge of the view where it was and let the strip take the bottom: the old bottom
-        // edge of the view lands exactly on the strip's top.
-        const float f = kBannerHeight / kReferenceResolution.y;
-        const float top = cameraYWithoutBanner_ + cameraSizeWithoutBanner_;
-        const float size = cameraSizeWithoutBanner_ / (1.f - f);
-        camera->orthographicSize = size;
-        t.setPosition({t.position().x, top - size});
+        // edge of the view lands exactly on the strip's top (the same framing a level's run carries).
+        const framing::View v = framing::aboveStrip({cameraSizeWithoutBanner_, cameraYWithoutBanner_}, framing::kBannerStrip);
+        camera->orthographicSize = v.size;
+        t.setPosition({t.position().x, v.y});
     } else if (fittedCamera_.get() == camera) {
         camera->orthographicSize = cameraSizeWithoutBanner_;
         t.setPosition({t.position().x, cameraYWithoutBanner_});

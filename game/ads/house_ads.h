@@ -17,6 +17,7 @@
 #include "engine/component.h"
 #include "engine/ref.h"
 #include "game/ads/ad_network.h"
+#include "game/shared/view_strip.h"
 
 namespace wb {
 
@@ -44,7 +45,7 @@ public:
     float interstitialCloseDelay = 2.f;
     float videoSeconds = 5.f;
     // Banner height in reference pixels (of 1920).
-    static constexpr float kBannerHeight = 110.f;
+    static constexpr float kBannerHeight = static_cast<float>(framing::kBannerStrip);
 
     static const std::vector<HouseAdCard>& cards();
 

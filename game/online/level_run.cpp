@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/shared/view_strip.h"
+
 namespace wb::online {
 
 namespace {
 constexpr unsigned char kPressesOnly = 1;  // pointer presses and releases alone
 constexpr unsigned char kEveryInput = 2;
 constexpr unsigned char kOnItsScreen = 3;  // every input, on a screen other than the reference one
+constexpr unsigned char kAboveAStrip = 4;  // every input, its screen and the strip the view was framed above
 constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 void putVarint(std::string& out, uint64_t v) {
@@ -112,18 +115,22 @@ std::optional<std::string> base64Decode(std::string_view text) {
     return out;
 }
 
-std::string encodeRunEvents(const std::vector<RunEvent>& events, const RunScreen& screen) {
-    const bool reference = screen == RunScreen{};
+std::string encodeRunEvents(const std::vector<RunEvent>& events, const RunScreen& screen, int strip) {
+    const bool reference = screen == RunScreen{} && strip == 0;
     const bool pressesOnly = reference && std::all_of(events.begin(), events.end(), [](const RunEvent& e) {
                                  return e.kind == RunEvent::Kind::pointer;
                              });
     std::string block;
     block.reserve(18 + events.size() * 10);
-    block.push_back(static_cast<char>(pressesOnly ? kPressesOnly : reference ? kEveryInput : kOnItsScreen));
+    block.push_back(static_cast<char>(pressesOnly  ? kPressesOnly
+                                      : reference  ? kEveryInput
+                                      : strip == 0 ? kOnItsScreen
+                                                   : kAboveAStrip));
     putVarint(block, events.size());
     if (!reference) {
         for (float v : {screen.x, screen.y, screen.w, screen.h}) putFloat(block, v);
     }
+    if (strip != 0) putVarint(block, static_cast<uint64_t>(strip));
     uint64_t previous = 0;
     for (const RunEvent& e : events) {
         const uint64_t delta = e.frame >= previous ? e.frame - previous : 0;
@@ -150,18 +157,19 @@ std::string encodeRunEvents(const std::vector<RunEvent>& events, const RunScreen
     return base64Encode(block);
 }
 
-std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64, RunScreen* screen) {
+std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64, RunScreen* screen, int* strip) {
     // A block of the most events allowed is about 13 bytes an event; anything longer is not a run.
     if (base64.size() > (kMaxRunEvents * 14 + 16) / 3 * 4) return std::nullopt;
     std::optional<std::string> block = base64Decode(base64);
     if (!block || block->empty()) return std::nullopt;
     const auto format = static_cast<unsigned char>((*block)[0]);
-    if (format != kPressesOnly && format != kEveryInput && format != kOnItsScreen) return std::nullopt;
+    if (format != kPressesOnly && format != kEveryInput && format != kOnItsScreen && format != kAboveAStrip)
+        return std::nullopt;
     std::size_t at = 1;
     uint64_t count = 0;
     if (!getVarint(*block, at, count) || count > kMaxRunEvents) return std::nullopt;
     RunScreen on;
-    if (format == kOnItsScreen) {
+    if (format == kOnItsScreen || format == kAboveAStrip) {
         if (!getFloat(*block, at, on.x) || !getFloat(*block, at, on.y) || !getFloat(*block, at, on.w) ||
             !getFloat(*block, at, on.h))
             return std::nullopt;
@@ -169,6 +177,10 @@ std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64, Ru
             if (!std::isfinite(v) || v < 0.f || v > kMaxScreenCoordinate) return std::nullopt;
         }
         if (on.w < 16.f || on.h < 16.f) return std::nullopt;
+    }
+    uint64_t above = 0;
+    if (format == kAboveAStrip) {
+        if (!getVarint(*block, at, above) || above < 1 || above > framing::kMaxBottomStrip) return std::nullopt;
     }
     std::vector<RunEvent> events;
     events.reserve(static_cast<std::size_t>(count));
@@ -209,7 +221,30 @@ std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64, Ru
     }
     if (at != block->size()) return std::nullopt;  // bytes after the last event
     if (screen) *screen = on;
+    if (strip) *strip = static_cast<int>(above);
     return events;
+}
+
+InputEvent inputEventOf(const RunEvent& e, Vec2 at) {
+    InputEvent in{InputEvent::Type::pointerMove, at};
+    switch (e.kind) {
+        case RunEvent::Kind::pointer:
+            in.type = e.down ? InputEvent::Type::pointerDown : InputEvent::Type::pointerUp;
+            break;
+        case RunEvent::Kind::move: break;
+        case RunEvent::Kind::key:
+            in.type = e.down ? InputEvent::Type::keyDown : InputEvent::Type::keyUp;
+            in.position = {};
+            in.key = static_cast<Key>(e.code);
+            break;
+        case RunEvent::Kind::stick:
+            in.type = InputEvent::Type::axisMotion;
+            in.position = {};
+            in.axis = e.code == 0 ? Axis::leftX : Axis::leftY;
+            in.value = e.x;
+            break;
+    }
+    return in;
 }
 
 nlohmann::json submitRunRequest(const LevelRun& run, int score, int stars) {
@@ -219,7 +254,7 @@ nlohmann::json submitRunRequest(const LevelRun& run, int score, int stars) {
             {"RulesVersion", run.rulesVersion},
             {"Score", score},
             {"Stars", stars},
-            {"Events", encodeRunEvents(run.events, run.screen)}};
+            {"Events", encodeRunEvents(run.events, run.screen, run.strip)}};
     return out;
 }
 
@@ -248,7 +283,7 @@ std::optional<LevelRun> runFromJson(const nlohmann::json& body, std::string* why
     run.rulesVersion = rules->get<int>();
     auto events = body.find("Events");
     if (events == body.end() || !events->is_string()) return fail("Events");
-    auto decoded = decodeRunEvents(events->get_ref<const std::string&>(), &run.screen);
+    auto decoded = decodeRunEvents(events->get_ref<const std::string&>(), &run.screen, &run.strip);
     if (!decoded) return fail("Events");
     run.events = std::move(*decoded);
     return run;

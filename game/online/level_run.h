@@ -7,7 +7,10 @@
 // as two 32-bit floats (exact, so a replay sees the very positions the game saw), a key's number, or the
 // stick's axis and position. A run of pointer presses and releases alone on the reference screen goes as
 // format 1 (no moves, keys or stick; the kind is only the press flag), any other as format 2, or as format 3
-// when it was played on another screen: then the screen's viewport (four floats) follows the count.
+// when it was played on another screen: then the screen's viewport (four floats) follows the count. A run
+// played above a strip along the bottom of the screen (the house ads' banner, which reframes the level's
+// camera: game/shared/view_strip.h) goes as format 4: the viewport, then the strip's height in reference
+// pixels as a variable-length number, then the events as in format 2.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +18,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/input.h"
 
 namespace wb::online {
 
@@ -51,6 +56,9 @@ struct LevelRun {
     int rulesVersion = 0;
     std::vector<RunEvent> events;
     RunScreen screen;  // travels in the events block (format 3) when it is not the reference screen
+    // The strip along the bottom of the screen the level's view was framed above, in reference pixels (0 to
+    // framing::kMaxBottomStrip; format 4 when not 0).
+    int strip = 0;
     bool operator==(const LevelRun&) const = default;
 };
 
@@ -59,11 +67,16 @@ inline constexpr std::size_t kMaxRunEvents = 2000;
 inline constexpr uint64_t kMaxRunFrames = 36000 * 4;  // forty minutes of play at 60 frames a second
 inline constexpr float kMaxScreenCoordinate = 16384.f;
 
-std::string encodeRunEvents(const std::vector<RunEvent>& events, const RunScreen& screen = {});
+std::string encodeRunEvents(const std::vector<RunEvent>& events, const RunScreen& screen = {}, int strip = 0);
 // Nothing when the text is not base64 of a well-formed block within the bounds above (frames from 1 and
 // never going back, finite positions on a screen, a screen within 16384 pixels and at least 16 wide and
-// high); `screen`, when given, gets the run's screen.
-std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64, RunScreen* screen = nullptr);
+// high, a strip from 1 to framing::kMaxBottomStrip); `screen` and `strip`, when given, get the run's.
+std::optional<std::vector<RunEvent>> decodeRunEvents(std::string_view base64, RunScreen* screen = nullptr,
+                                                     int* strip = nullptr);
+
+// The input event the window would have queued for `e`, a pointer's at `at` (the event's position, or where
+// it lands on another screen).
+InputEvent inputEventOf(const RunEvent& e, Vec2 at);
 
 // The title's own call carrying a run with its posted result ("SubmitLevelRun"). The seed goes as decimal
 // text: JSON numbers do not hold every 64-bit value.

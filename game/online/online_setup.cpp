@@ -1,5 +1,7 @@
 #include "game/online/online_setup.h"
 
+#include <fstream>
+
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "game/online/alert_dialog.h"
@@ -86,10 +88,16 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
     // A watched run plays in the same scene: its result is nobody's and is not sent.
     RunRecorder& recorder = RunRecorder::of(engine);
     RunWatch& watch = RunWatch::of(engine);
-    levelRulesHooks().sendResultToCloud = [&recorder, &watch](int level, int score, int stars) {
+    // The alerts, the sign-in screens and the busy overlay take the presses a replay would give the level.
+    recorder.addOutsideCheck([e = &engine] { return onlinePopupOpen(*e); });
+    levelRulesHooks().sendResultToCloud = [&recorder, &watch, keep = config.keepRunsFolder](int level, int score,
+                                                                                           int stars) {
+        if (watch.watching()) return;
+        std::optional<LevelRun> run = recorder.run(level);
+        if (run && !keep.empty()) keepRun(keep, *run, score, stars);
         NetworkDataManager* data = NetworkManager::dataManager.get();
-        if (!data || watch.watching()) return;
-        if (std::optional<LevelRun> run = recorder.run(level)) data->SendRun(level, score, stars, *run);
+        if (!data) return;
+        if (run) data->SendRun(level, score, stars, *run);
         data->SetPlayerScore(level, score);
         data->SetPlayerLevel(level + 1);
         data->SetStars();
@@ -120,6 +128,19 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
         if (scene == "map") attachSignInScreens(*e);
     });
     return session;
+}
+
+void keepRun(const std::filesystem::path& folder, const LevelRun& run, int score, int stars) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path file = folder / str("level-", run.level, "-", run.seed, ".json");
+    std::ofstream out(file);
+    out << submitRunRequest(run, score, stars).dump() << "\n";
+    if (!out) {
+        logWarning(str("the run of level ", run.level, " could not be written to ", file.string()));
+        return;
+    }
+    logInfo(str("the run of level ", run.level, " (", score, " points) is in ", file.string()));
 }
 
 void settleRequests(Engine& engine) {

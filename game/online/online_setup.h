@@ -15,6 +15,7 @@
 #include "game/online/avatar_service.h"
 #include "game/online/dev_identity_client.h"
 #include "game/online/http_client.h"
+#include "game/online/level_run.h"
 
 namespace wb {
 class Engine;
@@ -35,6 +36,9 @@ struct OnlineConfig {
     CredentialsPrompt prompt;  // asks for a development account on a social login; empty: logins cancel
     // The picture a score shared to the feed carries.
     std::string shareImageUrl = "https://wumbleton.example/share.png";
+    // When set, every won level's run that can be checked is also written here (level-N-SEED.json, the
+    // SubmitLevelRun body with the played score and stars), signed in or not.
+    std::filesystem::path keepRunsFolder;
 };
 
 // Owns what the online layer needs for the run; ending it detaches the layer (class-wide state, hooks).
@@ -56,6 +60,9 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
 // Headless runs: waits until every request sent so far (the backend's and the pictures') has its answer
 // ready, so the next frame hands it out. Nothing offline.
 void settleRequests(Engine& engine);
+
+// Writes `run` with its played score and stars to `folder` as level-N-SEED.json (the SubmitLevelRun body).
+void keepRun(const std::filesystem::path& folder, const LevelRun& run, int score, int stars);
 
 // True while a popup of the online layer is open: an alert, the sign-in screen, the name entry or the
 // busy overlay.

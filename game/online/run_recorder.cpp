@@ -6,6 +6,8 @@
 #include "engine/random.h"
 #include "game/level/level_fingerprint.h"
 #include "game/progress/boosts.h"
+#include "game/progress/init_script.h"
+#include "game/shared/view_strip.h"
 #include "game/rules/rules_version.h"
 
 namespace wb::online {
@@ -43,6 +45,7 @@ void RunRecorder::sceneLoading(std::string_view name) {
     if (pointerHeld_ || keysHeld_ != 0 || stick_[0] != 0.f || stick_[1] != 0.f) replayable_ = false;
     // Nor is a level begun with a launcher boost bought before it: the replayer plays without.
     if (BoostVariables::AimBoost || BoostVariables::ExtraSwitchBallsBoost) replayable_ = false;
+    gemSpends0_ = InitScript::gemSpends;
 }
 
 void RunRecorder::inputApplied(Input& input) {
@@ -57,6 +60,17 @@ void RunRecorder::inputApplied(Input& input) {
         replayable_ = false;
         return;
     }
+    // The view's framing as the first frame has it (the banner reframes the camera as the scene loads); a
+    // scene without a camera aims nothing through one.
+    const Camera* camera = Camera::main();
+    const int strip = camera ? framing::levelStripOf(*camera) : 0;
+    if (frame <= 1) strip_ = strip;
+    if (strip < 0 || strip != strip_ || InitScript::gemSpends != gemSpends0_ || BoostVariables::AimBoost ||
+        BoostVariables::ExtraSwitchBallsBoost) {
+        replayable_ = false;
+        return;
+    }
+    const std::size_t eventsBefore = events_.size();
     const Vec2 at = input.pointerPosition();
     using Kind = RunEvent::Kind;
     // One pointer event a frame says where the pointer ended the frame: a press or release there, or a move
@@ -86,6 +100,16 @@ void RunRecorder::inputApplied(Input& input) {
         if (v != stick_[a]) events_.push_back({frame, false, v, 0.f, Kind::stick, a});
         stick_[a] = v;
     }
+    // Input while a popup from outside the level is open went to that popup; the replayer has none. (A
+    // popup open while nobody touches anything, the busy overlay of a request, changes nothing.)
+    if (events_.size() != eventsBefore || pointerHeld_ || keysHeld_ != 0 || stick_[0] != 0.f || stick_[1] != 0.f) {
+        for (const auto& open : outsideChecks_) {
+            if (open && open()) {
+                replayable_ = false;
+                return;
+            }
+        }
+    }
     if (events_.size() > kMaxRunEvents) replayable_ = false;
 }
 
@@ -93,7 +117,7 @@ std::optional<LevelRun> RunRecorder::run(int level) const {
     if (!recording_ || !replayable_) return std::nullopt;
     std::optional<std::string> hash = levelContentHash(engine_->resources().contentDir(), level);
     if (!hash) return std::nullopt;
-    return LevelRun{level, seed_, *hash, kRulesVersion, events_, screen_};
+    return LevelRun{level, seed_, *hash, kRulesVersion, events_, screen_, strip_};
 }
 
 }  // namespace wb::online

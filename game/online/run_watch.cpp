@@ -11,8 +11,8 @@
 #include "game/online/run_recorder.h"
 #include "game/progress/boosts.h"
 #include "game/progress/profile_keys.h"
-#include "game/shared/game_event.h"
-#include "game/ui/animation_manager.h"
+#include "game/rules/rules_version.h"
+#include "game/shared/view_strip.h"
 #include "game/ui/ui_kit.h"
 
 namespace wb::online {
@@ -39,27 +39,6 @@ Vec2 onThisScreen(const RunScreen& from, Vec2 p) {
     if (RunScreen{to.x, to.y, to.w, to.h} == from) return p;
     const float scale = to.w / from.w;
     return {to.x + (p.x - from.x) * scale, to.y + (p.y - from.y) * scale};
-}
-
-InputEvent inputOf(const RunEvent& e, const RunScreen& screen) {
-    InputEvent in{InputEvent::Type::pointerMove, onThisScreen(screen, {e.x, e.y})};
-    switch (e.kind) {
-        case RunEvent::Kind::pointer:
-            in.type = e.down ? InputEvent::Type::pointerDown : InputEvent::Type::pointerUp;
-            break;
-        case RunEvent::Kind::move: break;
-        case RunEvent::Kind::key:
-            in.type = e.down ? InputEvent::Type::keyDown : InputEvent::Type::keyUp;
-            in.key = static_cast<Key>(e.code);
-            break;
-        case RunEvent::Kind::stick:
-            in.type = InputEvent::Type::axisMotion;
-            in.position = {};
-            in.axis = e.code == 0 ? Axis::leftX : Axis::leftY;
-            in.value = e.x;
-            break;
-    }
-    return in;
 }
 
 bool leavesWatch(const InputEvent& e) {
@@ -149,17 +128,10 @@ void RunWatch::sceneLoading(std::string_view name) {
 }
 
 void RunWatch::frameStarting() {
-    if (!run_ || engine_->time().frameCount <= frame0_) return;
-    // The replayer closes the level's tutorial as soon as a frame ends on it.
-    if (GameEvent::currentStatus() != GameState::Tutorial) return;
-    Object* canvas = engine_->find("Canvas");
-    Object* tutorial = canvas ? canvas->findChild("Tutorial") : nullptr;
-    AnimationManager* close = tutorial ? tutorial->getComponent<AnimationManager>() : nullptr;
-    if (close && tutorial->activeInHierarchy()) {
-        close->CloseMenu();
-    } else {
-        GameEvent::changeStatus(GameState::Playing);
-    }
+    if (!run_) return;
+    // The level's view is framed as the run's was, whatever strip this window shows (the replayer frames
+    // it so before its first frame). The run's own presses close a card the level opens.
+    if (Camera* camera = Camera::main()) framing::frameLevelAbove(*camera, run_->strip);
 }
 
 void RunWatch::sampleInput(Input& input) {
@@ -180,7 +152,10 @@ void RunWatch::sampleInput(Input& input) {
         return;
     }
     const uint64_t frame = engine_->time().frameCount - frame0_;
-    while (next_ < run_->events.size() && run_->events[next_].frame <= frame) input.queue(inputOf(run_->events[next_++], run_->screen));
+    while (next_ < run_->events.size() && run_->events[next_].frame <= frame) {
+        const RunEvent& e = run_->events[next_++];
+        input.queue(inputEventOf(e, onThisScreen(run_->screen, {e.x, e.y})));
+    }
 }
 
 void RunWatch::inputApplied(Input& input) {
@@ -238,6 +213,12 @@ void watchStoredRun(Engine& engine, int level, const std::string& playFabId, con
             auto found = data.find("Run");
             std::string why;
             std::optional<LevelRun> run = found == data.end() ? std::nullopt : runFromJson(*found, &why);
+            if (run && run->rulesVersion != kRulesVersion) {
+                // Played under other rules, it would not play the same game here.
+                logWarning(str("replay: the run of ", name, " on level ", level, " was made under rules version ",
+                               run->rulesVersion, ", this game plays ", kRulesVersion));
+                return;
+            }
             if (!run || run->level != level) {
                 logWarning(str("replay: no run of ", name, " on level ", level, found == data.end() ? "" : " (bad " + why + ")"));
                 return;

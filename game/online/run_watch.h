@@ -11,8 +11,9 @@
 //   engine/frame_pacer.h) or leaves; everything else is dropped.
 // - A banner "Replay of NAME" runs along the top of the screen, drawn above the game and never hit by the
 //   run's own presses.
-// - The replayer's own steps are repeated: the tutorial a level opens with is closed at once, as the
-//   replayer does.
+// - The level's view is framed as the run's was (above the strip it was played with, game/shared/view_strip.h),
+//   as the replayer frames it; a card the level opens with is closed by the run's own press or key, as in
+//   the replayer. A run made under other rules is not played.
 #include <memory>
 #include <optional>
 #include <string>

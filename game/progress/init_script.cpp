@@ -223,6 +223,7 @@ void InitScript::profileSound(AudioClip SoundBase::*clip, std::string_view name)
 
 void InitScript::SpendGems(int count, GEMS_SINK_TYPE sink) {
     profileSound(&SoundBase::coins, "coins");
+    ++gemSpends;
     changeGems(-static_cast<int64_t>(count));
     if (services.reportGemsSink) services.reportGemsSink(sink, count);
     if (services.cloudDecBalance) services.cloudDecBalance(count);

@@ -64,6 +64,9 @@ class InitScript : public Component {
     void SetGems(int count);  // the cloud balance
     void AddGems(int count, GEMS_SOURCE_TYPE source);
     void SpendGems(int count, GEMS_SINK_TYPE sink);  // may leave Gems below 0
+    // Gems spent so far in this process, by any profile: a level's run notes whether gems bought something
+    // during the level (its replay starts from a new player's purse and could not buy the same).
+    static inline uint64_t gemSpends = 0;
     // The lives popup's buy button: with at least `price` gems, spends them (LIFE_REFILL) and restores the
     // lives; returns true. With fewer gems opens the gems shop and returns false.
     bool BuyLifeRefill(int price);

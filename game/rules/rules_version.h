@@ -4,6 +4,8 @@
 // that a recording made under other rules is refused instead of replayed to a different result.
 namespace wb {
 
-inline constexpr int kRulesVersion = 1;
+// 2: a run carries the strip its level's view was framed above, and a card a level opens is closed by the
+// run's own input (the replayer no longer closes it).
+inline constexpr int kRulesVersion = 2;
 
 }  // namespace wb

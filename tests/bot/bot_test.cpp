@@ -137,6 +137,8 @@ TEST(Bot, BrokenRecordingsAreRefusedWithTheirLine) {
         {head + "level 2\nseed 1\nstick 5 x 1.5\n", "line 6: bad stick line"},
         {head + "level 2\nseed 1\nstick 5 z 0.5\n", "line 6: bad stick line"},
         {head + "level 2\nseed 1\nmove 5 1\n", "line 6: bad pointer line"},
+        {head + "level 2\nseed 1\nstrip 481\n", "line 6: bad strip line"},
+        {head + "level 2\nseed 1\nstrip -110\n", "line 6: bad strip line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -151,10 +153,11 @@ TEST(Bot, BrokenRecordingsAreRefusedWithTheirLine) {
     EXPECT_EQ(wb::bot::runBotCommand(cmd), 1);
 }
 
-// Recordings the game itself may write (a bot that never shoots) or that were cut short replay to an end.
+// Recordings the game itself may write (a bot that never shoots) or that were cut short replay to an end
+// (on level 9, which opens no card).
 TEST(Bot, RecordingsWithoutShotsOrCutShortReplay) {
     const std::string head = "wumbleton-recording 2\nrules " + std::to_string(wb::kRulesVersion) +
-                             "\ncontent " + wb::bot::runAutoplay(2, 4, 1).content + "\nlevel 2\nseed 4\n";
+                             "\ncontent " + wb::bot::runAutoplay(9, 4, 1).content + "\nlevel 9\nseed 4\n";
     struct Case {
         const char* name;
         std::string text;
@@ -183,6 +186,57 @@ TEST(Bot, RecordingsWithoutShotsOrCutShortReplay) {
     EXPECT_NE(cut.error().find("line 6: bad pointer line"), std::string::npos) << cut.error();
 }
 
+// A level that opens a card: the bot closes it with a press on its button that the recording holds, and the
+// replay closes it only with that press (a replayer closing it by itself would let a run's own press shoot).
+TEST(Bot, ALevelsCardIsClosedByTheRunsOwnPress) {
+    constexpr int kCardLevel = 2;
+    Recording rec;
+    wb::bot::RunOptions o;
+    o.level = kCardLevel;
+    o.seed = 5;
+    o.maxFrames = 60 * 60;
+    o.record = &rec;
+    const wb::bot::BotResult played = wb::bot::runGame(o);
+    ASSERT_TRUE(played.error.empty()) << played.error;
+    ASSERT_GE(rec.events.size(), 4u);
+    ASSERT_GT(played.shots, 0);
+    // The first press and release are on the card's button (centred, in the panel's lower half), one frame
+    // apart, before any shot.
+    const wb::bot::PointerEvent press = rec.events[0], release = rec.events[1];
+    EXPECT_TRUE(press.down);
+    EXPECT_FALSE(release.down);
+    EXPECT_EQ(release.frame, press.frame + 1);
+    EXPECT_NEAR(press.screen.x, 540.f, 1.f);
+    EXPECT_GT(press.screen.y, 960.f);
+
+    struct Case {
+        const char* name;
+        bool withCardPress;
+    } cases[] = {{"as recorded", true}, {"without the card's press", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording replay = rec;
+        replay.end.reset();
+        if (!c.withCardPress) replay.events.erase(replay.events.begin(), replay.events.begin() + 2);
+        wb::bot::RunOptions r;
+        r.replay = &replay;
+        r.level = rec.level;
+        r.seed = rec.seed;
+        r.maxFrames = rec.end->frames;
+        const wb::bot::BotResult again = wb::bot::runGame(r);
+        ASSERT_TRUE(again.error.empty()) << again.error;
+        if (c.withCardPress) {
+            EXPECT_EQ(again.score, played.score);
+            EXPECT_EQ(again.shots, played.shots);
+            EXPECT_EQ(again.fieldState, played.fieldState);
+        } else {
+            // The card stays open and holds every later press: nothing is shot.
+            EXPECT_EQ(again.shots, 0);
+            EXPECT_EQ(again.result, "unfinished");
+        }
+    }
+}
+
 TEST(Bot, EveryKindOfInputIsWrittenAndReadBack) {
     using Kind = wb::bot::PointerEvent::Kind;
     Recording rec;
@@ -196,12 +250,14 @@ TEST(Bot, EveryKindOfInputIsWrittenAndReadBack) {
                   {21, false, {}, Kind::key, static_cast<int>(wb::Key::padA)},
                   {22, false, {-0.40625f, 0.f}, Kind::stick, 0},
                   {22, false, {0.75f, 0.f}, Kind::stick, 1}};
+    rec.strip = 110;
     const std::string text = wb::bot::formatRecording(rec);
+    EXPECT_NE(text.find("strip 110\n"), std::string::npos) << text;
     EXPECT_NE(text.find("key 20 down pad_a\n"), std::string::npos) << text;
     EXPECT_NE(text.find("stick 22 y 0.75\n"), std::string::npos) << text;
     wb::Result<Recording> back = wb::bot::parseRecording(text, "rec.txt");
     ASSERT_TRUE(back.ok()) << back.error();
-    EXPECT_EQ(back->events, rec.events);
+    EXPECT_EQ(*back, rec);
 }
 
 TEST(Bot, EverySeedCanBeRecordedAndReadBack) {

@@ -70,6 +70,41 @@ std::string block(std::initializer_list<unsigned char> head, int floatPairs, flo
     return wb::online::base64Encode(b);
 }
 
+// A format 4 block with no events: the screen (four floats) and then `tail` (the strip as a varint).
+std::string aboveStrip(std::initializer_list<unsigned char> tail) {
+    std::string b{4, 0};
+    for (int i = 0; i < 4; ++i) {
+        const auto bits = std::bit_cast<uint32_t>(400.f);
+        for (int k = 0; k < 4; ++k) b.push_back(static_cast<char>((bits >> (8 * k)) & 0xff));
+    }
+    b.append(tail.begin(), tail.end());
+    return wb::online::base64Encode(b);
+}
+
+TEST(LevelRun, TheStripTravelsWithTheScreenAndIsBounded) {
+    const wb::online::RunScreen screen{10.f, 0.f, 540.f, 960.f};
+    for (int strip : {0, 110, 480}) {
+        SCOPED_TRACE(strip);
+        const std::string text = wb::online::encodeRunEvents(sampleEvents(2), screen, strip);
+        wb::online::RunScreen gotScreen;
+        int gotStrip = -1;
+        EXPECT_EQ(wb::online::decodeRunEvents(text, &gotScreen, &gotStrip), sampleEvents(2));
+        EXPECT_EQ(gotScreen, screen);
+        EXPECT_EQ(gotStrip, strip);
+    }
+    // On the reference screen too (format 4 carries the screen whatever it is).
+    int strip = 0;
+    EXPECT_TRUE(wb::online::decodeRunEvents(wb::online::encodeRunEvents({}, {}, 110), nullptr, &strip));
+    EXPECT_EQ(strip, 110);
+    EXPECT_TRUE(wb::online::decodeRunEvents(aboveStrip({110})));
+    for (const auto& [what, text] : {std::pair{"a strip of 0 in format 4", aboveStrip({0})},
+                                     std::pair{"a strip over a quarter of the screen", aboveStrip({0xe1, 0x03})},
+                                     std::pair{"a strip cut off", aboveStrip({})},
+                                     std::pair{"a strip of 2^63", aboveStrip({0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                                                                              0x80, 0x80, 0x80, 0x01})}})
+        EXPECT_FALSE(wb::online::decodeRunEvents(text)) << what;
+}
+
 TEST(LevelRun, MalformedEventBlocksAreRefused) {
     const struct {
         const char* what;
@@ -78,6 +113,7 @@ TEST(LevelRun, MalformedEventBlocksAreRefused) {
         {"empty", ""},
         {"not base64", "####"},
         {"other format", block({3, 1, 2}, 1)},
+        {"a format after the last", block({5, 1, 2}, 1)},
         // Every kind of input (format 2): word = delta << 3 | kind << 1 | down.
         {"a move flagged as a press", block({2, 1, 8 | 2 << 1 | 1}, 1)},
         {"a key past the last key", block({2, 1, 8 | 2 << 2, 22}, 0)},
@@ -97,7 +133,7 @@ TEST(LevelRun, MalformedEventBlocksAreRefused) {
 }
 
 TEST(LevelRun, RequestsRoundTripAndBadFieldsAreNamed) {
-    wb::online::LevelRun run{12, 18446744073709551615ull, "0123456789abcdef", 1, sampleEvents(3)};
+    wb::online::LevelRun run{12, 18446744073709551615ull, "0123456789abcdef", 1, sampleEvents(3), {}, 110};
     const nlohmann::json request = wb::online::submitRunRequest(run, 4321, 2);
     EXPECT_EQ(request["Seed"], "18446744073709551615");
     EXPECT_EQ(request["Score"], 4321);

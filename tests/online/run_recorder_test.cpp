@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/camera.h"
 #include "engine/random.h"
 #include "game/progress/boosts.h"
 #include "game/level/level_fingerprint.h"
+#include "game/progress/init_script.h"
 #include "game/rules/rules_version.h"
+#include "game/shared/view_strip.h"
 
 namespace {
 
@@ -23,7 +26,11 @@ struct Fixture {
     RunRecorder& recorder = RunRecorder::of(engine);
     Fixture() {
         engine.setHeadless(true);
-        engine.registerScene("game", [](wb::Engine&) {});
+        // The level's camera at its own view, as the scene "game" frames it.
+        engine.registerScene("game", [](wb::Engine& e) {
+            wb::Camera& camera = e.createObject("Main Camera").addComponent<wb::Camera>();
+            wb::framing::frameLevelAbove(camera, 0);
+        });
         engine.registerScene("map", [](wb::Engine&) {});
     }
     void frames(int n, float dt = RunRecorder::kFrame) {
@@ -137,6 +144,24 @@ TEST(RunRecorder, RestartsTheGameClockAtTheLoad) {
     EXPECT_TRUE(f.recorder.run(2));
 }
 
+// The banner frames the level's camera as the scene loads: the run notes the strip, and its replay frames the
+// view the same way.
+TEST(RunRecorder, NotesTheStripTheViewIsFramedAbove) {
+    for (int strip : {0, wb::framing::kBannerStrip}) {
+        SCOPED_TRACE(strip);
+        Fixture f;
+        wb::Subscription banner = f.engine.sceneLoaded.subscribe([strip](const std::string&) {
+            wb::framing::frameLevelAbove(*wb::Camera::main(), strip);
+        });
+        f.engine.loadSceneNow("game");
+        f.tap({100.f, 100.f}, 2);
+        auto run = f.recorder.run(2);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->strip, strip);
+        EXPECT_EQ(wb::online::runFromJson(wb::online::submitRunRequest(*run, 10, 1))->strip, strip);
+    }
+}
+
 TEST(RunRecorder, OffersNothingThatWouldNotReplayTheSame) {
     const struct {
         const char* what;
@@ -159,6 +184,20 @@ TEST(RunRecorder, OffersNothingThatWouldNotReplayTheSame) {
              f.engine.loadSceneNow("game");
              wb::BoostVariables::ResetBoosts();
          }},
+        {"the view reframed during the level", [](Fixture&) {
+             wb::framing::frameLevelAbove(*wb::Camera::main(), wb::framing::kBannerStrip);
+         }},
+        {"a view framed as no level's", [](Fixture&) { wb::Camera::main()->orthographicSize *= 1.5f; }},
+        {"gems spent during the level", [](Fixture&) { ++wb::InitScript::gemSpends; }},
+        {"a launcher boost armed during the level", [](Fixture& f) {
+             wb::BoostVariables::ExtraSwitchBallsBoost = true;
+             f.frames(1);
+             wb::BoostVariables::ResetBoosts();
+         }},
+        {"a press while a popup from outside the level is open", [](Fixture& f) {
+             f.recorder.addOutsideCheck([] { return true; });
+             f.tap({300.f, 300.f}, 1);
+         }},
         {"more events than a run holds", [](Fixture& f) {
              for (std::size_t i = 0; i <= wb::online::kMaxRunEvents / 2; ++i) f.tap({1.f, 1.f}, 1);
          }},
@@ -171,6 +210,18 @@ TEST(RunRecorder, OffersNothingThatWouldNotReplayTheSame) {
         c.spoil(f);
         f.frames(2);
         EXPECT_FALSE(f.recorder.run(2));
+    }
+    // A popup from outside the level open while nobody touches anything (the busy overlay of a request)
+    // spoils nothing.
+    {
+        Fixture f;
+        f.engine.loadSceneNow("game");
+        bool open = true;
+        f.recorder.addOutsideCheck([&open] { return open; });
+        f.frames(5);
+        open = false;
+        f.tap({100.f, 100.f}, 2);
+        EXPECT_TRUE(f.recorder.run(2));
     }
     // A level whose content the game cannot read has no run either.
     Fixture f;

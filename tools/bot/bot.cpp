@@ -2,8 +2,6 @@
 // text, a private content folder; the frame loop with its CPU clock; the shot chooser.
 #include "tools/bot/bot.h"
 
-#include "game/ui/animation_manager.h"
-
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include <sstream>
 
 #include "engine/audio.h"
+#include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
@@ -26,10 +25,12 @@
 #include "game/field/field_hooks.h"
 #include "game/field/square.h"
 #include "game/level/level_data.h"
+#include "game/online/level_run.h"
 #include "game/progress/profile_keys.h"
 #include "game/shared/game_event.h"
 #include "game/scenes/field_state.h"
 #include "game/scenes/game_scene.h"
+#include "game/shared/view_strip.h"
 #include "game/shared/visuals.h"
 #include "game/shooting/draw_line.h"
 #include "game/shooting/mainscript.h"
@@ -358,6 +359,21 @@ std::string outcome() {
     }
 }
 
+// Frames the bot reads a level's card before it presses its button.
+constexpr uint64_t kFramesReadingCard = 30;
+
+// The centre of the open card's button, on the screen (nothing when no card is open).
+std::optional<Vec2> openCardButton(Engine& engine) {
+    if (GameEvent::currentStatus() != GameState::Tutorial) return std::nullopt;
+    Object* canvas = engine.find("Canvas");
+    Object* card = canvas ? canvas->findChild("Tutorial") : nullptr;
+    Object* button = card && card->activeInHierarchy() ? card->findChild("Panel/Play") : nullptr;
+    const auto* box = button ? button->getComponent<RectTransform>() : nullptr;
+    if (!box) return std::nullopt;
+    const Rect r = box->screenRect();
+    return Vec2{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+}
+
 int starsFor(int score) {
     return score >= LevelData::star3 ? 3 : score >= LevelData::star2 ? 2 : score >= LevelData::star1 ? 1 : 0;
 }
@@ -459,6 +475,9 @@ BotResult runGame(const RunOptions& opt) {
             engine.setHeadlessViewport({v[0], v[1], v[2], v[3]});
         }
         engine.loadSceneNow("game");
+        // A player's run frames the level's view as the window did (above the banner it showed); the
+        // bot plays above no strip.
+        if (Camera* camera = Camera::main()) framing::frameLevelAbove(*camera, opt.replay ? opt.replay->strip : 0);
 
         Random chooser(opt.seed ^ 0x9e3779b97f4a7c15ull);
         std::size_t nextEvent = 0;
@@ -487,25 +506,12 @@ BotResult runGame(const RunOptions& opt) {
         };
         // A recorded event as the window would have queued it.
         auto queueRecorded = [&](const PointerEvent& e) {
-            InputEvent in{InputEvent::Type::pointerMove, e.screen};
-            switch (e.kind) {
-                case PointerEvent::Kind::pointer:
-                    in.type = e.down ? InputEvent::Type::pointerDown : InputEvent::Type::pointerUp;
-                    break;
-                case PointerEvent::Kind::move: break;
-                case PointerEvent::Kind::key:
-                    in.type = e.down ? InputEvent::Type::keyDown : InputEvent::Type::keyUp;
-                    in.key = static_cast<Key>(e.code);
-                    break;
-                case PointerEvent::Kind::stick:
-                    in.type = InputEvent::Type::axisMotion;
-                    in.axis = e.code == 0 ? Axis::leftX : Axis::leftY;
-                    in.value = e.screen.x;
-                    break;
-            }
-            engine.input().queue(in);
+            const online::RunEvent run{e.frame, e.down, e.screen.x, e.screen.y,
+                                       static_cast<online::RunEvent::Kind>(e.kind), e.code};
+            engine.input().queue(online::inputEventOf(run, e.screen));
             if (opt.record) opt.record->events.push_back(e);
         };
+        uint64_t cardSeenAt = 0;  // the frame on which the level's card was first seen open
         // A replay of a recording that says where its run ended plays exactly that many frames.
         const uint64_t lastFrame =
             opt.replay && opt.replay->end ? std::min(opt.maxFrames, opt.replay->end->frames) : opt.maxFrames;
@@ -521,6 +527,16 @@ BotResult runGame(const RunOptions& opt) {
             } else if (shotPending && frame >= releaseAt) {
                 queue(frame, false, aimed);
                 shotPending = false;
+            } else if (std::optional<Vec2> card = openCardButton(engine)) {
+                // The player reads the level's card (level 1 and the teaching levels) for a moment and
+                // closes it with its button, as a press the run holds.
+                if (cardSeenAt == 0) cardSeenAt = frame;
+                if (frame >= cardSeenAt + kFramesReadingCard) {
+                    aimed = *card;
+                    queue(frame, true, aimed);
+                    releaseAt = frame + 1;
+                    shotPending = true;
+                }
             } else if (!shotPending) {
                 mainscript* m = mainscript::Instance();
                 if (m && m->readyToShoot() && LevelData::LimitAmount() > 0.f) {
@@ -593,18 +609,6 @@ BotResult runGame(const RunOptions& opt) {
                 // stays "unfinished".
                 if (movesGoneAt == 0) movesGoneAt = frame;
                 if (frame > movesGoneAt + kFramesToDecide) break;
-            }
-            // The player reads the level's tutorial (level 1 and the teaching levels) and closes it, as its button
-            // does.
-            if (GameEvent::currentStatus() == GameState::Tutorial) {
-                Object* canvas = engine.find("Canvas");
-                Object* tutorial = canvas ? canvas->findChild("Tutorial") : nullptr;
-                AnimationManager* close = tutorial ? tutorial->getComponent<AnimationManager>() : nullptr;
-                if (close && tutorial->activeInHierarchy()) {
-                    close->CloseMenu();
-                } else {
-                    GameEvent::changeStatus(GameState::Playing);
-                }
             }
         }
         res.score = mainscript::score;

@@ -54,6 +54,9 @@ struct Recording {
     // The screen's 9:16 viewport in pixels (x, y, w, h) the positions are in: the reference screen, or the
     // window a player's run was played in ("screen X Y W H").
     std::array<float, 4> screen{0.f, 0.f, 1080.f, 1920.f};
+    // The strip along the bottom of the screen the level's view was framed above, in reference pixels
+    // (game/shared/view_strip.h; "strip N"): a replay frames its camera the same way.
+    int strip = 0;
     std::optional<RecordedEnd> end;  // absent in a recording cut short
     bool operator==(const Recording&) const = default;
 };
@@ -117,7 +120,7 @@ BotResult runGame(const RunOptions& options);
 BotResult runAutoplay(int level, uint64_t seed, uint64_t maxFrames);
 
 // Recordings as text (docs/recordings.md): "wumbleton-recording 2", "rules N", "content HASH", "level N",
-// "seed N", one "down|up FRAME X Y" per line, then "end FRAMES RESULT SCORE STARS SHOTS".
+// "seed N", optionally "screen X Y W H" and "strip N", one event per line, then "end FRAMES RESULT SCORE STARS SHOTS".
 Result<void> writeRecording(const std::string& path, const Recording& recording);
 // Whether a recording can be written at `path` (the file is created empty if it was not there).
 Result<void> checkWritable(const std::string& path);

@@ -12,6 +12,7 @@
 
 #include "engine/input.h"
 #include "game/level/level_fingerprint.h"
+#include "game/shared/view_strip.h"
 
 namespace wb::bot {
 
@@ -65,6 +66,7 @@ std::string formatRecording(const Recording& r) {
         out << "screen " << number(r.screen[0]) << ' ' << number(r.screen[1]) << ' ' << number(r.screen[2]) << ' '
             << number(r.screen[3]) << "\n";
     }
+    if (r.strip != 0) out << "strip " << r.strip << "\n";
     for (const PointerEvent& e : r.events) {
         switch (e.kind) {
             case PointerEvent::Kind::pointer:
@@ -153,6 +155,16 @@ Result<Recording> parseRecording(const std::string& text, const std::string& sou
             e.stars = static_cast<int>(st);
             e.shots = static_cast<int>(sh);
             r.end = e;
+            continue;
+        }
+        if (word == "strip") {
+            std::string value;
+            uint64_t v = 0;
+            if (!(words >> value) || (words >> rest) ||
+                !parseCount(value, static_cast<uint64_t>(framing::kMaxBottomStrip), v))
+                return fail("bad strip line \"" + line + "\" (want: strip and reference pixels from 0 to " +
+                            std::to_string(framing::kMaxBottomStrip) + ")");
+            r.strip = static_cast<int>(v);
             continue;
         }
         if (word == "screen") {
