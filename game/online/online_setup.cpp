@@ -94,7 +94,7 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
                                                                                            int stars) {
         if (watch.watching()) return;
         std::optional<LevelRun> run = recorder.run(level);
-        if (run && !keep.empty()) keepRun(keep, *run, score, stars);
+        if (run && !keep.empty()) keepRun(keep, *run, score, stars, recorder.frame());
         NetworkDataManager* data = NetworkManager::dataManager.get();
         if (!data) return;
         if (run) data->SendRun(level, score, stars, *run);
@@ -130,7 +130,7 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
     return session;
 }
 
-void keepRun(const std::filesystem::path& folder, const LevelRun& run, int score, int stars) {
+void keepRun(const std::filesystem::path& folder, const LevelRun& run, int score, int stars, uint64_t frame) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::filesystem::path file = folder / str("level-", run.level, "-", run.seed, ".json");
@@ -140,7 +140,7 @@ void keepRun(const std::filesystem::path& folder, const LevelRun& run, int score
         logWarning(str("the run of level ", run.level, " could not be written to ", file.string()));
         return;
     }
-    logInfo(str("the run of level ", run.level, " (", score, " points) is in ", file.string()));
+    logInfo(str("the run of level ", run.level, " (", score, " points, won at frame ", frame, ") is in ", file.string()));
 }
 
 void settleRequests(Engine& engine) {

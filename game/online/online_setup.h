@@ -61,8 +61,9 @@ std::unique_ptr<OnlineSession> installOnline(Engine& engine, const OnlineConfig&
 // ready, so the next frame hands it out. Nothing offline.
 void settleRequests(Engine& engine);
 
-// Writes `run` with its played score and stars to `folder` as level-N-SEED.json (the SubmitLevelRun body).
-void keepRun(const std::filesystem::path& folder, const LevelRun& run, int score, int stars);
+// Writes `run` with its played score and stars to `folder` as level-N-SEED.json (the SubmitLevelRun body);
+// the log line says on which frame of the level it was won.
+void keepRun(const std::filesystem::path& folder, const LevelRun& run, int score, int stars, uint64_t frame);
 
 // True while a popup of the online layer is open: an alert, the sign-in screen, the name entry or the
 // busy overlay.

@@ -47,6 +47,8 @@ public:
     // Stops recording until the next scene "game" (a watched replay plays in it, not the player).
     void stop() { recording_ = false; }
     bool recording() const { return recording_; }
+    // Frames played since the scene "game" loaded.
+    uint64_t frame() const { return engine_->time().frameCount - frame0_; }
     // Whether the run so far can be offered (what run() needs besides the level's content).
     bool replayable() const { return recording_ && replayable_; }
     // Adds a check of something outside the level's own interface that is open (true: the run is not offered).

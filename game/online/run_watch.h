@@ -45,6 +45,8 @@ public:
     int speed() const;
     // The events of the run not yet played.
     std::size_t eventsLeft() const;
+    // Frames the ghost game has played since its level loaded (as the run's frames count them).
+    uint64_t framesPlayed() const { return run_ ? engine_->time().frameCount - frame0_ : 0; }
 
     void sceneLoading(std::string_view name) override;
     void frameStarting() override;
