@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/camera.h"
 #include "engine/frame_pacer.h"
 #include "engine/ui.h"
+#include "game/ads/ads_events.h"
+#include "game/ads/house_ads.h"
 #include "game/online/leadboard_strip.h"
 #include "game/online/network_manager.h"
 #include "game/online/run_recorder.h"
 #include "game/progress/profile_keys.h"
 #include "game/scenes/game_scene.h"
 #include "game/shared/game_event.h"
+#include "game/shared/view_strip.h"
 #include "game/shooting/mainscript.h"
 #include "game/ui/ui_kit.h"
 #include "tools/bot/bot.h"
@@ -156,6 +160,35 @@ TEST(RunWatch, SpeedButtonsRunTwoOrFourFramesAShownFrameAndTheRunStaysTheSame) {
     EXPECT_FALSE(g.watch.watching());
     EXPECT_EQ(g.engine.playbackSpeed(), 1);
     EXPECT_EQ(g.engine.activeSceneName(), "map");
+}
+
+// The ghost frames the level's view as its run's, whatever the house ads' banner does in this window: a run
+// played above the banner plays with the banner and the camera widened for it; a bot's run, played above
+// nothing, plays with no banner and the level's own view. A level the player plays has the banner.
+TEST(RunWatch, TheGhostFramesTheViewAsItsRunWasFramed) {
+    for (int strip : {0, wb::framing::kBannerStrip}) {
+        SCOPED_TRACE(strip);
+        Game g;
+        wb::Object& front = g.engine.createObject("AdsEvents");
+        wb::HouseAds& ads = front.addComponent<wb::HouseAds>();
+        front.addComponent<wb::AdsEvents>().setNetwork(&ads);
+        LevelRun run = storedRun().run;
+        run.strip = strip;
+        g.ticks(2);
+        g.watch.start(run, "Ana");
+        g.ticks(3);
+        ASSERT_TRUE(g.watch.watching());
+        ASSERT_TRUE(wb::Camera::main());
+        EXPECT_EQ(wb::framing::levelStripOf(*wb::Camera::main()), strip);
+        EXPECT_EQ(ads.bannerShown(), strip != 0);
+        g.watch.leave();
+        g.ticks(2);
+        // The player's own level: the banner and its framing.
+        g.engine.loadScene("game");
+        g.ticks(3);
+        EXPECT_TRUE(ads.bannerShown());
+        EXPECT_EQ(wb::framing::levelStripOf(*wb::Camera::main()), wb::framing::kBannerStrip);
+    }
 }
 
 TEST(RunWatch, TheStripOffersPlayOnlyOnRowsWithARun) {
