@@ -18,6 +18,7 @@
 #include "game/scenes/game_scene.h"
 #include "game/shared/game_event.h"
 #include "game/shooting/mainscript.h"
+#include "game/ui/boost.h"
 #include "tools/bot/bot.h"
 
 namespace {
@@ -47,8 +48,10 @@ std::string outcome() {
 
 // Plays `events` (frames counted from the load) in a window's way; returns the recorder's run and the end.
 // `screen` is the window's viewport; the events are given on the reference screen and land where they aim.
-std::pair<std::optional<wb::online::LevelRun>, Played> playWindowed(const std::vector<PointerEvent>& events,
-                                                                    uint64_t lastFrame, wb::Rect screen) {
+// `during`, when given, runs before each tick with the frame the level is at.
+std::pair<std::optional<wb::online::LevelRun>, Played> playWindowed(
+    const std::vector<PointerEvent>& events, uint64_t lastFrame, wb::Rect screen,
+    const std::function<void(wb::Engine&, uint64_t frame)>& during = {}) {
     std::unique_ptr<wb::SettingsStore> store = wb::SettingsStore::inMemory();
     store->setInt(wb::keys::OpenLevel, kLevel);
     store->setInt(wb::keys::Sound, 0);
@@ -84,11 +87,13 @@ std::pair<std::optional<wb::online::LevelRun>, Played> playWindowed(const std::v
             const uint64_t upTo = engine.time().frameCount - frame0 + 1;
             while (next < events.size() && events[next].frame <= upTo) {
                 const PointerEvent& e = events[next++];
-                using T = wb::InputEvent::Type;
-                const T type = e.kind == PointerEvent::Kind::move ? T::pointerMove : e.down ? T::pointerDown : T::pointerUp;
                 const float scale = screen.w / 1080.f;
-                engine.input().queue({type, {screen.x + e.screen.x * scale, screen.y + e.screen.y * scale}});
+                const wb::online::RunEvent noted{e.frame, e.down, e.screen.x, e.screen.y,
+                                                 static_cast<wb::online::RunEvent::Kind>(e.kind), e.code};
+                engine.input().queue(
+                    wb::online::inputEventOf(noted, {screen.x + e.screen.x * scale, screen.y + e.screen.y * scale}));
             }
+            if (during) during(engine, engine.time().frameCount - frame0);
             pacer.tick(engine, seconds);
             if (wb::GameEvent::currentStatus() == wb::GameState::WinMenu) break;
             if (outcome() == "lost" && next >= events.size()) break;
@@ -102,6 +107,104 @@ std::pair<std::optional<wb::online::LevelRun>, Played> playWindowed(const std::v
         }
     }
     return {run, end};
+}
+
+// The run as the server gets it, replayed by the server's replayer.
+wb::bot::BotResult replayAsTheServer(const wb::online::LevelRun& run, const Played& played) {
+    const nlohmann::json posted = wb::online::submitRunRequest(run, played.score, played.stars);
+    const std::optional<wb::online::LevelRun> got = wb::online::runFromJson(posted);
+    EXPECT_TRUE(got);
+    if (!got) return {};
+    EXPECT_EQ(*got, run);
+    wb::bot::Recording replay;
+    replay.level = got->level;
+    replay.seed = got->seed;
+    replay.rules = got->rulesVersion;
+    replay.content = got->contentHash;
+    replay.screen = {got->screen.x, got->screen.y, got->screen.w, got->screen.h};
+    replay.strip = got->strip;
+    for (const auto& e : got->events) {
+        replay.events.push_back({e.frame, e.down, {e.x, e.y}, static_cast<PointerEvent::Kind>(e.kind), e.code});
+    }
+    wb::bot::RunOptions again;
+    again.level = got->level;
+    again.seed = got->seed;
+    again.replay = &replay;
+    return wb::bot::runGame(again);
+}
+
+// The bot's shots on this level, on the seed the recorder will draw (the shots a player would make).
+wb::bot::BotResult botShots(wb::bot::Recording& shots) {
+    wb::Random drawn(kLoadSeed);
+    const uint64_t seed = uint64_t{drawn.next()} << 32 | drawn.next();
+    wb::bot::RunOptions record;
+    record.level = kLevel;
+    record.seed = seed;
+    record.record = &shots;
+    return wb::bot::runGame(record);
+}
+
+// The level's own popups take their keys in the replayer as in the window: a player who pauses with Escape
+// and comes back with Return partway through the level, and presses Escape twice more while paused (the
+// second closes the pause menu), sends a run that replays to the same end.
+TEST(WindowedRun, KeysInTheLevelsOwnPopupsReplay) {
+    wb::bot::Recording shots;
+    const wb::bot::BotResult bot = botShots(shots);
+    ASSERT_EQ(bot.result, "won") << bot.error;
+    constexpr uint64_t kPause = 240;  // frames the pause takes out of the level
+    std::vector<PointerEvent> events;
+    int releases = 0;
+    uint64_t shift = 0;
+    const int escape = static_cast<int>(wb::Key::escape), enter = static_cast<int>(wb::Key::enter);
+    for (const PointerEvent& e : shots.events) {
+        PointerEvent moved = e;
+        moved.frame += shift;
+        events.push_back(moved);
+        if (!e.down && ++releases == 2) {
+            const uint64_t f = moved.frame + 40;
+            for (const auto& [at, code] : {std::pair{f, escape}, std::pair{f + 60, escape}, std::pair{f + 90, escape},
+                                           std::pair{f + 120, escape}, std::pair{f + 150, enter}}) {
+                events.push_back({at, true, {}, PointerEvent::Kind::key, code});
+                events.push_back({at + 1, false, {}, PointerEvent::Kind::key, code});
+            }
+            shift = kPause;
+        }
+    }
+    bool paused = false;
+    auto [run, played] = playWindowed(events, bot.frames + kPause + 200, {0.f, 0.f, 1080.f, 1920.f},
+                                      [&paused](wb::Engine&, uint64_t) {
+                                          paused = paused || wb::GameEvent::currentStatus() == wb::GameState::Pause;
+                                      });
+    ASSERT_TRUE(run) << "the run was not offered";
+    EXPECT_TRUE(paused) << "the keys never paused the level";
+    EXPECT_NE(played.result, "unfinished");
+    const wb::bot::BotResult replayed = replayAsTheServer(*run, played);
+    ASSERT_TRUE(replayed.error.empty()) << replayed.error;
+    EXPECT_EQ(replayed.result, played.result);
+    EXPECT_EQ(replayed.score, played.score);
+    EXPECT_EQ(replayed.stars, played.stars);
+}
+
+// A boost bought with gems during the level: the replayer's purse is a new player's, so no run is offered.
+TEST(WindowedRun, ABoostBoughtWithGemsInTheLevelOffersNoRun) {
+    wb::bot::Recording shots;
+    const wb::bot::BotResult bot = botShots(shots);
+    ASSERT_EQ(bot.result, "won") << bot.error;
+    bool bought = false;
+    auto [run, played] = playWindowed(shots.events, bot.frames + 200, {0.f, 0.f, 1080.f, 1920.f},
+                                      [&bought](wb::Engine& e, uint64_t frame) {
+                                          if (bought || frame < 400) return;
+                                          // The boost shop's purchase, as its buy button makes it.
+                                          for (wb::Boost* b : e.findObjectsOfType<wb::Boost>()) {
+                                              if (b->boostType == wb::BoostType::ColorBallBoost) {
+                                                  b->Purchase(b->boostType, 10);
+                                                  bought = true;
+                                                  break;
+                                              }
+                                          }
+                                      });
+    ASSERT_TRUE(bought) << "the level has no boost button";
+    EXPECT_FALSE(run);
 }
 
 TEST(WindowedRun, ReplaysToTheEndItWasPlayedTo) {
