@@ -208,7 +208,8 @@ void HouseAds::fitCameraAboveBanner(bool banner) {
         }
         // Keep the top edge of the view where it was and let the strip take the bottom: the old bottom
         // edge of the view lands exactly on the strip's top (the same framing a level's run carries).
-        const framing::View v = framing::aboveStrip({cameraSizeWithoutBanner_, cameraYWithoutBanner_}, framing::kBannerStrip);
+        const framing::View v =
+            framing::aboveStrip({cameraSizeWithoutBanner_, cameraYWithoutBanner_}, framing::kBannerStrip);
         camera->orthographicSize = v.size;
         t.setPosition({t.position().x, v.y});
     } else if (fittedCamera_.get() == camera) {

@@ -140,7 +140,8 @@ void keepRun(const std::filesystem::path& folder, const LevelRun& run, int score
         logWarning(str("the run of level ", run.level, " could not be written to ", file.string()));
         return;
     }
-    logInfo(str("the run of level ", run.level, " (", score, " points, won at frame ", frame, ") is in ", file.string()));
+    logInfo(str("the run of level ", run.level, " (", score, " points, won at frame ", frame, ") is in ",
+                file.string()));
 }
 
 void settleRequests(Engine& engine) {

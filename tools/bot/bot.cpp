@@ -527,7 +527,7 @@ BotResult runGame(const RunOptions& opt) {
             } else if (shotPending && frame >= releaseAt) {
                 queue(frame, false, aimed);
                 shotPending = false;
-            } else if (std::optional<Vec2> card = openCardButton(engine)) {
+            } else if (std::optional<Vec2> card = shotPending ? std::nullopt : openCardButton(engine)) {
                 // The player reads the level's card (level 1 and the teaching levels) for a moment and
                 // closes it with its button, as a press the run holds.
                 if (cardSeenAt == 0) cardSeenAt = frame;
