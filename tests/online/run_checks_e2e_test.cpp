@@ -131,6 +131,9 @@ TEST_P(RunChecksE2E, OnlyRunsThatReplayToTheirScoreReachTheBoard) {
     otherLevel.contentHash = wb::levelContentHash(WB_CONTENT_DIR, 3).value();
     auto otherRules = run;
     otherRules.rulesVersion = wb::kRulesVersion + 1;
+    // A run of the rules before runs carried the view's strip and the card's own press.
+    auto olderRules = run;
+    olderRules.rulesVersion = wb::kRulesVersion - 1;
 
     const struct Case {
         const char* player;
@@ -141,7 +144,7 @@ TEST_P(RunChecksE2E, OnlyRunsThatReplayToTheirScoreReachTheBoard) {
         {"honest", run, 0, "Verified"},          {"raised", run, 10, "Refused"},
         {"cut", cut, 0, "Refused"},              {"reseeded", reseeded, 0, "Refused"},
         {"elsewhere", otherContent, 0, "Unverified"}, {"newer", otherRules, 0, "Unverified"},
-        {"swapped", otherLevel, 0, "Refused"},
+        {"swapped", otherLevel, 0, "Refused"},   {"older", olderRules, 0, "Unverified"},
     };
     std::vector<Client> players;
     for (const Case& c : cases) {
