@@ -296,7 +296,9 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string* e
     impl->feed = std::make_unique<DevFeed>(*impl->db, impl->config, *impl->identities);
     impl->telemetry = std::make_unique<Telemetry>(*impl->db, impl->config);
     impl->calls = clientCalls();
-    impl->limits = std::make_unique<GuessingLimits>(config.guessing);
+    std::string limitsWhy;
+    impl->limits = GuessingLimits::open(config.guessing, config.database, config.databaseConnections, &limitsWhy);
+    if (!impl->limits) return fail(limitsWhy);
     impl->processTag = randomHex(4);
     limitPasswordChecks(config.passwordChecksAtOnce, config.passwordCheckWaitMs);
     if (config.runChecks.enabled) {
