@@ -118,11 +118,16 @@ LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::st
     return outcome;
 }
 
-std::string issueTicket(Sql& sql, const std::string& playerId, int64_t now, int64_t lifetimeSeconds) {
-    std::string ticket = randomHex(32);  // 256 random bits
+NewTicket makeTicket() {
+    NewTicket made;
+    made.ticket = randomHex(32);  // 256 random bits
+    made.digest = sha256Hex(made.ticket);
+    return made;
+}
+
+void storeTicket(Sql& sql, const NewTicket& ticket, const std::string& playerId, int64_t expires) {
     sql.execute("INSERT INTO tickets (digest, player_id, expires) VALUES ($1, $2, $3)",
-                {sha256Hex(ticket), playerId, now + lifetimeSeconds * 1000});
-    return ticket;
+                {ticket.digest, playerId, expires});
 }
 
 int64_t removeExpiredTickets(Sql& sql, int64_t now) {
