@@ -181,7 +181,7 @@ std::unique_ptr<SqliteConnection> connect(const std::string& path, bool writer, 
         if (writer) {
             connection->run("PRAGMA journal_mode=WAL");
             // Checkpoints run on their own thread; the writer never makes one after a commit (see
-            // restartWalIfLong for how the WAL is kept short).
+            // restartWal for how the WAL is kept short).
             connection->run("PRAGMA wal_autocheckpoint=0");
             // The writer's pages stay valid between its own transactions: keep the tables' upper levels
             // and recent pages in memory (64 MB) instead of reading them again.
@@ -225,11 +225,16 @@ public:
             std::unique_lock lock(checkpointMutex_);
             while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(50), [&] { return closing_; })) {
                 lock.unlock();
-                try {
-                    checkpointConnection_->run("PRAGMA wal_checkpoint(PASSIVE)");
-                } catch (const DatabaseError&) {
-                    // Busy now; the next round tries again.
-                }
+                // Copies back what no reader still needs and flushes it to disk, beside the writer. Once
+                // the WAL is long and (nearly) all copied, the writer is asked to start it again.
+                int inWal = 0, copied = 0;
+                int rc = sqlite3_wal_checkpoint_v2(checkpointConnection_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                   &inWal, &copied);
+                // (Also when readers kept it from copying much for long: the writer's copy then does it.)
+                if (rc == SQLITE_OK && inWal >= kRestartFrames &&
+                    (inWal - copied < kRestartFrames / 8 || inWal >= 4 * kRestartFrames))
+                    restartWanted_ = true;
+                // Busy or failed: the next round tries again.
                 lock.lock();
             }
         });
@@ -257,33 +262,26 @@ public:
     // The WAL starts again from its beginning only when a write begins while nothing in it is still
     // waiting to be copied back and no reader is on it. Under steady writes and reads that moment never
     // comes by itself, and the WAL would grow without end (every page read would search a longer index).
-    // So once it holds kRestartFrames pages, the writer, between two groups, waits for the readers to
-    // leave it, copies back what the checkpoint thread has not yet copied (little) and lets the next
-    // group start it again. A few milliseconds every few thousand pages written, instead of a checkpoint
-    // (and its flushes to disk) after every commit.
-    static int walFrames(void* self, sqlite3*, const char*, int frames) {
-        static_cast<SqliteDatabase*>(self)->walFrames_ = frames;
-        return SQLITE_OK;
-    }
+    // So once the checkpoint thread finds it long and has copied back (and flushed) nearly all of it, the
+    // writer, between two groups, waits for the readers to leave it, copies the little that is left and
+    // lets the next group start it again: a short pause every few thousand pages written, instead of a
+    // checkpoint with its flushes to disk after every commit, or a WAL that only grows.
     static constexpr int kRestartFrames = 4096;
 
-    void restartWalIfLong() {
-        if (walFrames_ < kRestartFrames) return;
-        walFrames_ = 0;
+    void restartWal() {
         sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
     }
 
     void startWriter() {
-        sqlite3_wal_hook(writer_->handle(), &SqliteDatabase::walFrames, this);
         writerThread_ = std::thread([this] {
             pthread_setname_np(pthread_self(), "wb-writer");
             std::unique_lock lock(queueMutex_);
             for (;;) {
                 writerWake_.wait(lock, [&] { return writerStop_ || !queue_.empty(); });
                 if (queue_.empty()) return;
-                if (walFrames_ >= kRestartFrames) {
+                if (restartWanted_.exchange(false)) {
                     lock.unlock();
-                    restartWalIfLong();
+                    restartWal();
                     lock.lock();
                 }
                 std::vector<WriteJob*> batch;
@@ -402,7 +400,7 @@ public:
     std::condition_variable freed_;
     std::vector<size_t> free_;
     std::atomic<int> inUse_{0};
-    int walFrames_ = 0;  // pages in the WAL after the writer's last commit (the writer's thread only)
+    std::atomic<bool> restartWanted_{false};  // the checkpoint thread asks the writer to start the WAL again
 };
 
 }  // namespace

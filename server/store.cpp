@@ -23,7 +23,8 @@ const char* const schema[] = {
     "CREATE INDEX IF NOT EXISTS identities_of_player ON identities (player_id, kind)",
     "CREATE TABLE IF NOT EXISTS tickets ("
     " digest TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id), expires BIGINT NOT NULL)",
-    "CREATE INDEX IF NOT EXISTS tickets_of_player ON tickets (player_id, expires)",
+    // No call looks tickets up by player: an index on it only made every sign-in write one page more.
+    "DROP INDEX IF EXISTS tickets_of_player",
     "CREATE INDEX IF NOT EXISTS tickets_by_expiry ON tickets (expires)",
     "CREATE TABLE IF NOT EXISTS statistics ("
     " player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL, value BIGINT NOT NULL,"
