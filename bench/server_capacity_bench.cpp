@@ -50,6 +50,7 @@ struct Options {
     int idle = 2000;
     int slow = 200;
     std::string only;
+    int dbConnections = 0;  // PostgreSQL connections a process (0: twice the cores)
 };
 
 // --- the anchor: a minimal cpp-httplib server in a child process ---
@@ -510,6 +511,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
             std::printf("server_capacity_bench [--runs N] [--seconds S] [--clients N] [--idle N] [--slow N] [--only NAME]\n"
+                        "                      [--db-connections N]   (PostgreSQL connections a process; default 2 x cores)\n"
                         "  NAME: anchor (only), sqlite, postgres, \"postgres, 2\", \"postgres, 4\", or guessers\n");
             return 0;
         }
@@ -523,6 +525,7 @@ int main(int argc, char** argv) {
         if (arg == "--idle") options.idle = std::clamp(std::atoi(argv[i + 1]), 0, 5000);
         if (arg == "--slow") options.slow = std::clamp(std::atoi(argv[i + 1]), 0, 1000);
         if (arg == "--only") options.only = argv[i + 1];
+        if (arg == "--db-connections") options.dbConnections = std::clamp(std::atoi(argv[i + 1]), 1, 240);
     }
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
@@ -601,7 +604,7 @@ int main(int argc, char** argv) {
                 }
                 std::string db = cluster.url + "&options=-csearch_path%3D" + schema;
                 // The cluster allows 300 connections: the processes share them.
-                int connections = std::max(4, std::min(2 * cores, 240 / processes));
+                int connections = std::max(4, std::min(options.dbConnections > 0 ? options.dbConnections : 2 * cores, 240 / processes));
                 std::vector<wbbench::ServerProcess> servers;
                 std::vector<pid_t> pids;
                 std::vector<int> ports;
