@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
 #include "server/database.h"
 
@@ -53,10 +52,11 @@ std::unique_ptr<GuessingLimits> GuessingLimits::open(GuessingRules rules, const 
 
 namespace {
 
+// The shortest text that reads back as the same number, with a point whatever the process's locale.
 std::string exactly(double value) {
     char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
+    auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
 }
 
 }  // namespace
