@@ -119,22 +119,27 @@ private:
         Prepared* statement = nullptr;
         if (!plainCommand) {
             auto it = prepared_.find(text);
-            if (it != prepared_.end() && it->second.runs >= it->second.replanAt) {
+            const auto clock = std::chrono::steady_clock::now();
+            if (it != prepared_.end() && (it->second.runs >= it->second.replan.runs || clock >= it->second.replanBy)) {
                 // PostgreSQL keeps the plan it settles on after a statement's first runs; one made while a
                 // table was nearly empty would scan the whole table once it has grown. So a statement is
-                // prepared again each time its runs grow tenfold, and planned afresh for the tables as they are.
+                // prepared again, and planned afresh for the tables as they are, each time its runs grow
+                // tenfold or its plan's age fourfold (from 1 s, at most an hour).
                 later("DEALLOCATE " + it->second.name);
-                int64_t next = it->second.replanAt * 10;
+                Replan next = it->second.replan;
+                next.runs *= 10;
+                next.age = std::min<std::chrono::seconds>(next.age * 4, std::chrono::hours(1));
                 prepared_.erase(it);
                 it = prepared_.end();
-                replanAt_[text] = next;
+                replans_[text] = next;
             }
             if (it == prepared_.end()) {
                 Prepared fresh;
                 fresh.name = std::to_string(named_++);
                 fresh.name.insert(fresh.name.begin(), 's');
-                auto due = replanAt_.find(text);
-                fresh.replanAt = due == replanAt_.end() ? kFirstReplan : due->second;
+                auto due = replans_.find(text);
+                if (due != replans_.end()) fresh.replan = due->second;
+                fresh.replanBy = clock + fresh.replan.age;
                 it = prepared_.emplace(text, std::move(fresh)).first;
                 preparing = true;
             }
@@ -218,16 +223,20 @@ private:
         throw DatabaseError(message);
     }
 
+    struct Replan {
+        int64_t runs = 100;
+        std::chrono::seconds age{1};
+    };
     struct Prepared {
         std::string name;
         int64_t runs = 0;
-        int64_t replanAt = 0;
+        Replan replan;  // prepared again after this many runs, or this long
+        std::chrono::steady_clock::time_point replanBy;
     };
-    static constexpr int64_t kFirstReplan = 100;
 
     PGconn* conn_;
     std::unordered_map<std::string, Prepared> prepared_;
-    std::unordered_map<std::string, int64_t> replanAt_;  // kept across a statement's preparations
+    std::unordered_map<std::string, Replan> replans_;  // kept across a statement's preparations
     std::vector<std::string> queued_;
     int64_t named_ = 0;    // prepared statements get names s0, s1 ... never used twice
     bool broken_ = false;  // out of step with the server: made anew before its next use
