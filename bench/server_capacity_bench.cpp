@@ -25,8 +25,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -48,6 +50,7 @@ struct Options {
     int idle = 2000;
     int slow = 200;
     std::string only;
+    int dbConnections = 0;  // PostgreSQL connections a process (0: twice the cores)
 };
 
 // --- the anchor: a minimal cpp-httplib server in a child process ---
@@ -308,8 +311,24 @@ struct Outcome {
     double p50 = 0, p99 = 0;
     int64_t timeouts = 0, errors = 0, lost = 0;
     double peakMb = 0;
+    double cpuUsPerSession = 0;  // the servers' CPU time (user and system) over the sessions done
     int idleOpen = 0, slowOpen = 0, slowCut = 0;
 };
+
+// CPU time a process has used so far, in microseconds.
+double cpuUs(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15) ticks += std::atof(field.c_str());  // utime, stime
+    }
+    return ticks * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 double peakRssMb(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -350,6 +369,8 @@ Outcome measure(const Options& options, int port, const std::vector<pid_t>& serv
         slow.start(port, options.slow);
     }
     Tally tally;
+    double cpuBefore = 0;
+    for (pid_t pid : servers) cpuBefore += cpuUs(pid);
     auto started = Clock::now();
     auto until = started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
     std::vector<std::thread> clients;
@@ -358,6 +379,9 @@ Outcome measure(const Options& options, int port, const std::vector<pid_t>& serv
         clients.emplace_back(client, i, port, until, 10000, runTag, std::ref(tally));
     for (auto& c : clients) c.join();
     double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    double cpuAfter = 0;
+    for (pid_t pid : servers) cpuAfter += cpuUs(pid);
+    if (tally.sessions > 0) outcome.cpuUsPerSession = (cpuAfter - cpuBefore) / static_cast<double>(tally.sessions);
     if (background) {
         // The idle ones must still be open: each is asked once more.
         int stillOpen = 0;
@@ -388,8 +412,10 @@ Outcome measure(const Options& options, int port, const std::vector<pid_t>& serv
     return outcome;
 }
 
+// The session's score goes straight onto the board as the plain statistic it is (with run checks on, a
+// level score without a run would be kept as the player's own only, and the board call would not see it).
 std::vector<std::string> serverArgs(int dbConnections) {
-    return {"--max-per-address", "20000", "--max-connections", "19000", "--sign-ins-per-minute", "0",
+    return {"--no-run-checks", "--max-per-address", "20000", "--max-connections", "19000", "--sign-ins-per-minute", "0",
             "--accounts-per-hour", "0", "--trusted-proxy", "127.0.0.1", "--db-connections", std::to_string(dbConnections)};
 }
 
@@ -401,12 +427,13 @@ void report(const std::string& name, std::vector<Outcome> runs, double anchor) {
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
     double sessions = median([](const Outcome& o) { return o.sessionsPerSecond; });
-    std::printf("%-26s %9.0f %6.2f %8.1f %8.1f %8.0f %8.0f %6.0f %8.1f %6.0f %6.0f %6.0f\n", name.c_str(), sessions,
+    std::printf("%-26s %9.0f %6.2f %8.1f %8.1f %8.0f %8.0f %6.0f %8.1f %6.0f %6.0f %6.0f %9.0f\n", name.c_str(), sessions,
                 anchor > 0 ? sessions / anchor : 1.0, median([](const Outcome& o) { return o.p50; }),
                 median([](const Outcome& o) { return o.p99; }), median([](const Outcome& o) { return o.timeouts; }),
                 median([](const Outcome& o) { return o.errors; }), median([](const Outcome& o) { return o.lost; }),
                 median([](const Outcome& o) { return o.peakMb; }), median([](const Outcome& o) { return o.idleOpen; }),
-                median([](const Outcome& o) { return o.slowOpen; }), median([](const Outcome& o) { return o.slowCut; }));
+                median([](const Outcome& o) { return o.slowOpen; }), median([](const Outcome& o) { return o.slowCut; }),
+                median([](const Outcome& o) { return o.cpuUsPerSession; }));
     std::fflush(stdout);
 }
 
@@ -481,6 +508,14 @@ void guessers(const fs::path& folder) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--anchor") return runAnchor(std::atoi(argv[2]));
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            std::printf("server_capacity_bench [--runs N] [--seconds S] [--clients N] [--idle N] [--slow N] [--only NAME]\n"
+                        "                      [--db-connections N]   (PostgreSQL connections a process; default 2 x cores)\n"
+                        "  NAME: anchor (only), sqlite, postgres, \"postgres, 2\", \"postgres, 4\", or guessers\n");
+            return 0;
+        }
+    }
     Options options;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string arg = argv[i];
@@ -490,6 +525,7 @@ int main(int argc, char** argv) {
         if (arg == "--idle") options.idle = std::clamp(std::atoi(argv[i + 1]), 0, 5000);
         if (arg == "--slow") options.slow = std::clamp(std::atoi(argv[i + 1]), 0, 1000);
         if (arg == "--only") options.only = argv[i + 1];
+        if (arg == "--db-connections") options.dbConnections = std::clamp(std::atoi(argv[i + 1]), 1, 240);
     }
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
@@ -503,8 +539,8 @@ int main(int argc, char** argv) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::printf("%d clients, %d idle, %d byte-a-second, %.0f s a run, medians of %d runs, %d cores\n", options.clients,
                 options.idle, options.slow, options.seconds, options.runs, cores);
-    std::printf("%-26s %9s %6s %8s %8s %8s %8s %6s %8s %6s %6s %6s\n", "configuration", "sessions/s", "ratio", "p50 ms",
-                "p99 ms", "timeouts", "errors", "lost", "peak MB", "idle", "slow", "cut");
+    std::printf("%-26s %9s %6s %8s %8s %8s %8s %6s %8s %6s %6s %6s %9s\n", "configuration", "sessions/s", "ratio", "p50 ms",
+                "p99 ms", "timeouts", "errors", "lost", "peak MB", "idle", "slow", "cut", "cpu us/s");
     auto wanted = [&](const std::string& name) { return options.only.empty() || name.find(options.only) != std::string::npos; };
     fs::path folder = fs::temp_directory_path() / ("wb-capacity-" + std::to_string(getpid()));
     fs::create_directories(folder);
@@ -568,7 +604,7 @@ int main(int argc, char** argv) {
                 }
                 std::string db = cluster.url + "&options=-csearch_path%3D" + schema;
                 // The cluster allows 300 connections: the processes share them.
-                int connections = std::max(4, std::min(2 * cores, 240 / processes));
+                int connections = std::max(4, std::min(options.dbConnections > 0 ? options.dbConnections : 2 * cores, 240 / processes));
                 std::vector<wbbench::ServerProcess> servers;
                 std::vector<pid_t> pids;
                 std::vector<int> ports;

@@ -22,9 +22,12 @@ struct ServerProcess {
     int port = 0;
 
     // `extra` goes on the command line after the address and the database.
+    // WB_BENCH_SERVER names another build of the server to measure (an older one, side by side).
     static ServerProcess start(const std::string& database, const std::vector<std::string>& extra = {"--threads", "16"}) {
         ServerProcess process;
-        std::vector<std::string> args = {WB_SERVER_EXE, "--listen", "127.0.0.1:0", "--db", database, "--quiet"};
+        const char* other = std::getenv("WB_BENCH_SERVER");
+        std::string exe = other && *other ? other : WB_SERVER_EXE;
+        std::vector<std::string> args = {exe, "--listen", "127.0.0.1:0", "--db", database, "--quiet"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
@@ -36,7 +39,7 @@ struct ServerProcess {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            execv(WB_SERVER_EXE, argv.data());
+            execv(exe.c_str(), argv.data());
             _exit(127);
         }
         close(out[1]);

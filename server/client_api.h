@@ -15,6 +15,7 @@ namespace wbserver {
 class DevIdentity;
 class GuessingLimits;
 class RunVerifier;
+class TicketMemory;
 
 struct Call {
     Database& db;
@@ -26,6 +27,7 @@ struct Call {
     GuessingLimits& limits;
     std::string address;  // the client's address (behind a trusted proxy: the one it forwarded)
     RunVerifier* runs = nullptr;  // the run pool, while runs are checked
+    TicketMemory* tickets = nullptr;  // the process's known tickets: a new one is added once committed
 
     // One transaction around `work`.
     template <typename Work>

@@ -1,11 +1,14 @@
 // Limits on guessing: sign-ins and new accounts per client address, and a growing wait after wrong
-// passwords, per account and per address. Kept in the process's memory: each server process behind a
-// balancer keeps its own counts (a guesser spread over processes gets at most their number times the
-// allowance).
+// passwords, per account and per address. On PostgreSQL the counts live in the database, so that every
+// server process behind a balancer counts the same guesser once; each process also remembers what it
+// last learnt and refuses on that alone while it still holds (counts only fall by waiting, so a refusal
+// it works out for itself is one the database would give). On SQLite (one process) they are kept in the
+// process's memory.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -32,9 +35,18 @@ struct GuessingRules {
 // The counting key of a client address: IPv4 as it is, IPv6 by its /64 (one subscriber's block).
 std::string addressKey(const std::string& address);
 
+class Database;
+
 class GuessingLimits {
 public:
-    explicit GuessingLimits(GuessingRules rules) : rules_(rules) {}
+    // Counts kept in this process only.
+    explicit GuessingLimits(GuessingRules rules);
+    ~GuessingLimits();
+    // For the server on `database`: on PostgreSQL the counts are shared through tables there (made when
+    // missing), over connections of their own (a limit is checked inside a sign-in's transaction, which
+    // holds one of the server's). Null, with the reason in `error`, when the database cannot be used.
+    static std::unique_ptr<GuessingLimits> open(GuessingRules rules, const std::string& database, int connections,
+                                                std::string* error);
 
     // Each takes one from the address's allowance; false: refuse the request.
     bool allowSignIn(const std::string& address, int64_t now);
@@ -66,10 +78,16 @@ private:
     };
     bool take(std::unordered_map<std::string, Bucket>& buckets, const std::string& key, int perPeriod,
               int64_t periodMs, int burst, int64_t now);
+    // The same against the shared table: `kind` tells the two kinds of bucket apart there.
+    bool takeShared(std::unordered_map<std::string, Bucket>& buckets, const char* kind, const std::string& key,
+                    int perPeriod, int64_t periodMs, int burst, int64_t now);
     void fail(Failures& failures, int free, int64_t now);
+    void failShared(std::unordered_map<std::string, Failures>& table, const std::string& kind, const std::string& key,
+                    int free, int64_t now);
     int64_t waitOf(std::unordered_map<std::string, Failures>& table, const std::string& key, int64_t now);
 
     GuessingRules rules_;
+    std::unique_ptr<Database> shared_;
     std::mutex mutex_;
     std::unordered_map<std::string, Bucket> signIns_, accounts_;
     std::unordered_map<std::string, Failures> accountFailures_, addressFailures_;

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace wbserver::http {
 
@@ -150,6 +151,7 @@ struct Connection {
     bool keepAlive = true;
     bool closeAfterWrite = false;
     bool peerClosed = false;  // the client has sent all it will
+    bool unread = false;  // the socket may hold bytes not read yet (it is read once its answer is out)
     size_t bodyLength = 0;
     Request request;
 };
@@ -169,6 +171,10 @@ struct Loop {
         bool close;
     };
     std::vector<Done> done;
+    // Connections (by generation) that have input waiting while their request is with a worker: their
+    // answer wakes the loop. Other answers sent whole by the worker wake nobody; the loop takes them the
+    // next time it wakes, at the latest when the client's next request arrives.
+    std::unordered_set<uint64_t> waiting;
     std::vector<int> orphans;  // left with a worker when the loop ended; closed after the workers
     bool listening = true;
 };
@@ -216,12 +222,11 @@ struct Transport::Impl {
 
     // --- connections, on their loop's thread ---
 
-    void watch(Loop& loop, Connection& c, uint32_t events) {
-        epoll_event ev{};
-        ev.events = events;
-        ev.data.fd = c.fd;
-        epoll_ctl(loop.epoll, EPOLL_CTL_MOD, c.fd, &ev);
-    }
+    // A connection is watched edge-triggered for reading and writing from its accept to its close, and
+    // never re-armed: the loop reads until the socket is empty, and whatever comes while the connection
+    // cannot take it (its request is with a worker, or its answer is going out) is only noted in `unread`
+    // and read afterwards. A client that sends faster than it is answered is still not read (TCP holds it
+    // back), at two system calls fewer a request.
 
     void closeConnection(Loop& loop, int fd) {
         auto it = loop.connections.find(fd);
@@ -232,6 +237,10 @@ struct Transport::Impl {
             std::lock_guard lock(addressMutex);
             auto count = perAddress.find(it->second->address);
             if (count != perAddress.end() && --count->second <= 0) perAddress.erase(count);
+        }
+        {
+            std::lock_guard lock(loop.doneMutex);
+            loop.waiting.erase(it->second->generation);
         }
         loop.connections.erase(it);
         --open;
@@ -276,7 +285,7 @@ struct Transport::Impl {
             c->address = std::move(address);
             c->deadline = nowMs() + config.idleTimeoutMs;
             epoll_event ev{};
-            ev.events = EPOLLIN | EPOLLRDHUP;
+            ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
             ev.data.fd = fd;
             epoll_ctl(loop.epoll, EPOLL_CTL_ADD, fd, &ev);
             loop.connections.emplace(fd, std::move(c));
@@ -301,7 +310,6 @@ struct Transport::Impl {
         c.phase = Phase::writing;
         c.deadline = nowMs() + config.writeTimeoutMs;
         if (!writeSome(loop, c)) return false;
-        if (c.phase == Phase::writing && c.written < c.out.size()) watch(loop, c, EPOLLOUT | EPOLLRDHUP);
         return true;
     }
 
@@ -330,19 +338,25 @@ struct Transport::Impl {
         }
         c.phase = Phase::idle;
         c.deadline = nowMs() + config.idleTimeoutMs;
-        watch(loop, c, EPOLLIN | EPOLLRDHUP);
-        return parse(loop, c);  // a request sent behind the last one
+        if (!parse(loop, c)) return false;  // a request sent behind the last one
+        if (c.unread && (c.phase == Phase::idle || c.phase == Phase::head || c.phase == Phase::body))
+            return readSome(loop, c);
+        return true;
     }
 
     // Reads what has come; false when the connection was closed.
     bool readSome(Loop& loop, Connection& c) {
         char buffer[16 * 1024];
+        c.unread = false;
         for (;;) {
             ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
             if (n > 0) {
                 c.in.append(buffer, static_cast<size_t>(n));
-                // Never buffer more than one request can hold.
-                if (c.in.size() > config.maxHeadBytes + config.maxBodyBytes + 1) break;
+                // Never buffer more than one request can hold (the rest is read later).
+                if (c.in.size() > config.maxHeadBytes + config.maxBodyBytes + 1) {
+                    c.unread = true;
+                    break;
+                }
                 continue;
             }
             if (n == 0) {
@@ -396,7 +410,10 @@ struct Transport::Impl {
             if (c.request.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded"))
                 addParams(c.request, c.request.body);
             c.phase = Phase::handling;
-            watch(loop, c, 0);
+            if (c.unread) {
+                std::lock_guard lock(loop.doneMutex);
+                loop.waiting.insert(c.generation);
+            }
             Job job{&loop, c.fd, c.generation, c.keepAlive && !stopping.load(), std::move(c.request)};
             c.request = Request{};
             ++busy;
@@ -541,6 +558,7 @@ struct Transport::Impl {
                 if (loop.connections.empty() || nowMs() >= drainUntil.load()) break;
             }
             int n = epoll_wait(loop.epoll, events, 256, 100);
+            takeDone(loop);
             for (int i = 0; i < n; ++i) {
                 int fd = events[i].data.fd;
                 if (fd == listenFd) {
@@ -550,27 +568,38 @@ struct Transport::Impl {
                 if (fd == loop.wake) {
                     uint64_t count;
                     [[maybe_unused]] auto r = ::read(loop.wake, &count, sizeof count);
-                    takeDone(loop);
                     continue;
                 }
                 auto it = loop.connections.find(fd);
                 if (it == loop.connections.end()) continue;
                 Connection& c = *it->second;
                 uint32_t what = events[i].events;
+                const bool input = what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR);
                 if (c.phase == Phase::handling) {
-                    // Hung up while its request is with a worker: stop watching; the answer finds it gone.
-                    if (what & (EPOLLERR | EPOLLHUP)) epoll_ctl(loop.epoll, EPOLL_CTL_DEL, fd, nullptr);
+                    // Input (or a hang-up) while its request is with a worker: read once the answer is out.
+                    // The answer wakes the loop, unless it is here already.
+                    if (!input) continue;
+                    c.unread = true;
+                    bool answered = false;
+                    {
+                        std::lock_guard lock(loop.doneMutex);
+                        answered = std::any_of(loop.done.begin(), loop.done.end(),
+                                               [&](const Loop::Done& d) { return d.generation == c.generation; });
+                        if (!answered) loop.waiting.insert(c.generation);
+                    }
+                    if (answered) takeDone(loop);
                     continue;
                 }
                 if (c.phase == Phase::writing) {
                     if (what & (EPOLLERR | EPOLLHUP)) {
                         closeConnection(loop, fd);
-                    } else if (what & EPOLLOUT) {
-                        writeSome(loop, c);
+                        continue;
                     }
+                    if (input) c.unread = true;
+                    if (what & EPOLLOUT) writeSome(loop, c);
                     continue;
                 }
-                if (what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) readSome(loop, c);
+                if (input) readSome(loop, c);
             }
             int64_t now = nowMs();
             if (now - lastSweep >= 100) {
@@ -627,12 +656,16 @@ struct Transport::Impl {
                 }
             }
             bytes.erase(0, sent);
+            // The loop is woken only when it has something to do now: the rest of the answer to send, a
+            // connection to close, input waiting behind this request, or a stop under way.
+            bool wake = !keepAlive || !bytes.empty() || stopping.load();
             {
                 std::lock_guard lock(job.loop->doneMutex);
                 job.loop->done.push_back({job.fd, job.generation, std::move(bytes), !keepAlive});
+                if (job.loop->waiting.erase(job.generation) > 0) wake = true;
             }
             --busy;
-            wakeLoop(*job.loop);
+            if (wake) wakeLoop(*job.loop);
         }
     }
 };

@@ -6,6 +6,7 @@
 #include "server/dev_identity.h"
 #include "server/passwords.h"
 #include "server/store.h"
+#include "server/ticket_memory.h"
 
 namespace wbserver {
 
@@ -18,10 +19,41 @@ void checkTitle(const Call& call) {
     if (title != call.config.titleId) throw badRequest(ErrorCode::InvalidTitleId, "Invalid title id");
 }
 
-nlohmann::json loginResult(Sql& sql, const Call& call, const LoginOutcome& outcome) {
+// What a sign-in makes before its transaction: the ticket and the entity token.
+struct SignInParts {
+    NewTicket ticket;
+    std::string entityToken;
+    int64_t expires = 0;
+};
+
+SignInParts prepareSignIn(const Call& call) {
+    return {makeTicket(), randomHex(32), call.now + call.config.ticketLifetimeSeconds * 1000};
+}
+
+// What the transaction found: the player, and the combined info asked for.
+struct SignedIn {
+    LoginOutcome outcome;
+    std::optional<nlohmann::json> info;
+};
+
+// Inside the sign-in's transaction: stores the ticket and reads the info asked for.
+SignedIn finishSignIn(Sql& sql, const Call& call, LoginOutcome outcome, const SignInParts& parts) {
+    storeTicket(sql, parts.ticket, outcome.playerId, parts.expires);
+    SignedIn done{std::move(outcome), std::nullopt};
+    if (call.fields.body().contains("InfoRequestParameters")) {
+        done.info = combinedInfo(sql, call, done.outcome.playerId, call.fields.object("InfoRequestParameters"),
+                                 done.outcome.newlyCreated);
+    }
+    return done;
+}
+
+// After the commit: the answer, and the new ticket known to this process from now on.
+nlohmann::json loginResult(const Call& call, SignedIn done, const SignInParts& parts) {
+    const LoginOutcome& outcome = done.outcome;
+    if (call.tickets) call.tickets->remember(parts.ticket.digest, outcome.playerId, parts.expires);
     nlohmann::json result = {
         {"PlayFabId", outcome.playerId},
-        {"SessionTicket", issueTicket(sql, outcome.playerId, call.now, call.config.ticketLifetimeSeconds)},
+        {"SessionTicket", parts.ticket.ticket},
         {"NewlyCreated", outcome.newlyCreated},
         {"SettingsForUser",
          {{"NeedsAttribution", false}, {"GatherDeviceInfo", false}, {"GatherFocusInfo", false}}},
@@ -32,13 +64,10 @@ nlohmann::json loginResult(Sql& sql, const Call& call, const LoginOutcome& outco
     std::string entityId = sha256Hex("title_player_account:" + outcome.playerId).substr(0, 16);
     for (char& c : entityId) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     result["EntityToken"] = {
-        {"EntityToken", randomHex(32)},
-        {"TokenExpiration", isoTime(call.now + call.config.ticketLifetimeSeconds * 1000)},
+        {"EntityToken", parts.entityToken},
+        {"TokenExpiration", isoTime(parts.expires)},
         {"Entity", {{"Id", entityId}, {"Type", "title_player_account"}, {"TypeString", "title_player_account"}}}};
-    if (call.fields.body().contains("InfoRequestParameters")) {
-        result["InfoResultPayload"] = combinedInfo(
-            sql, call, outcome.playerId, call.fields.object("InfoRequestParameters"), outcome.newlyCreated);
-    }
+    if (done.info) result["InfoResultPayload"] = std::move(*done.info);
     return result;
 }
 
@@ -55,9 +84,11 @@ std::function<void()> accountAllowance(const Call& call) {
 }
 
 nlohmann::json signIn(Call& call, const char* kind, const std::string& userId, bool create) {
-    return call.inTransaction([&](Sql& sql) {
-        return loginResult(sql, call, signInWithIdentity(sql, kind, userId, create, call.now, accountAllowance(call)));
-    });
+    const SignInParts parts = prepareSignIn(call);
+    auto allowance = accountAllowance(call);
+    return loginResult(call, call.inTransaction([&](Sql& sql) {
+        return finishSignIn(sql, call, signInWithIdentity(sql, kind, userId, create, call.now, allowance), parts);
+    }), parts);
 }
 
 // Checks the request's shape before anything is looked up.
@@ -116,14 +147,15 @@ nlohmann::json loginWithEmail(Call& call) {
     }
     call.limits.passwordAccepted(account);
     std::string playerId = found[0].text(0);
-    return call.inTransaction([&](Sql& sql) {
+    const SignInParts parts = prepareSignIn(call);
+    return loginResult(call, call.inTransaction([&](Sql& sql) {
         if (!playerExists(sql, playerId)) throw badRequest(ErrorCode::AccountNotFound, "User not found");
         LoginOutcome outcome{playerId, false, std::nullopt};
         auto rows = sql.query("SELECT last_login FROM players WHERE id = $1", {playerId});
         if (!rows[0].isNull(0)) outcome.previousLogin = rows[0].integer(0);
         sql.execute("UPDATE players SET last_login = $2 WHERE id = $1", {playerId, call.now});
-        return loginResult(sql, call, outcome);
-    });
+        return finishSignIn(sql, call, outcome, parts);
+    }), parts);
 }
 
 nlohmann::json loginWithSocial(Call& call, const char* provider, const char* kind, const char* tokenField,
@@ -132,13 +164,15 @@ nlohmann::json loginWithSocial(Call& call, const char* provider, const char* kin
     checkInfoParameters(call);
     std::string token = call.fields.string(tokenField, {1, 2048});
     bool create = call.fields.flag("CreateAccount");
-    return call.inTransaction([&](Sql& sql) {
+    const SignInParts parts = prepareSignIn(call);
+    auto allowance = accountAllowance(call);
+    return loginResult(call, call.inTransaction([&](Sql& sql) {
         auto account = call.identities.accountOfToken(sql, provider, token);
         if (!account) throw badRequest(invalidToken, "The access token could not be validated");
         const std::string& userId =
             std::string(kind) == platform::facebook ? account->facebookId : account->googleId;
-        return loginResult(sql, call, signInWithIdentity(sql, kind, userId, create, call.now, accountAllowance(call)));
-    });
+        return finishSignIn(sql, call, signInWithIdentity(sql, kind, userId, create, call.now, allowance), parts);
+    }), parts);
 }
 
 }  // namespace

@@ -25,11 +25,16 @@ struct ResultHolder {
     ~ResultHolder() { PQclear(result); }
 };
 
+// A pooled connection in libpq's pipeline mode. Commands whose answer nobody waits for (BEGIN, SAVEPOINT,
+// RELEASE) are queued and go out together with the next statement, and a statement not yet prepared on
+// this connection is prepared in the same message: a statement costs one round trip to the server,
+// whatever went before it. Errors of the queued commands come back with that statement's answer.
 class Connection final : public Sql {
 public:
     explicit Connection(PGconn* conn) : conn_(conn) {
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
+        configure();
     }
     ~Connection() override { PQfinish(conn_); }
 
@@ -62,26 +67,41 @@ public:
     }
 
     void savepoint(const std::function<void()>& work) override {
-        plain("SAVEPOINT inner_work");
+        later("SAVEPOINT inner_work");
         try {
             work();
         } catch (const UniqueViolation&) {
             plain("ROLLBACK TO SAVEPOINT inner_work");
             throw;
         }
-        plain("RELEASE SAVEPOINT inner_work");
+        later("RELEASE SAVEPOINT inner_work");
     }
 
-    void plain(const char* sql) { ResultHolder holder{run(sql, {})}; }
+    // Runs a command without parameters now (with whatever is queued before it).
+    void plain(const char* sql) { ResultHolder holder{run(sql, {}, true)}; }
+    // Queues a command without parameters to go out with the next statement.
+    void later(std::string sql) { queued_.push_back(std::move(sql)); }
+    // Whether `sql` is all that waits to be sent (a transaction that has run nothing yet).
+    bool onlyQueued(const char* sql) const { return queued_.size() == 1 && queued_[0] == sql; }
+    // Forgets what waits to be sent (a lost DEALLOCATE only leaves a statement no one runs again).
+    void dropQueued() { queued_.clear(); }
 
-    bool healthy() const { return PQstatus(conn_) == CONNECTION_OK; }
+    bool healthy() const { return !broken_ && PQstatus(conn_) == CONNECTION_OK; }
     void reset() {
         PQreset(conn_);
         prepared_.clear();
+        queued_.clear();
+        broken_ = false;
+        configure();
     }
 
 private:
-    PGresult* run(std::string_view sql, const std::vector<SqlValue>& params) {
+    void configure() { PQenterPipelineMode(conn_); }
+
+    // Sends the queued commands, the statement's preparation when it is new, the statement and a sync
+    // point, then reads every answer up to the sync; the first error is thrown once all are read, so the
+    // connection is ready for the next command either way. Returns the statement's result.
+    PGresult* run(std::string_view sql, const std::vector<SqlValue>& params, bool plainCommand = false) {
         std::vector<std::string> texts(params.size());
         std::vector<const char*> values(params.size());
         for (size_t i = 0; i < params.size(); ++i) {
@@ -95,42 +115,131 @@ private:
             }
         }
         std::string text(sql);
-        auto it = prepared_.find(text);
-        if (it == prepared_.end()) {
-            std::string name = std::to_string(prepared_.size());
-            name.insert(name.begin(), 's');
-            ResultHolder prepared{PQprepare(conn_, name.c_str(), text.c_str(), 0, nullptr)};
-            check(prepared.result);
-            it = prepared_.emplace(text, name).first;
+        bool preparing = false;
+        Prepared* statement = nullptr;
+        if (!plainCommand) {
+            auto it = prepared_.find(text);
+            const auto clock = std::chrono::steady_clock::now();
+            if (it != prepared_.end() && (it->second.runs >= it->second.replan.runs || clock >= it->second.replanBy)) {
+                // PostgreSQL keeps the plan it settles on after a statement's first runs; one made while a
+                // table was nearly empty would scan the whole table once it has grown. So a statement is
+                // prepared again, and planned afresh for the tables as they are, each time its runs grow
+                // tenfold or its plan's age fourfold (from 1 s, at most an hour).
+                later("DEALLOCATE " + it->second.name);
+                Replan next = it->second.replan;
+                next.runs *= 10;
+                next.age = std::min<std::chrono::seconds>(next.age * 4, std::chrono::hours(1));
+                prepared_.erase(it);
+                it = prepared_.end();
+                replans_[text] = next;
+            }
+            if (it == prepared_.end()) {
+                Prepared fresh;
+                fresh.name = std::to_string(named_++);
+                fresh.name.insert(fresh.name.begin(), 's');
+                auto due = replans_.find(text);
+                if (due != replans_.end()) fresh.replan = due->second;
+                fresh.replanBy = clock + fresh.replan.age;
+                it = prepared_.emplace(text, std::move(fresh)).first;
+                preparing = true;
+            }
+            statement = &it->second;
         }
-        PGresult* result = PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()),
-                                          values.data(), nullptr, nullptr, 0);
-        try {
-            check(result);
-        } catch (...) {
-            PQclear(result);
-            throw;
+        std::vector<std::string> queued = std::move(queued_);
+        queued_.clear();
+        bool sent = true;
+        for (const std::string& command : queued)
+            sent = sent && PQsendQueryParams(conn_, command.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        if (plainCommand) {
+            sent = sent && PQsendQueryParams(conn_, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        } else {
+            if (preparing) sent = sent && PQsendPrepare(conn_, statement->name.c_str(), text.c_str(), 0, nullptr) == 1;
+            ++statement->runs;
+            sent = sent && PQsendQueryPrepared(conn_, statement->name.c_str(), static_cast<int>(values.size()),
+                                               values.data(), nullptr, nullptr, 0) == 1;
         }
-        return result;
+        sent = sent && PQpipelineSync(conn_) == 1;
+        if (!sent) {
+            // What went out may or may not have run: the connection is not used again as it is.
+            if (preparing) prepared_.erase(text);
+            broken_ = true;
+            throw RetryableError(std::string("could not send to PostgreSQL: ") + PQerrorMessage(conn_));
+        }
+        // The answers in order: each queued command, the preparation, the statement; then the sync.
+        const size_t preparation = preparing ? queued.size() : SIZE_MAX;
+        const size_t expected = queued.size() + (preparing ? 1 : 0) + 1;
+        PGresult* mine = nullptr;
+        PGresult* failure = nullptr;
+        bool lost = false, preparedOk = false;
+        for (size_t i = 0; i < expected; ++i) {
+            PGresult* result = PQgetResult(conn_);
+            if (!result) {
+                lost = true;
+                break;
+            }
+            // Each command's answer ends with a null.
+            while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
+            auto status = PQresultStatus(result);
+            bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+            if (i == preparation) preparedOk = ok;
+            if (!ok && !failure && status != PGRES_PIPELINE_ABORTED) {
+                failure = result;
+            } else if (i + 1 == expected && ok) {
+                mine = result;
+            } else {
+                PQclear(result);
+            }
+        }
+        if (!lost) {
+            PGresult* sync = PQgetResult(conn_);
+            if (!sync || PQresultStatus(sync) != PGRES_PIPELINE_SYNC) lost = true;
+            PQclear(sync);
+        }
+        if (preparing && !preparedOk) prepared_.erase(text);
+        if (lost) {
+            PQclear(mine);
+            PQclear(failure);
+            broken_ = true;
+            throw RetryableError(std::string("lost the connection: ") + PQerrorMessage(conn_));
+        }
+        if (failure || !mine) {
+            PQclear(mine);
+            ResultHolder holder{failure};
+            throwError(failure);
+        }
+        return mine;
     }
 
-    void check(PGresult* result) {
-        auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
-        std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(conn_);
+    [[noreturn]] void throwError(PGresult* result) {
+        std::string message = result ? PQresultErrorMessage(result) : "PostgreSQL sent no answer";
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
         std::string code = state ? state : "";
         if (code == "23505") throw UniqueViolation(message);
         if (code == "40001" || code == "40P01") throw RetryableError(message);
         if (PQstatus(conn_) != CONNECTION_OK) {
-            prepared_.clear();
+            broken_ = true;
             throw RetryableError("lost the connection: " + message);
         }
         throw DatabaseError(message);
     }
 
+    struct Replan {
+        int64_t runs = 100;
+        std::chrono::seconds age{1};
+    };
+    struct Prepared {
+        std::string name;
+        int64_t runs = 0;
+        Replan replan;  // prepared again after this many runs, or this long
+        std::chrono::steady_clock::time_point replanBy;
+    };
+
     PGconn* conn_;
-    std::unordered_map<std::string, std::string> prepared_;
+    std::unordered_map<std::string, Prepared> prepared_;
+    std::unordered_map<std::string, Replan> replans_;  // kept across a statement's preparations
+    std::vector<std::string> queued_;
+    int64_t named_ = 0;    // prepared statements get names s0, s1 ... never used twice
+    bool broken_ = false;  // out of step with the server: made anew before its next use
 };
 
 class PostgresDatabase final : public Database {
@@ -143,9 +252,13 @@ public:
 
     void transaction(const std::function<void(Sql&)>& work) override {
         onConnection("the transaction kept failing against concurrent writers", [&](Connection& conn) {
-            conn.plain("BEGIN");
+            conn.later("BEGIN");
             try {
                 work(conn);
+                if (conn.onlyQueued("BEGIN")) {
+                    conn.dropQueued();  // nothing was run: nothing to commit
+                    return;
+                }
                 try {
                     conn.plain("COMMIT");
                 } catch (const RetryableError&) {
@@ -155,7 +268,10 @@ public:
                     throw;
                 }
             } catch (...) {
-                if (conn.healthy()) {
+                if (conn.onlyQueued("BEGIN")) {
+                    conn.dropQueued();  // refused before it ran anything
+                } else if (conn.healthy()) {
+                    conn.dropQueued();  // a queued command could fail and keep the ROLLBACK from running
                     try {
                         conn.plain("ROLLBACK");
                     } catch (const DatabaseError&) {
@@ -191,6 +307,7 @@ private:
         for (int attempt = 0;; ++attempt) {
             try {
                 if (!conn->healthy()) conn->reset();
+                conn->dropQueued();
                 body(*conn);
                 return;
             } catch (const RetryableError&) {

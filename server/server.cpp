@@ -22,6 +22,7 @@
 #include "server/run_verifier.h"
 #include "server/store.h"
 #include "server/telemetry.h"
+#include "server/ticket_memory.h"
 
 namespace wbserver {
 
@@ -38,28 +39,15 @@ struct Server::Impl {
     http::Router router;
     std::unique_ptr<http::Transport> transport;
     std::string processTag;  // part of every request id: which process answered
-    // Tickets seen lately, by digest: a ticket never changes until it expires, so a kept one is good until
-    // its expiry without asking the store again (most requests carry one). Emptied when it grows too big.
-    std::mutex ticketMutex;
-    std::unordered_map<std::string, std::pair<std::string, int64_t>> knownTickets;
-    static constexpr size_t kMostKnownTickets = 50000;
+    TicketMemory tickets;
 
     std::optional<std::string> ownerOfTicket(const std::string& ticket, int64_t now) {
         const std::string digest = sha256Hex(ticket);
-        {
-            std::lock_guard lock(ticketMutex);
-            auto it = knownTickets.find(digest);
-            if (it != knownTickets.end()) {
-                if (it->second.second > now) return it->second.first;
-                knownTickets.erase(it);
-            }
-        }
+        if (auto known = tickets.find(digest, now)) return known;
         std::optional<std::pair<std::string, int64_t>> found;
         db->read([&](Sql& sql) { found = ticketByDigest(sql, digest, now); });
         if (!found) return std::nullopt;
-        std::lock_guard lock(ticketMutex);
-        if (knownTickets.size() >= kMostKnownTickets) knownTickets.clear();
-        knownTickets.emplace(digest, *found);
+        tickets.remember(digest, found->first, found->second);
         return found->first;
     }
     // The sweeper clears expired tickets and tokens and stale limit counts every config.sweepSeconds.
@@ -161,7 +149,7 @@ struct Server::Impl {
                 playerId = *owner;
             }
             RequestFields fields(body);
-            Call call{*db, config, *identities, fields, playerId, now, *limits, address, runs.get()};
+            Call call{*db, config, *identities, fields, playerId, now, *limits, address, runs.get(), &tickets};
             answer(res, 200, successEnvelope(entry->second.handler(call)));
         } catch (const ApiError& e) {
             status = e.httpStatus();
@@ -296,7 +284,9 @@ std::unique_ptr<Server> Server::start(const ServerConfig& config, std::string* e
     impl->feed = std::make_unique<DevFeed>(*impl->db, impl->config, *impl->identities);
     impl->telemetry = std::make_unique<Telemetry>(*impl->db, impl->config);
     impl->calls = clientCalls();
-    impl->limits = std::make_unique<GuessingLimits>(config.guessing);
+    std::string limitsWhy;
+    impl->limits = GuessingLimits::open(config.guessing, config.database, config.databaseConnections, &limitsWhy);
+    if (!impl->limits) return fail(limitsWhy);
     impl->processTag = randomHex(4);
     limitPasswordChecks(config.passwordChecksAtOnce, config.passwordCheckWaitMs);
     if (config.runChecks.enabled) {

@@ -106,6 +106,7 @@ public:
     }
 
     void rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+    sqlite3* handle() { return db_; }
 
     void run(const char* sql) {
         int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
@@ -115,15 +116,14 @@ public:
 
 private:
     sqlite3_stmt* prepare(std::string_view sql, const std::vector<SqlValue>& params) {
-        std::string text(sql);
-        auto it = statements_.find(text);
+        auto it = statements_.find(sql);
         if (it == statements_.end()) {
             std::string translated = toSqlitePlaceholders(sql);
             sqlite3_stmt* statement = nullptr;
             int rc = sqlite3_prepare_v3(db_, translated.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement,
                                         nullptr);
             if (rc != SQLITE_OK) throw DatabaseError(std::string("cannot prepare: ") + sqlite3_errmsg(db_));
-            it = statements_.emplace(std::move(text), statement).first;
+            it = statements_.emplace(std::string(sql), statement).first;
         }
         sqlite3_stmt* statement = it->second;
         sqlite3_reset(statement);
@@ -134,8 +134,10 @@ private:
             if (std::holds_alternative<int64_t>(value)) {
                 sqlite3_bind_int64(statement, index, std::get<int64_t>(value));
             } else if (std::holds_alternative<std::string>(value)) {
+                // Not copied: the text outlives the statement's steps (query() resets it before it
+                // returns, and the next use binds anew).
                 const auto& s = std::get<std::string>(value);
-                sqlite3_bind_text(statement, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(statement, index, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
             } else {
                 sqlite3_bind_null(statement, index);
             }
@@ -156,7 +158,12 @@ private:
     }
 
     sqlite3* db_;
-    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    // Looked up by the statement's text as the caller holds it, without making a string of it first.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> statements_;
 };
 
 std::unique_ptr<SqliteConnection> connect(const std::string& path, bool writer, std::string* error) {
@@ -173,11 +180,12 @@ std::unique_ptr<SqliteConnection> connect(const std::string& path, bool writer, 
     try {
         if (writer) {
             connection->run("PRAGMA journal_mode=WAL");
-            // Checkpoints run on their own thread; the writer makes one only if the WAL grows past 64 MB.
-            connection->run("PRAGMA wal_autocheckpoint=16384");
+            // Checkpoints run on their own thread; the writer never makes one after a commit (see
+            // restartWal for how the WAL is kept short).
+            connection->run("PRAGMA wal_autocheckpoint=0");
             // The writer's pages stay valid between its own transactions: keep the tables' upper levels
-            // and recent pages in memory instead of reading them again.
-            connection->run("PRAGMA cache_size=-32768");
+            // and recent pages in memory (64 MB) instead of reading them again.
+            connection->run("PRAGMA cache_size=-65536");
             // Each request's savepoint in a group keeps the pages it changes first in a journal of its
             // own: in memory, not a file written page by page.
             connection->run("PRAGMA temp_store=MEMORY");
@@ -215,13 +223,18 @@ public:
         checkpointer_ = std::thread([this] {
             pthread_setname_np(pthread_self(), "wb-checkpoint");
             std::unique_lock lock(checkpointMutex_);
-            while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [&] { return closing_; })) {
+            while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(50), [&] { return closing_; })) {
                 lock.unlock();
-                try {
-                    checkpointConnection_->run("PRAGMA wal_checkpoint(PASSIVE)");
-                } catch (const DatabaseError&) {
-                    // Busy now; the next round tries again.
-                }
+                // Copies back what no reader still needs and flushes it to disk, beside the writer. Once
+                // the WAL is long and (nearly) all copied, the writer is asked to start it again.
+                int inWal = 0, copied = 0;
+                int rc = sqlite3_wal_checkpoint_v2(checkpointConnection_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                   &inWal, &copied);
+                // (Also when readers kept it from copying much for long: the writer's copy then does it.)
+                if (rc == SQLITE_OK && inWal >= kRestartFrames &&
+                    (inWal - copied < kRestartFrames / 8 || inWal >= 4 * kRestartFrames))
+                    restartWanted_ = true;
+                // Busy or failed: the next round tries again.
                 lock.lock();
             }
         });
@@ -246,6 +259,19 @@ public:
         if (job.error) std::rethrow_exception(job.error);
     }
 
+    // The WAL starts again from its beginning only when a write begins while nothing in it is still
+    // waiting to be copied back and no reader is on it. Under steady writes and reads that moment never
+    // comes by itself, and the WAL would grow without end (every page read would search a longer index).
+    // So once the checkpoint thread finds it long and has copied back (and flushed) nearly all of it, the
+    // writer, between two groups, waits for the readers to leave it, copies the little that is left and
+    // lets the next group start it again: a short pause every few thousand pages written, instead of a
+    // checkpoint with its flushes to disk after every commit, or a WAL that only grows.
+    static constexpr int kRestartFrames = 4096;
+
+    void restartWal() {
+        sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    }
+
     void startWriter() {
         writerThread_ = std::thread([this] {
             pthread_setname_np(pthread_self(), "wb-writer");
@@ -253,6 +279,11 @@ public:
             for (;;) {
                 writerWake_.wait(lock, [&] { return writerStop_ || !queue_.empty(); });
                 if (queue_.empty()) return;
+                if (restartWanted_.exchange(false)) {
+                    lock.unlock();
+                    restartWal();
+                    lock.lock();
+                }
                 std::vector<WriteJob*> batch;
                 size_t take = std::min<size_t>(queue_.size(), kMostInAGroup);
                 batch.assign(queue_.begin(), queue_.begin() + static_cast<long>(take));
@@ -369,6 +400,7 @@ public:
     std::condition_variable freed_;
     std::vector<size_t> free_;
     std::atomic<int> inUse_{0};
+    std::atomic<bool> restartWanted_{false};  // the checkpoint thread asks the writer to start the WAL again
 };
 
 }  // namespace

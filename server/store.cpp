@@ -23,7 +23,8 @@ const char* const schema[] = {
     "CREATE INDEX IF NOT EXISTS identities_of_player ON identities (player_id, kind)",
     "CREATE TABLE IF NOT EXISTS tickets ("
     " digest TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id), expires BIGINT NOT NULL)",
-    "CREATE INDEX IF NOT EXISTS tickets_of_player ON tickets (player_id, expires)",
+    // No call looks tickets up by player: an index on it only made every sign-in write one page more.
+    "DROP INDEX IF EXISTS tickets_of_player",
     "CREATE INDEX IF NOT EXISTS tickets_by_expiry ON tickets (expires)",
     "CREATE TABLE IF NOT EXISTS statistics ("
     " player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL, value BIGINT NOT NULL,"
@@ -118,11 +119,16 @@ LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::st
     return outcome;
 }
 
-std::string issueTicket(Sql& sql, const std::string& playerId, int64_t now, int64_t lifetimeSeconds) {
-    std::string ticket = randomHex(32);  // 256 random bits
+NewTicket makeTicket() {
+    NewTicket made;
+    made.ticket = randomHex(32);  // 256 random bits
+    made.digest = sha256Hex(made.ticket);
+    return made;
+}
+
+void storeTicket(Sql& sql, const NewTicket& ticket, const std::string& playerId, int64_t expires) {
     sql.execute("INSERT INTO tickets (digest, player_id, expires) VALUES ($1, $2, $3)",
-                {sha256Hex(ticket), playerId, now + lifetimeSeconds * 1000});
-    return ticket;
+                {ticket.digest, playerId, expires});
 }
 
 int64_t removeExpiredTickets(Sql& sql, int64_t now) {

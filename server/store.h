@@ -38,8 +38,14 @@ LoginOutcome signInWithIdentity(Sql& sql, const std::string& kind, const std::st
                                 int64_t now, const std::function<void()>& beforeCreating = {});
 // Removes every expired ticket at once; the number removed.
 int64_t removeExpiredTickets(Sql& sql, int64_t now);
-// The session ticket handed to the client; only its digest is stored.
-std::string issueTicket(Sql& sql, const std::string& playerId, int64_t now, int64_t lifetimeSeconds);
+// A session ticket: handed to the client; only its digest is stored. Made before the transaction that
+// stores it, so that the random draw and the hash are not done while the store's writer waits.
+struct NewTicket {
+    std::string ticket;
+    std::string digest;
+};
+NewTicket makeTicket();
+void storeTicket(Sql& sql, const NewTicket& ticket, const std::string& playerId, int64_t expires);
 // The player a ticket belongs to, when it is known and not expired.
 std::optional<std::string> playerOfTicket(Sql& sql, const std::string& ticket, int64_t now);
 // The same by the ticket's digest, with the ticket's expiry (milliseconds).

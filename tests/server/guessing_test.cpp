@@ -185,6 +185,78 @@ TEST_P(GuessingTest, PasswordChecksRunAFewAtATime) {
     EXPECT_LE(wbserver::passwordChecksPeak(), config_.passwordChecksAtOnce);
 }
 
+// Server processes behind a balancer share one PostgreSQL: a guesser spreading its tries over them is
+// counted once. (An SQLite store is served by one process, which keeps its counts in memory.)
+TEST_P(GuessingTest, ServersOnOneDatabaseCountAGuesserOnce) {
+    if (GetParam() != std::string("postgres")) GTEST_SKIP() << "one process serves an SQLite store";
+    wbserver::GuessingRules rules;  // five free failures per account, then a 1 s wait
+    rules.signInsPerMinute = 60;
+    rules.signInBurst = 12;
+    rules.accountsPerHour = 3600;
+    rules.accountBurst = 3;
+    restart(rules);
+    auto other = startAnother();
+    ASSERT_TRUE(other);
+    withPassword("target", "target@here.com", "RightSecret");  // two new accounts' worth from 127.0.0.1
+    withPassword("bystander", "bystander@here.com", "OtherSecret");
+    const int ports[] = {server_->port(), other->port()};
+    auto on = [&](int server, const std::string& address, const std::string& call, const nlohmann::json& body) {
+        return raw(call, body.dump(), "application/json", {{"X-Forwarded-For", address}}, ports[server]);
+    };
+    struct Step {
+        const char* what;
+        int server;
+        int advanceMs;
+        const char* address;
+        const char* call;  // a password (e-mail and password below) or a device sign-in making an account
+        const char* id;
+        int status;
+        int errorCode;
+    };
+    const char* email = "LoginWithEmailAddress";
+    const char* phone = "LoginWithAndroidDeviceID";
+    const Step steps[] = {
+        {"wrong 1 on the first", 0, 0, "198.51.100.7", email, "guess-1", 400, 1142},
+        {"wrong 2 on the second", 1, 0, "198.51.100.7", email, "guess-2", 400, 1142},
+        {"wrong 3 on the first", 0, 0, "198.51.100.7", email, "guess-3", 400, 1142},
+        {"wrong 4 on the second", 1, 0, "198.51.100.7", email, "guess-4", 400, 1142},
+        {"wrong 5 on the first starts the wait", 0, 0, "198.51.100.7", email, "guess-5", 400, 1142},
+        {"the right one on the second waits too", 1, 0, "198.51.100.7", email, "RightSecret", 429, tooMany},
+        {"from another address as well", 1, 0, "192.0.2.1", email, "RightSecret", 429, tooMany},
+        {"the first refuses it as well", 0, 0, "198.51.100.7", email, "RightSecret", 429, tooMany},
+        {"after the wait the second takes it", 1, 1000, "198.51.100.7", email, "RightSecret", 200, 0},
+        {"new account on the first", 0, 0, "203.0.113.5", phone, "phone-1", 200, 0},
+        {"new account on the second", 1, 0, "203.0.113.5", phone, "phone-2", 200, 0},
+        {"new account on the first", 0, 0, "203.0.113.5", phone, "phone-3", 200, 0},
+        {"a fourth, on the second, is over the allowance", 1, 0, "203.0.113.5", phone, "phone-4", 429, tooMany},
+        {"and on the first", 0, 0, "203.0.113.5", phone, "phone-5", 429, tooMany},
+        {"another address makes one", 1, 0, "203.0.113.6", phone, "phone-6", 200, 0},
+        {"a second later one more", 1, 1000, "203.0.113.5", phone, "phone-4", 200, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        now_ += step.advanceMs;
+        nlohmann::json body = std::string(step.call) == email
+                                  ? nlohmann::json{{"TitleId", "WUMB"}, {"Email", "target@here.com"}, {"Password", step.id}}
+                                  : nlohmann::json{{"TitleId", "WUMB"}, {"AndroidDeviceId", step.id}, {"CreateAccount", true}};
+        Reply reply = on(step.server, step.address, step.call, body);
+        EXPECT_EQ(reply.status, step.status) << reply.body.dump();
+        if (step.errorCode) {
+            EXPECT_EQ(reply.errorCode(), step.errorCode) << reply.body.dump();
+        }
+    }
+    // Sign-ins of any kind from one address: twelve at once over both servers, then none.
+    int accepted = 0;
+    for (int i = 0; i < 14; ++i) {
+        auto reply = on(i % 2, "198.51.100.99", phone, {{"TitleId", "WUMB"}, {"AndroidDeviceId", "phone-1"}});
+        accepted += reply.status == 200 ? 1 : 0;
+        if (reply.status != 200) {
+            EXPECT_EQ(reply.errorCode(), tooMany) << reply.body.dump();
+        }
+    }
+    EXPECT_EQ(accepted, 12);
+}
+
 WB_ON_EVERY_STORE(GuessingTest);
 
 }  // namespace
