@@ -246,6 +246,7 @@ struct SlowClients {
 struct Tally {
     std::mutex mutex;
     std::vector<double> requestMs;
+    std::map<std::string, std::vector<double>> byCall;  // the same, call by call
     std::atomic<int64_t> sessions{0};
     std::atomic<int64_t> timeouts{0};
     std::atomic<int64_t> errors{0};
@@ -256,6 +257,7 @@ struct Tally {
 // One client's sessions until the time is up (at most `maxSessions`).
 void client(int id, int port, Clock::time_point until, int maxSessions, const std::string& runTag, Tally& tally) {
     std::vector<double> ms;
+    std::map<std::string, std::vector<double>> byCall;
     ms.reserve(256);
     for (int k = 0; k < maxSessions && Clock::now() < until; ++k) {
         httplib::Client http("127.0.0.1", port);
@@ -274,6 +276,7 @@ void client(int id, int port, Clock::time_point until, int maxSessions, const st
             auto started = Clock::now();
             auto reply = http.Post((std::string("/Client/") + name).c_str(), headers, body.dump(), "application/json");
             ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+            byCall[name].push_back(ms.back());
             if (!reply) {
                 (reply.error() == httplib::Error::Read || reply.error() == httplib::Error::ConnectionTimeout
                      ? tally.timeouts
@@ -304,6 +307,7 @@ void client(int id, int port, Clock::time_point until, int maxSessions, const st
     }
     std::lock_guard lock(tally.mutex);
     tally.requestMs.insert(tally.requestMs.end(), ms.begin(), ms.end());
+    for (auto& [name, list] : byCall) tally.byCall[name].insert(tally.byCall[name].end(), list.begin(), list.end());
 }
 
 struct Outcome {
@@ -313,6 +317,7 @@ struct Outcome {
     double peakMb = 0;
     double cpuUsPerSession = 0;  // the servers' CPU time (user and system) over the sessions done
     int idleOpen = 0, slowOpen = 0, slowCut = 0;
+    std::map<std::string, std::pair<double, double>> byCall;  // p50 and p99 of each call
 };
 
 // CPU time a process has used so far, in microseconds.
@@ -405,6 +410,11 @@ Outcome measure(const Options& options, int port, const std::vector<pid_t>& serv
     outcome.sessionsPerSecond = tally.sessions / seconds;
     outcome.p50 = percentile(0.5);
     outcome.p99 = percentile(0.99);
+    for (auto& [name, list] : tally.byCall) {
+        std::sort(list.begin(), list.end());
+        auto at = [&](double p) { return list[std::min(list.size() - 1, static_cast<size_t>(p * list.size()))]; };
+        if (!list.empty()) outcome.byCall[name] = {at(0.5), at(0.99)};
+    }
     outcome.timeouts = tally.timeouts;
     outcome.errors = tally.errors;
     for (pid_t pid : servers) outcome.peakMb = std::max(outcome.peakMb, peakRssMb(pid));
@@ -434,6 +444,15 @@ void report(const std::string& name, std::vector<Outcome> runs, double anchor) {
                 median([](const Outcome& o) { return o.peakMb; }), median([](const Outcome& o) { return o.idleOpen; }),
                 median([](const Outcome& o) { return o.slowOpen; }), median([](const Outcome& o) { return o.slowCut; }),
                 median([](const Outcome& o) { return o.cpuUsPerSession; }));
+    if (!runs.empty() && !runs[0].byCall.empty()) {
+        std::printf("%-26s", "  p50 / p99 ms by call:");
+        for (const auto& [call, unused] : runs[0].byCall) {
+            std::printf(" %s %.1f / %.1f;", call.c_str(),
+                        median([&](const Outcome& o) { return o.byCall.count(call) ? o.byCall.at(call).first : 0.0; }),
+                        median([&](const Outcome& o) { return o.byCall.count(call) ? o.byCall.at(call).second : 0.0; }));
+        }
+        std::printf("\n");
+    }
     std::fflush(stdout);
 }
 

@@ -22,11 +22,21 @@ public:
 private:
     static constexpr std::array<double, 12> bounds = {0.001, 0.002, 0.005, 0.01, 0.025, 0.05,
                                                       0.1,   0.25,  0.5,   1.0,  2.5,   10.0};
-    mutable std::mutex mutex_;
-    std::map<std::pair<std::string, int>, int64_t> requests_;
-    std::array<int64_t, bounds.size() + 1> buckets_{};
-    double sum_ = 0;
-    int64_t count_ = 0;
+    // Counted in shards, one picked by the recording thread, each with its own lock: workers answering at
+    // once seldom wait on each other (nor on one that lost its processor while holding the lock); a
+    // scrape adds the shards up.
+    struct Counts {
+        std::map<std::pair<std::string, int>, int64_t> requests;
+        std::array<int64_t, bounds.size() + 1> buckets{};
+        double sum = 0;
+        int64_t count = 0;
+    };
+    struct Shard {
+        mutable std::mutex mutex;
+        Counts counts;
+    };
+    static constexpr size_t kShards = 16;
+    std::array<Shard, kShards> shards_;
 };
 
 }  // namespace wbserver

@@ -48,10 +48,11 @@ public:
     void transaction(const std::function<void(Sql&)>& work, const char* begin) {
         for (int attempt = 0;; ++attempt) {
             try {
-                run(begin);
+                // Kept prepared, as every statement here (sqlite3_exec would parse them each time).
+                execute(begin, {});
                 try {
                     work(*this);
-                    run("COMMIT");
+                    execute("COMMIT", {});
                     return;
                 } catch (...) {
                     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -344,7 +345,7 @@ public:
         SqliteConnection& sql = *writer_;
         for (int attempt = 0;; ++attempt) {
             try {
-                sql.run("BEGIN IMMEDIATE");
+                sql.execute("BEGIN IMMEDIATE", {});
                 try {
                     for (WriteJob* job : batch) {
                         job->error = nullptr;
@@ -360,7 +361,7 @@ public:
                             sql.run("RELEASE group_item");
                         }
                     }
-                    sql.run("COMMIT");
+                    sql.execute("COMMIT", {});
                 } catch (...) {
                     sql.rollback();
                     throw;

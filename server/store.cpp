@@ -55,6 +55,19 @@ const char* const schema[] = {
     "CREATE INDEX IF NOT EXISTS dev_posts_of_account ON dev_posts (name, created)",
 };
 
+// On SQLite these tables keep their rows in the primary key's own tree (WITHOUT ROWID): a row found or
+// written by its key costs one tree instead of the key's index and then the table's, and every sign-in,
+// score and board answer goes by these keys. Their rows are small; user data, with values up to 10 kB,
+// stays in a plain table. (A database made before keeps the tables it has; both kinds answer the same.)
+std::string sqliteTableText(const char* statement) {
+    static const char* const keyed[] = {"players", "identities", "tickets", "statistics", "board_bands"};
+    std::string text = statement;
+    for (const char* table : keyed) {
+        if (text.starts_with(std::string("CREATE TABLE IF NOT EXISTS ") + table + " (")) return text + " WITHOUT ROWID";
+    }
+    return text;
+}
+
 std::string newPlayerId() {
     std::string id = randomHex(8);
     for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -67,7 +80,8 @@ void createSchema(Database& db) {
     db.transaction([&](Sql& sql) {
         // Two processes starting at once on one PostgreSQL must not both create the tables.
         if (db.dialect() == Dialect::postgres) sql.query("SELECT pg_advisory_xact_lock(7142025)");
-        for (const char* statement : schema) sql.execute(statement);
+        for (const char* statement : schema)
+            sql.execute(db.dialect() == Dialect::sqlite ? sqliteTableText(statement) : std::string(statement));
         createRunSchema(sql);
         countBandsIfMissing(sql);
     });
