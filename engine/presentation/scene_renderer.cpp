@@ -764,7 +764,7 @@ void SceneRenderer::listUi(const Rect& viewport) {
         const float own = std::max(v.ownScale, 0.01f);
         const float steady = own <= 1.25f ? 1.f : std::ceil(own * 4.f - 1e-3f) / 4.f;
         const float fromSteady = own / steady;
-        if (auto* img = dynamic_cast<UiImage*>(v.graphic)) {
+        if (auto* img = componentCast<UiImage>(v.graphic)) {
             ++stats_.uiElements;
             // A large picture stretched over its rectangle is made at the whole pixels it is drawn at when
             // steady (while it grows into view, that picture is scaled).
@@ -820,7 +820,7 @@ void SceneRenderer::listUi(const Rect& viewport) {
             } else {
                 put(fillCommand(d, color), 0, 0);
             }
-        } else if (auto* txt = dynamic_cast<UiText*>(v.graphic)) {
+        } else if (auto* txt = componentCast<UiText>(v.graphic)) {
             ++stats_.uiElements;
             const float pxPerRef = v.scale / fromSteady;
             int px = static_cast<int>(std::lround(txt->fontSize() * pxPerRef));
