@@ -28,7 +28,7 @@ PopupKeys* KeyRouter::topPopup() {
     for (PopupKeys* k : PopupKeys::open_) {
         // A popup destroyed this frame goes at once (its onDisable comes at the frame's end).
         if (&k->object().engine() != &engine || k->isDestroyed() || k->object().isDestroyed() ||
-            !k->object().activeInHierarchy())
+            k->object().isTemplate() || !k->object().activeInHierarchy())
             continue;
         if (!top || k->openedAt() > top->openedAt()) top = k;
     }

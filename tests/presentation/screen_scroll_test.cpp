@@ -344,9 +344,13 @@ TEST_F(ScreenScrollTest, ACopyOfACoveredPartDrawsTheWindowWholeAgain) {
                                                100, 0, 0, 0);
     XMapRaised(display, cover);
     XSync(display, False);
-    scrollBy(s, -24.f);
-    e.frame(wbtest::kFrame);
-    const bool moved = gr.movedOnScreenLastFrame();
+    // A frame drawn whole instead (a window of another test gone from over this one) is tried again.
+    bool moved = false;
+    for (int i = 0; i < 5 && !moved; ++i) {
+        scrollBy(s, -24.f);
+        e.frame(wbtest::kFrame);
+        moved = gr.movedOnScreenLastFrame();
+    }
     e.frame(wbtest::kFrame);  // nothing changed but what the copy could not copy
     const bool whole = gr.areaPixelsLastFrame() >= static_cast<double>(gr.screenSize().x * gr.screenSize().y);
     const bool drew = gr.areasLastFrame() == 1;
