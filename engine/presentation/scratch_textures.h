@@ -28,7 +28,9 @@ public:
     std::size_t size() const { return kept_.size(); }
 
     static constexpr uint64_t kKeepFrames = 30;
-    static constexpr long kMaxPixels = 1024 * 1024;  // of all kept together (4 MB); a larger part is made for its frame
+    // Of all kept together (1 MB; the parts of a scrolled frame take a fraction); beyond it the oldest go,
+    // and a part larger than all of it is made for its frame alone.
+    static constexpr long kMaxPixels = 256 * 1024;
 
 private:
     struct Kept {
