@@ -215,6 +215,9 @@ private:
     bool tagsStale_ = false;  // some object changed its tag: lists hold entries to drop
     std::vector<std::string> staleTags_;  // the tags objects left since the lists were last closed up
     std::vector<Component*> pendingStart_;
+    // Bumped whenever a waiting component may have become startable (registered, enabled, its object
+    // activated): a frame with no such change does not look through the waiting list.
+    uint64_t startables_ = 0, startablesSeen_ = ~0ull;
     std::vector<Object*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
     struct Delayed {

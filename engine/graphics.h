@@ -115,6 +115,17 @@ public:
     // and only what it uncovers drawn (on by default, where the picture's pixels can be moved: SDL's
     // software renderer); the pixels are the same.
     void setScrollMoves(bool on);
+    // Where the window system can copy what the window shows (SDL's software renderer on X11), a scrolled
+    // part is moved there rather than in the picture in memory, and only what the move uncovers and what
+    // did not move with it are sent to it (on by default); the picture in memory is then drawn whole once
+    // the scrolling has stopped for kRepairAfterFrames frames (or before it is read back, or when a frame
+    // cannot be moved so). Off, scrolled parts are moved in memory. The pixels shown are the same.
+    void setScrollOnScreen(bool on);
+    static constexpr uint64_t kRepairAfterFrames = 15;
+    // Whether the last drawn frame moved a scrolled part on the screen, and whether the picture in memory
+    // is behind what the screen shows (not yet drawn whole since).
+    bool movedOnScreenLastFrame() const;
+    bool pictureBehindScreen() const;
     // Turned art is drawn from a copy turned once at its angle (on by default, on SDL's software renderer,
     // which otherwise turns it again for every copy drawn); off, as the renderer turns it. Within a few
     // levels of the same pixels (engine/presentation/turned_copies.h).
@@ -134,7 +145,8 @@ public:
     std::vector<std::string> textsNotFitting() const;
 
 private:
-    bool render();
+    // `inMemory`: the picture in memory is made up to date (SceneRenderer::render).
+    bool render(bool inMemory = false);
     bool sceneChanged();
 
     struct CameraState {
@@ -156,6 +168,7 @@ private:
     uint64_t framesUnchanged_ = 0;
     bool drewLastFrame_ = false;
     uint64_t framesDrawn_ = 0;
+    uint64_t framesSinceShownMove_ = 0;
 };
 
 // A real window; an error when SDL cannot open one (no display). Adds the module to `engine`.

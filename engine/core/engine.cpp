@@ -121,6 +121,7 @@ void Engine::registerComponent(Component& c) {
     components_.push_back(&c);
     for (auto& list : steppers_) list.push_back(&c);
     pendingStart_.push_back(&c);
+    ++startables_;
 }
 
 void Engine::markDestroyed(Object& o) {
@@ -166,6 +167,7 @@ void Engine::refreshActive(Object& o) {
 
 void Engine::activate(Object& o) {
     o.activeInHierarchy_ = true;
+    ++startables_;
     for (std::size_t i = 0; i < o.components_.size() && o.activeInHierarchy_; ++i) {
         Component* c = o.components_[i].get();
         if (c->destroyed_) continue;
@@ -383,7 +385,10 @@ void Engine::runStep(Step step, F&& f) {
 void Engine::startPending() {
     // Disabled components and those of inactive objects wait here (a bubble's spare collider, pooled
     // objects, closed popups): most frames start none of them, so the list is closed up only when some
-    // started or went. A component registered by a start() is looked at in the same pass.
+    // started or went. A component registered by a start() is looked at in the same pass; one made
+    // startable by a start() earlier in the list, in the next frame's.
+    if (startables_ == startablesSeen_) return;
+    startablesSeen_ = startables_;
     bool left = false;
     for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
         Component* c = pendingStart_[i];

@@ -227,6 +227,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    if (enabled && owner_) ++owner_->engine().startables_;  // it may start now
     if (!owner_ || owner_->isTemplate() || destroyed_ || !owner_->activeInHierarchy()) return;
     if (enabled && !enabledState_) {
         enabledState_ = true;

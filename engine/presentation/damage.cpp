@@ -22,8 +22,12 @@ Rect join(const Rect& a, const Rect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-bool touches(const Rect& a, const Rect& b) {
-    return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+// The pixels the common box of `a` and `b` covers beyond what the two cover (their overlap counted once).
+float joinGrowth(const Rect& a, const Rect& b) {
+    const float ow = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+    const float oh = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+    const float overlap = ow > 0.f && oh > 0.f ? ow * oh : 0.f;
+    return area(join(a, b)) - area(a) - area(b) + overlap;
 }
 
 // Whole pixels round `r`, cut to `screen`.
@@ -47,9 +51,9 @@ void joinAreas(std::vector<Rect>& areas, float joinCost, std::size_t maxAreas) {
         joined = false;
         for (std::size_t i = 0; i < areas.size(); ++i) {
             for (std::size_t j = i + 1; j < areas.size(); ++j) {
-                const Rect u = join(areas[i], areas[j]);
-                if (touches(areas[i], areas[j]) || area(u) - area(areas[i]) - area(areas[j]) < joinCost) {
-                    areas[i] = u;
+                // Touching is no reason: a band along the screen and a marker at its side stay apart.
+                if (joinGrowth(areas[i], areas[j]) < joinCost) {
+                    areas[i] = join(areas[i], areas[j]);
                     areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
                     joined = true;
                     j = i;  // the grown rectangle may now reach those already passed
@@ -63,7 +67,7 @@ void joinAreas(std::vector<Rect>& areas, float joinCost, std::size_t maxAreas) {
         float best = std::numeric_limits<float>::max();
         for (std::size_t i = 0; i < areas.size(); ++i) {
             for (std::size_t j = i + 1; j < areas.size(); ++j) {
-                const float grow = area(join(areas[i], areas[j])) - area(areas[i]) - area(areas[j]);
+                const float grow = joinGrowth(areas[i], areas[j]);
                 if (grow < best) {
                     best = grow;
                     bi = i;

@@ -37,9 +37,13 @@ Rect outline(const DrawCommand& c) {
 void finishCommand(DrawCommand& c, uint64_t extra) {
     // Whole pixels, one more on every side: renderers round the edges of scaled and turned copies
     // outwards by up to a pixel.
+    // A fill at whole pixels covers exactly its rectangle.
     const Rect o = outline(c);
-    const float x0 = std::floor(o.x) - 1.f, y0 = std::floor(o.y) - 1.f;
-    const float x1 = std::ceil(o.x + o.w) + 1.f, y1 = std::ceil(o.y + o.h) + 1.f;
+    const bool exactFill = c.op == DrawCommand::Op::fill && o.x == std::floor(o.x) && o.y == std::floor(o.y) &&
+                       o.w == std::floor(o.w) && o.h == std::floor(o.h);
+    const float margin = exactFill ? 0.f : 1.f;
+    const float x0 = std::floor(o.x) - margin, y0 = std::floor(o.y) - margin;
+    const float x1 = std::ceil(o.x + o.w) + margin, y1 = std::ceil(o.y + o.h) + margin;
     const Rect reach{x0, y0, x1 - x0, y1 - y0};
     c.bounds = intersect(reach, c.clip);
     bool cutX = c.bounds.w != reach.w, cutY = c.bounds.h != reach.h;

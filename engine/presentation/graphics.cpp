@@ -28,6 +28,9 @@ Graphics::Graphics(std::unique_ptr<detail::GraphicsBackend> backend, bool drawHe
       drawHeadlessFrames_(drawHeadlessFrames) {
     renderer_->setPixelMover(
         [b = backend_.get()](const SDL_Rect& area, int dx, int dy) { return b->movePixels(area, dx, dy); });
+    renderer_->setShownPixelMover([b = backend_.get()](const SDL_Rect& area, int dx, int dy) {
+        return b->moveShownPixels(area, dx, dy);
+    });
 }
 
 Graphics::~Graphics() {
@@ -105,11 +108,11 @@ bool Graphics::sceneChanged() {
     return changed;
 }
 
-bool Graphics::render() {
+bool Graphics::render(bool inMemory) {
     const bool everything = lostPicture_ || detail::registry().redrawAll;
     lostPicture_ = false;
     detail::registry().redrawAll = false;
-    return renderer_->render(viewport(), screenSize(), letterboxColor, clearColor, everything);
+    return renderer_->render(viewport(), screenSize(), letterboxColor, clearColor, everything, inMemory);
 }
 
 int Graphics::batchesLastFrame() const {
@@ -127,11 +130,15 @@ std::vector<std::string> Graphics::textsNotFitting() const {
 void Graphics::draw() {
     drewLastFrame_ = false;
     if (backend_->headless() && !drawHeadlessFrames_) return;  // headless frames draw only when captured
-    if (!sceneChanged()) return;
-    if (!render()) {
+    // Once a scroll on the screen has stopped for a while, the picture in memory is made whole again
+    // (drawn whole once), so that it can be moved, shown or read back as it is.
+    const bool repair = renderer_->behind() && ++framesSinceShownMove_ > kRepairAfterFrames;
+    if (!sceneChanged() && !repair) return;
+    if (!render(repair)) {
         ++framesUnchanged_;  // marked as changed, yet the same picture
         return;
     }
+    if (renderer_->stats().movedShown) framesSinceShownMove_ = 0;
     renderer_->show();
     backend_->presentAreas(renderer_->shownAreas());
     drewLastFrame_ = true;
@@ -139,7 +146,7 @@ void Graphics::draw() {
 }
 
 bool Graphics::animating() const {
-    if (drewLastFrame_ || forceRedraw_) return true;
+    if (drewLastFrame_ || forceRedraw_ || renderer_->behind()) return true;  // behind: its repair is due
     if (Engine::hasCurrent() && Engine::current().tweens().count() > 0) return true;
     for (const auto& t : detail::registry().particles) {
         if (!t.item->hasStopped()) return true;
@@ -149,7 +156,7 @@ bool Graphics::animating() const {
 
 Image Graphics::capture() {
     sceneChanged();  // what is captured counts as seen
-    render();
+    render(true);
     renderer_->show();
     Image img;
     Vec2 s = screenSize();
@@ -200,6 +207,18 @@ bool Graphics::partialRedraw() const {
 
 void Graphics::setScrollMoves(bool on) {
     renderer_->setMoves(on);
+}
+
+void Graphics::setScrollOnScreen(bool on) {
+    renderer_->setShownMoves(on);
+}
+
+bool Graphics::movedOnScreenLastFrame() const {
+    return drewLastFrame_ && renderer_->stats().movedShown;
+}
+
+bool Graphics::pictureBehindScreen() const {
+    return renderer_->behind();
 }
 
 void Graphics::setTurnedCopies(bool on) {

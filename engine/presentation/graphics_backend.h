@@ -33,6 +33,11 @@ public:
     // Moves the drawn pixels of `area` (screen pixels) by `dx`, `dy` whole pixels, what is queued drawn
     // first; false where the backend does not hold the picture's pixels (an accelerated renderer).
     virtual bool movePixels(const SDL_Rect& /*area*/, int /*dx*/, int /*dy*/) { return false; }
+    // Moves what the screen shows of `area` (screen pixels) by `dx`, `dy` whole pixels, leaving the drawn
+    // pixels in memory as they are (the window system copies the window's own pixels); false where it
+    // cannot. The pixels presented next land on the moved picture. A move the window system could not
+    // make whole (part of the window out of sight) is reported by pumpEvents as a needed redraw.
+    virtual bool moveShownPixels(const SDL_Rect& /*area*/, int /*dx*/, int /*dy*/) { return false; }
     // Moves pending window events into `input`; returns true when the window needs a redraw
     // (resized, exposed, full screen switched).
     virtual bool pumpEvents(Engine& /*engine*/, Input& /*input*/) { return false; }

@@ -80,7 +80,8 @@ bool opaquePixels(SDL_Surface* s) {
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, uint32_t pixelFormat)
-    : renderer_(renderer), pixelFormat_(pixelFormat), text_(renderer), scaled_(renderer), turned_(renderer) {
+    : renderer_(renderer), pixelFormat_(pixelFormat), text_(renderer), scaled_(renderer), turned_(renderer),
+      scratch_(renderer) {
     SDL_RendererInfo info{};
     // The software renderer draws geometry with nearest sampling: it keeps one texture per art and
     // filtered copies.
@@ -249,7 +250,7 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
 }
 
 bool SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbox, Color noCameraColor,
-                           bool everything) {
+                           bool everything, bool inMemory) {
     ++frame_;
     stats_ = {0, 0, 0, stats_.texturesMade};
     Camera* cam = Camera::main();
@@ -263,7 +264,7 @@ bool SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
     // Without a kept picture (an accelerated renderer that cannot draw into textures) every frame is
     // drawn whole on the screen.
     const bool keeps = !batching_ || kept;
-    everything = everything || !partial_ || !keeps || !(setup == setup_);
+    everything = everything || !partial_ || !keeps || !(setup == setup_) || (inMemory && behind_);
     setup_ = setup;
     const SDL_Rect vp = toSdl(viewport);
     // Only the software renderer moves parts of its picture (in its surface).
@@ -274,9 +275,13 @@ bool SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
         return false;
     }
     const DamageTracker::Move& move = damage_.lastMove();
-    stats_.moved = false;
+    stats_.moved = stats_.movedShown = false;
     if (move.any()) {
-        if (mover_(toSdl(move.area), move.dx, move.dy)) {
+        // On the screen first (the window system copies what it shows; the picture in memory stays
+        // behind), else in memory, which only a picture up to date can be.
+        if (shownMoves_ && !inMemory && shownMover_ && shownMover_(toSdl(move.area), move.dx, move.dy)) {
+            stats_.moved = stats_.movedShown = true;
+        } else if (!behind_ && mover_(toSdl(move.area), move.dx, move.dy)) {
             stats_.moved = true;
         } else {
             areas.assign(1, fromSdl(vp));  // drawn whole after all
@@ -309,11 +314,10 @@ bool SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
                 drawArea(area, {0, 0}, &setup.background);
                 continue;
             }
-            // Software: the part is drawn into a scratch surface of its size, then copied over.
-            SDL_Texture* scratch =
-                SDL_CreateTexture(renderer_, pixelFormat_, SDL_TEXTUREACCESS_TARGET, area.w, area.h);
+            // Software: the part is drawn into a scratch surface of its size (kept for the parts of that size
+            // in the next frames), then copied over.
+            SDL_Texture* scratch = scratch_.get(area.w, area.h, pixelFormat_, frame_);
             if (!scratch || SDL_SetRenderTarget(renderer_, scratch) != 0) {
-                if (scratch) SDL_DestroyTexture(scratch);
                 SDL_RenderSetClipRect(renderer_, &area);
                 drawArea(area, {0, 0}, &setup.background);  // cut by a clip rectangle instead
                 continue;
@@ -323,18 +327,23 @@ bool SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
             SDL_RenderSetClipRect(renderer_, nullptr);
             SDL_SetTextureBlendMode(scratch, SDL_BLENDMODE_NONE);
             SDL_RenderCopy(renderer_, scratch, nullptr, &area);
-            SDL_DestroyTexture(scratch);
         }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (kept) SDL_SetRenderTarget(renderer_, nullptr);
     stats_.areas = static_cast<int>(areas.size());
     shownAreas_ = whole ? std::vector<Rect>{{0.f, 0.f, screenSize.x, screenSize.y}} : areas;
-    if (stats_.moved) shownAreas_.push_back(move.area);
+    // Moved in memory, the moved part goes to the screen too; moved on the screen it is there already.
+    if (stats_.moved && !stats_.movedShown) shownAreas_.push_back(move.area);
+    // The parts drawn are whole in memory (each is filled and drawn from the bottom up); what the screen
+    // moved is not, until a frame is drawn whole.
+    if (whole) behind_ = false;
+    if (stats_.movedShown) behind_ = true;
     for (const Rect& a : areas) stats_.areaPixels += static_cast<double>(a.w) * a.h;
     releasePending();
     scaled_.expire(frame_);
     turned_.expire(frame_);
+    scratch_.expire(frame_);
     if (frame_ % 120 == 0) evict();
     return true;
 }
@@ -396,6 +405,15 @@ void SceneRenderer::drawArea(const SDL_Rect& area, SDL_Point origin, const Color
 void SceneRenderer::list(DrawCommand c, uint64_t key, uint64_t extra) {
     finishCommand(c, extra);
     if (c.bounds.w <= 0.f || c.bounds.h <= 0.f) return;
+    // Upright art at another size than its own, at whole pixels, goes out from its scaled copy (emit):
+    // cut by its clip, that is the copy's own pixels there, so it moves with a scroll like art at its own
+    // size. The copy is made as the art is listed (the same copy emit then draws), and kept while it is
+    // listed, drawn or not; art the copies have no room for is drawn scaled and does not move.
+    if (!batching_ && !c.movable && c.op == DrawCommand::Op::copy && c.angle == 0.0 && c.flip == SDL_FLIP_NONE &&
+        c.texture && c.dst.x == std::floor(c.dst.x) && c.dst.y == std::floor(c.dst.y) &&
+        scaled_.get(c.texture, c.src, static_cast<int>(c.dst.w), static_cast<int>(c.dst.h), frame_)) {
+        c.movable = true;
+    }
     c.key = key;
     commands_.push_back(c);
 }
@@ -746,7 +764,7 @@ void SceneRenderer::listUi(const Rect& viewport) {
         const float own = std::max(v.ownScale, 0.01f);
         const float steady = own <= 1.25f ? 1.f : std::ceil(own * 4.f - 1e-3f) / 4.f;
         const float fromSteady = own / steady;
-        if (auto* img = dynamic_cast<UiImage*>(v.graphic)) {
+        if (auto* img = componentCast<UiImage>(v.graphic)) {
             ++stats_.uiElements;
             // A large picture stretched over its rectangle is made at the whole pixels it is drawn at when
             // steady (while it grows into view, that picture is scaled).
@@ -802,7 +820,7 @@ void SceneRenderer::listUi(const Rect& viewport) {
             } else {
                 put(fillCommand(d, color), 0, 0);
             }
-        } else if (auto* txt = dynamic_cast<UiText*>(v.graphic)) {
+        } else if (auto* txt = componentCast<UiText>(v.graphic)) {
             ++stats_.uiElements;
             const float pxPerRef = v.scale / fromSteady;
             int px = static_cast<int>(std::lround(txt->fontSize() * pxPerRef));

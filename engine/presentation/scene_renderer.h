@@ -12,7 +12,10 @@
 //
 // A scrolled part (a clip rectangle whose elements all moved by the same whole pixels) is moved as it is
 // where the picture's owner can move pixels (setPixelMover), and only the band it uncovers and what did
-// not move with it are drawn: the same pixels as drawing it all.
+// not move with it are drawn: the same pixels as drawing it all. Where what the screen shows can be moved
+// instead (setShownPixelMover: the window system copies the window's pixels), that is moved and the
+// picture in memory is left behind there: the parts drawn are whole in it, the rest is made again by a
+// frame drawn whole (repair(), any frame that cannot be moved on the screen, a lost picture).
 #include <array>
 #include <functional>
 #include <map>
@@ -24,6 +27,7 @@
 #include "engine/presentation/damage.h"
 #include "engine/presentation/draw_command.h"
 #include "engine/presentation/scaled_copies.h"
+#include "engine/presentation/scratch_textures.h"
 #include "engine/presentation/text_cache.h"
 #include "engine/presentation/turned_copies.h"
 
@@ -38,6 +42,7 @@ struct DrawStats {
     int sprites = 0, particles = 0, uiElements = 0, texturesMade = 0, batches = 0;
     int areas = 0;           // parts of the screen drawn (1 for a whole frame)
     bool moved = false;      // a scrolled part was moved rather than drawn
+    bool movedShown = false;  // and it was moved on the screen (the picture in memory is behind)
     double areaPixels = 0.;  // pixels in them
 };
 
@@ -50,9 +55,11 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     // Brings the picture up to date; false when nothing in it changed (then nothing was drawn).
-    // `everything`: draws it all whatever changed (the window's picture was lost).
+    // `everything`: draws it all whatever changed (the window's picture was lost). `inMemory`: the
+    // picture in memory is brought up to date (to be read back): drawn whole if it is behind, and not
+    // moved on the screen alone.
     bool render(const Rect& viewport, Vec2 screenSize, Color letterbox, Color noCameraColor,
-                bool everything = false);
+                bool everything = false, bool inMemory = false);
     // Puts the picture on the screen's target (from the kept texture on accelerated renderers); call
     // before presenting or reading pixels back.
     void show();
@@ -62,6 +69,17 @@ public:
     // the backend that owns those pixels (the software renderer's surface).
     using PixelMover = std::function<bool(const SDL_Rect& area, int dx, int dy)>;
     void setPixelMover(PixelMover mover) { mover_ = std::move(mover); }
+    // Moves the pixels the screen shows of `area` by whole pixels, leaving the picture in memory as it is;
+    // false when it cannot. Set by the backend whose window system can copy what a window shows. Tried
+    // before the pixel mover.
+    using ShownPixelMover = PixelMover;
+    void setShownPixelMover(ShownPixelMover mover) { shownMover_ = std::move(mover); }
+    // Off: scrolled parts are moved in memory (setPixelMover) even where the screen could move them.
+    void setShownMoves(bool on) { shownMoves_ = on; }
+    // The picture in memory is behind what the screen shows (moved there, not here): only the parts
+    // drawn since are up to date in it. A frame drawn whole brings it up to date; until then it is not
+    // moved in memory, and render() with `everything` is what reading it back needs first.
+    bool behind() const { return behind_; }
     // Off: scrolled parts are drawn again instead of moved.
     void setMoves(bool on) { moves_ = on; }
     // Off: the software renderer turns every turned copy itself, each time it is drawn, instead of drawing
@@ -150,6 +168,9 @@ private:
     bool moves_ = true;
     bool turnedCopies_ = true;
     PixelMover mover_;
+    ShownPixelMover shownMover_;
+    bool shownMoves_ = true;
+    bool behind_ = false;
     uint32_t pixelFormat_;
     std::vector<DrawCommand> commands_;
     uint64_t lastUiKey_ = 0;  // the interface element listed before (its order among the others)
@@ -168,6 +189,7 @@ private:
     TextCache text_;
     ScaledCopies scaled_;  // the software renderer's art at the sizes it is drawn at
     TurnedCopies turned_;  // and at the angles it is drawn at
+    ScratchTextures scratch_;  // the software renderer's parts are drawn into these
     uint64_t frame_ = 0;
     DrawStats stats_;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/camera.h"
+#include "engine/component_cast.h"
 #include "engine/engine.h"
 #include "engine/presentation/registry.h"
 #include "engine/presentation/ui_tree.h"
@@ -228,7 +229,7 @@ void walk(Object& o, const Rect& parent, Vec2 scale, const Rect& clip, const Rec
     }
     Rect screen = toScreen(r, viewport);
     for (const auto& c : o.components()) {
-        auto* g = dynamic_cast<UiGraphic*>(c.get());
+        auto* g = componentCast<UiGraphic>(c.get());
         if (!g || !g->isActiveAndEnabled() || !g->visible() || g->isDestroyed()) continue;
         fn(UiVisit{g, screen, clip, pxPerRef * std::fabs(s.y), std::fabs(s.y)});
     }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "engine/log.h"
 #include "engine/presentation/graphics_backend.h"
 #include "engine/presentation/pointer_events.h"
+#include "engine/presentation/x11_scroll.h"
 #include "engine/presentation/x11_window_manager.h"
 
 namespace wb {
@@ -119,8 +121,16 @@ SDL_Renderer* acceleratedRenderer(SDL_Window* w, Uint32 vsync) {
 class WindowBackend : public detail::GraphicsBackend {
 public:
     WindowBackend(SDL_Window* w, SDL_Renderer* r, bool fullscreen, int width, int height)
-        : window_(w), renderer_(r), fullscreen_(fullscreen), windowedW_(width), windowedH_(height) {}
+        : window_(w), renderer_(r), fullscreen_(fullscreen), windowedW_(width), windowedH_(height) {
+        // The software renderer draws into the window's own pixels, which the X server can also scroll.
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+            scroll_ = std::make_unique<detail::X11Scroll>(window_);
+            if (!scroll_->available()) scroll_.reset();
+        }
+    }
     ~WindowBackend() override {
+        scroll_.reset();  // before the window whose connection it uses
         for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
         SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);
@@ -142,7 +152,10 @@ public:
         Vec2 d = drawableSize();
         return ww > 0 ? d.x / static_cast<float>(ww) : 1.f;
     }
-    void present() override { SDL_RenderPresent(renderer_); }
+    void present() override {
+        SDL_RenderPresent(renderer_);
+        if (scroll_ && scroll_->takeLostPixels()) scrollLost_ = true;
+    }
     void presentAreas(const std::vector<Rect>& areas) override {
         SDL_RendererInfo info{};
         if (areas.empty() || SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) {
@@ -158,6 +171,7 @@ public:
         }
         SDL_RenderFlush(renderer_);
         if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0) present();
+        if (scroll_ && scroll_->takeLostPixels()) scrollLost_ = true;
     }
 
     bool movePixels(const SDL_Rect& area, int dx, int dy) override {
@@ -168,6 +182,12 @@ public:
         return detail::moveSurfacePixels(SDL_GetWindowSurface(window_), area, dx, dy);
     }
 
+    bool moveShownPixels(const SDL_Rect& area, int dx, int dy) override {
+        if (!scroll_) return false;
+        const Vec2 size = drawableSize();
+        return scroll_->copy(area, dx, dy, static_cast<int>(size.x), static_cast<int>(size.y));
+    }
+
     Vec2 windowSize() const {
         int ww = 1, wh = 1;
         SDL_GetWindowSize(window_, &ww, &wh);
@@ -175,7 +195,9 @@ public:
     }
 
     bool pumpEvents(Engine& engine, Input& input) override {
-        bool redraw = false;
+        // A scroll on the screen that found part of the window out of sight: drawn whole again.
+        bool redraw = scrollLost_;
+        scrollLost_ = false;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (pointer_.handle(e, input, drawableSize(), windowSize())) continue;
@@ -302,6 +324,8 @@ public:
 private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
+    std::unique_ptr<detail::X11Scroll> scroll_;  // the X server scrolls the window's pixels
+    bool scrollLost_ = false;                      // and could not copy all of them: to be drawn whole
     // The size outside full screen; while full screen the window is the display's size.
     void noteWindowedSize() {
         if (fullscreen_ || byHand_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) return;

@@ -1,20 +1,36 @@
 #include "game/shared/popup_keys.h"
 
+#include <algorithm>
+
 #include "engine/engine.h"
 #include "engine/input.h"
 
 namespace wb {
 
+PopupKeys::~PopupKeys() {
+    std::erase(open_, this);
+}
+
 void PopupKeys::onEnable() {
     openedAt_ = ++opened_;
     object().setAsLastSibling();
+    if (std::find(open_.begin(), open_.end(), this) == open_.end()) open_.push_back(this);
+}
+
+void PopupKeys::onDisable() {
+    std::erase(open_, this);
 }
 
 PopupKeys* KeyRouter::topPopup() {
     if (!Engine::hasCurrent()) return nullptr;
+    const Engine& engine = Engine::current();
     PopupKeys* top = nullptr;
-    for (PopupKeys* k : Engine::current().findObjectsOfType<PopupKeys>()) {
-        if (k->object().activeInHierarchy() && (!top || k->openedAt() > top->openedAt())) top = k;
+    for (PopupKeys* k : PopupKeys::open_) {
+        // A popup destroyed this frame goes at once (its onDisable comes at the frame's end).
+        if (&k->object().engine() != &engine || k->isDestroyed() || k->object().isDestroyed() ||
+            k->object().isTemplate() || !k->object().activeInHierarchy())
+            continue;
+        if (!top || k->openedAt() > top->openedAt()) top = k;
     }
     return top;
 }

@@ -13,6 +13,7 @@
 // Main thread only.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/component.h"
 
@@ -25,13 +26,19 @@ class PopupKeys : public Component {
     std::function<void()> back;     // Escape; empty: the key does nothing on this popup
     std::function<void()> confirm;  // Return; empty: nothing
 
+    ~PopupKeys() override;
     // Raises the popup above its siblings and makes it the top one.
     void onEnable() override;
+    void onDisable() override;
     uint64_t openedAt() const { return openedAt_; }
 
   private:
+    friend class KeyRouter;
     uint64_t openedAt_ = 0;
     static inline uint64_t opened_ = 0;
+    // The enabled ones on active objects, of every engine (the router asks every frame: no search through
+    // all objects).
+    static inline std::vector<PopupKeys*> open_;
 };
 
 class KeyRouter : public Component {

@@ -197,8 +197,17 @@ void LiveLabel::update() {
 
 std::string livesCountdownText() {
     if (Engine::hasCurrent()) {
-        if (auto* counter = Engine::current().findObjectOfType<LIFESAddCounter>(); counter && !counter->text.empty())
-            return counter->text;
+        // The map's strip asks every frame: the scene's refill clock is looked for again only once the one
+        // found last is gone, in another engine or out of the scene.
+        static Ref<LIFESAddCounter> last;
+        Engine& engine = Engine::current();
+        LIFESAddCounter* counter = last.get();
+        if (!counter || &counter->object().engine() != &engine || !counter->object().activeInHierarchy() ||
+            counter->isDestroyed()) {
+            counter = engine.findObjectOfType<LIFESAddCounter>();
+            last = counter;
+        }
+        if (counter && !counter->text.empty()) return counter->text;
     }
     return refillCountdownText(InitScript::Lifes, InitScript::CapOfLife, InitScript::RestLifeTimer,
                                InitScript::Instance ? InitScript::Instance->TotalTimeForRestLifeHours : 0.f);

@@ -167,6 +167,9 @@ Frames drawRun(bool window, bool moves) {
     // The reference draws every changed frame whole.
     gr.setPartialRedraw(moves);
     gr.setScrollMoves(moves);
+    // Moved in the picture in memory: a move by the window system has a test of its own
+    // (screen_scroll_test.cpp), and is not made where the X server's other windows cover this one.
+    gr.setScrollOnScreen(false);
     Scene s = buildScene(e);
     e.frame(wbtest::kFrame);
     run.frames.push_back(gr.capture());
