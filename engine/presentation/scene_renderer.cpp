@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -117,15 +118,31 @@ void SceneRenderer::releasePending() {
 uint32_t SceneRenderer::artFormat() const {
     // The software renderer blends and copies art in the window's order of colours along its fast paths;
     // from another order a blend takes a generic path pixel by pixel and a copy goes byte by byte (the
-    // background's copy was a fifth of a turning field's CPU).
-    return batching_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888;
+    // background's copy was a fifth of a turning field's CPU). Art is rasterised as RGBA32, which is
+    // ABGR8888 on a little-endian machine: red and blue change places (toArtOrder).
+    const bool swaps = !batching_ && SDL_PIXELFORMAT_RGBA32 == SDL_PIXELFORMAT_ABGR8888;
+    return swaps ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32;
 }
 
-SDL_Surface* SceneRenderer::inArtFormat(SDL_Surface* s) const {
-    if (!s || s->format->format == artFormat()) return s;
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, artFormat(), 0);
-    SDL_FreeSurface(s);
-    return c;
+void SceneRenderer::toArtOrder(SDL_Surface* s) const {
+    if (!s || artFormat() == SDL_PIXELFORMAT_RGBA32 || s->format->format != SDL_PIXELFORMAT_RGBA32) return;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 v = row[x];
+            row[x] = (v & 0xff00ff00u) | (v & 0xffu) << 16 | (v >> 16 & 0xffu);
+        }
+    }
+}
+
+SDL_Texture* SceneRenderer::artTexture(SDL_Surface* s, uint32_t format) const {
+    if (batching_ || s->format->format != SDL_PIXELFORMAT_RGBA32) return SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+    if (t && SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch) != 0) {
+        SDL_DestroyTexture(t);
+        t = nullptr;
+    }
+    return t;
 }
 
 bool SceneRenderer::placeInAtlas(Tex& t, const std::string& name) {
@@ -231,16 +248,24 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
         // exists twice in memory (once rasterised, once in the texture).
         // On the software renderer, art opaque all over (the backgrounds) is kept in the screen's own format
         // where that is the art's without alpha (X11's RGB888): copied onto the screen, it is then a plain
-        // copy of memory rather than a copy pixel by pixel. A strip found not opaque starts it again with
-        // alpha (popup panels show their round corners in the first).
-        for (bool asScreen = !batching_ && pixelFormat_ == SDL_PIXELFORMAT_RGB888;; asScreen = false) {
+        // copy of memory rather than a copy pixel by pixel. The first strip tells (popup panels show their
+        // round corners in it); a later strip found not opaque starts it again with alpha.
+        SDL_Surface* first = lib.rasterizeRows(name, w, h, 0, std::min(kStripRows, h));
+        toArtOrder(first);
+        const bool screenOrder = !batching_ && pixelFormat_ == SDL_PIXELFORMAT_RGB888 &&
+                                 artFormat() == SDL_PIXELFORMAT_ARGB8888;
+        for (bool asScreen = screenOrder && first && opaquePixels(first);; asScreen = false) {
             t.texture = SDL_CreateTexture(renderer_, asScreen ? pixelFormat_ : artFormat(),
                                           SDL_TEXTUREACCESS_STATIC, w, h);
             t.opaque = true;
             bool again = false;
             for (int y = 0; t.texture && y < h; y += kStripRows) {
                 int rows = std::min(kStripRows, h - y);
-                SDL_Surface* s = inArtFormat(lib.rasterizeRows(name, w, h, y, rows));
+                SDL_Surface* s = y == 0 ? std::exchange(first, nullptr) : nullptr;
+                if (!s) {
+                    s = lib.rasterizeRows(name, w, h, y, rows);
+                    toArtOrder(s);
+                }
                 if (s && t.opaque) t.opaque = opaquePixels(s);
                 again = asScreen && s && !t.opaque;
                 SDL_Rect strip{0, y, w, rows};
@@ -252,10 +277,12 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
             }
             if (!again) break;
         }
+        if (first) SDL_FreeSurface(first);  // no texture could be made
         ++stats_.texturesMade;
-    } else if (SDL_Surface* s = inArtFormat(lib.rasterize(name, w, h))) {
+    } else if (SDL_Surface* s = lib.rasterize(name, w, h)) {
+        toArtOrder(s);
         t.opaque = opaquePixels(s);
-        t.texture = SDL_CreateTextureFromSurface(renderer_, s);
+        t.texture = artTexture(s, artFormat());
         SDL_FreeSurface(s);
         ++stats_.texturesMade;
     }

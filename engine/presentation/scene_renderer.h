@@ -132,10 +132,12 @@ private:
     // Whether the first of the listed commands reaching into `area` copies opaque art over all of it,
     // replacing what is under it (the game's background): filling the area first would show nowhere.
     bool replacedWhole(const Rect& area) const;
-    // The pixel format art textures are made in (an SDL_PixelFormatEnum), and `s` converted to it (`s`
-    // is freed; nullptr when it was nullptr or could not be converted).
+    // The pixel format art textures are made in (an SDL_PixelFormatEnum); `s`, rasterised art, put in its
+    // order of colours in place (nothing when it is nullptr or that order already); a texture of `format`
+    // with the pixels of `s` (in that order).
     uint32_t artFormat() const;
-    SDL_Surface* inArtFormat(SDL_Surface* s) const;
+    void toArtOrder(SDL_Surface* s) const;
+    SDL_Texture* artTexture(SDL_Surface* s, uint32_t format) const;
     // The kept picture of accelerated renderers, made (again) at the screen's size; nullptr when the
     // renderer cannot draw into textures.
     SDL_Texture* picture(int w, int h);
