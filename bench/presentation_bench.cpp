@@ -230,6 +230,11 @@ void BM_TurningRoundField(benchmark::State& state) {
         store->setInt("OpenLevel", level ? std::atoi(level) : 8);
         e.loadSceneNow("game");
         for (int i = 0; i < 240; ++i) e.frame(1.f / 60.f);  // the level's opening is over
+        // A teaching level's card is closed (Return presses "Got it") and has gone from the screen.
+        e.input().queue({wb::InputEvent::Type::keyDown, {}, wb::Key::enter});
+        e.frame(1.f / 60.f);
+        e.input().queue({wb::InputEvent::Type::keyUp, {}, wb::Key::enter});
+        for (int i = 0; i < 60; ++i) e.frame(1.f / 60.f);
         wb::LockLevelRounded* wheel = wb::LockLevelRounded::Instance.get();
         if (!wheel) {
             state.SkipWithError("the level has no turning field");

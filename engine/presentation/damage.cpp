@@ -10,7 +10,10 @@ namespace wb::detail {
 
 namespace {
 
-constexpr std::size_t kManyAreas = 256;  // beyond this many changed elements, one box round them all
+// Beyond this many rectangles they are first gathered into bands (gatherInBands), so that the joining
+// below works on a few per band: a pop's particles over a turning field are some 400.
+constexpr std::size_t kBandedAbove = 32;
+constexpr float kBand = 64.f;  // pixels: the height of a band, from the top of the screen
 
 float area(const Rect& r) {
     return r.w * r.h;
@@ -22,12 +25,9 @@ Rect join(const Rect& a, const Rect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// The pixels the common box of `a` and `b` covers beyond what the two cover (their overlap counted once).
+// The pixels joining `a` and `b` into their common box adds to drawing each (negative where they overlap).
 float joinGrowth(const Rect& a, const Rect& b) {
-    const float ow = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
-    const float oh = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
-    const float overlap = ow > 0.f && oh > 0.f ? ow * oh : 0.f;
-    return area(join(a, b)) - area(a) - area(b) + overlap;
+    return area(join(a, b)) - area(a) - area(b);
 }
 
 // Whole pixels round `r`, cut to `screen`.
@@ -37,21 +37,55 @@ Rect wholePixels(const Rect& r, const Rect& screen) {
     return intersect({x0, y0, x1 - x0, y1 - y0}, screen);
 }
 
+// Each rectangle cut into the bands it crosses; in each band the pieces, from left to right, joined while
+// that costs less than `joinCost` (overlapping or close ones), each joined piece as tall as its parts reach
+// in the band. What is left covers every pixel the rectangles covered, in a few rectangles a band: the
+// outline of a turning field of many elements, or the spots a pop's particles fly through, instead of one
+// box round them all.
+void gatherInBands(std::vector<Rect>& areas, float joinCost) {
+    struct Piece {
+        int band;
+        Rect r;
+    };
+    std::vector<Piece> pieces;
+    pieces.reserve(areas.size() * 2);
+    for (const Rect& r : areas) {
+        const int first = static_cast<int>(std::floor(r.y / kBand));
+        const int last = static_cast<int>(std::ceil((r.y + r.h) / kBand)) - 1;
+        for (int b = first; b <= last; ++b) {
+            const float top = std::max(r.y, static_cast<float>(b) * kBand);
+            const float bottom = std::min(r.y + r.h, static_cast<float>(b + 1) * kBand);
+            if (bottom > top) pieces.push_back({b, {r.x, top, r.w, bottom - top}});
+        }
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+        return a.band != b.band ? a.band < b.band : a.r.x < b.r.x;
+    });
+    areas.clear();
+    for (std::size_t i = 0; i < pieces.size();) {
+        Rect span = pieces[i].r;
+        std::size_t j = i + 1;
+        for (; j < pieces.size() && pieces[j].band == pieces[i].band; ++j) {
+            if (joinGrowth(span, pieces[j].r) >= joinCost) break;
+            span = join(span, pieces[j].r);
+        }
+        areas.push_back(span);
+        i = j;  // the piece that broke the span starts the next
+    }
+}
+
 }  // namespace
 
 void joinAreas(std::vector<Rect>& areas, float joinCost, std::size_t maxAreas) {
     std::erase_if(areas, [](const Rect& r) { return r.w <= 0.f || r.h <= 0.f; });
-    if (areas.size() > kManyAreas) {
-        Rect all = areas.front();
-        for (const Rect& r : areas) all = join(all, r);
-        areas.assign(1, all);
-        return;
-    }
+    if (areas.size() > kBandedAbove) gatherInBands(areas, joinCost);
+    // Joined where that costs fewer pixels than drawing them apart: a rectangle touching another is not
+    // joined with it on that alone, so that the bands of a round outline stay apart where their common box
+    // would add much.
     for (bool joined = true; joined;) {
         joined = false;
         for (std::size_t i = 0; i < areas.size(); ++i) {
             for (std::size_t j = i + 1; j < areas.size(); ++j) {
-                // Touching is no reason: a band along the screen and a marker at its side stay apart.
                 if (joinGrowth(areas[i], areas[j]) < joinCost) {
                     areas[i] = join(areas[i], areas[j]);
                     areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));

@@ -13,9 +13,11 @@
 
 namespace wb::detail {
 
-// Joins overlapping rectangles, and rectangles whose common bounding box adds fewer than `joinCost` pixels
-// to what they cover alone (drawing a rectangle on its own has a set-up cost worth that many pixels), so
-// that at most `maxAreas` remain. Rectangles are whole pixels.
+// Joins rectangles whose common bounding box adds fewer than `joinCost` pixels to what they cover alone
+// (drawing a rectangle on its own has a set-up cost worth that many pixels; the pixels two share count
+// as saved), so that at most `maxAreas` remain. Many rectangles are first gathered into bands across the
+// screen, so that a round outline or scattered spots are not drawn as one box round them all.
+// Rectangles are whole pixels.
 void joinAreas(std::vector<Rect>& areas, float joinCost, std::size_t maxAreas);
 
 class DamageTracker {
@@ -63,7 +65,7 @@ public:
     }
     void setJoinCost(float pixels) { joinCost_ = pixels; }
 
-    static constexpr std::size_t kMaxAreas = 12;
+    static constexpr std::size_t kMaxAreas = 24;
 
 private:
     struct Entry {

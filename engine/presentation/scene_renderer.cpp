@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -115,6 +116,36 @@ void SceneRenderer::releasePending() {
     pendingRelease_.clear();
 }
 
+uint32_t SceneRenderer::artFormat() const {
+    // The software renderer blends and copies art in the window's order of colours along its fast paths;
+    // from another order a blend takes a generic path pixel by pixel and a copy goes byte by byte (the
+    // background's copy was a fifth of a turning field's CPU). Art is rasterised as RGBA32, which is
+    // ABGR8888 on a little-endian machine: red and blue change places (toArtOrder).
+    const bool swaps = !batching_ && SDL_PIXELFORMAT_RGBA32 == SDL_PIXELFORMAT_ABGR8888;
+    return swaps ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32;
+}
+
+void SceneRenderer::toArtOrder(SDL_Surface* s) const {
+    if (!s || artFormat() == SDL_PIXELFORMAT_RGBA32 || s->format->format != SDL_PIXELFORMAT_RGBA32) return;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 v = row[x];
+            row[x] = (v & 0xff00ff00u) | (v & 0xffu) << 16 | (v >> 16 & 0xffu);
+        }
+    }
+}
+
+SDL_Texture* SceneRenderer::artTexture(SDL_Surface* s, uint32_t format) const {
+    if (batching_ || s->format->format != SDL_PIXELFORMAT_RGBA32) return SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+    if (t && SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch) != 0) {
+        SDL_DestroyTexture(t);
+        t = nullptr;
+    }
+    return t;
+}
+
 bool SceneRenderer::placeInAtlas(Tex& t, const std::string& name) {
     SDL_Surface* s = ArtLibrary::instance().rasterize(name, t.width, t.height);
     if (!s) return false;
@@ -216,23 +247,43 @@ const SceneRenderer::Tex* SceneRenderer::art(const std::string& name, float pixe
     if (static_cast<long>(w) * h > kStripRows * kStripRows) {
         // Large art (backgrounds, walls) is drawn and uploaded a strip at a time, so that the picture never
         // exists twice in memory (once rasterised, once in the texture).
-        t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-        t.opaque = true;
-        for (int y = 0; t.texture && y < h; y += kStripRows) {
-            int rows = std::min(kStripRows, h - y);
-            SDL_Surface* s = lib.rasterizeRows(name, w, h, y, rows);
-            if (s && t.opaque) t.opaque = opaquePixels(s);
-            SDL_Rect strip{0, y, w, rows};
-            if (!s || SDL_UpdateTexture(t.texture, &strip, s->pixels, s->pitch) != 0) {
-                SDL_DestroyTexture(t.texture);
-                t.texture = nullptr;
+        // On the software renderer, art opaque all over (the backgrounds) is kept in the screen's own format
+        // where that is the art's without alpha (X11's RGB888): copied onto the screen, it is then a plain
+        // copy of memory rather than a copy pixel by pixel. The first strip tells (popup panels show their
+        // round corners in it); a later strip found not opaque starts it again with alpha.
+        SDL_Surface* first = lib.rasterizeRows(name, w, h, 0, std::min(kStripRows, h));
+        toArtOrder(first);
+        const bool screenOrder = !batching_ && pixelFormat_ == SDL_PIXELFORMAT_RGB888 &&
+                                 artFormat() == SDL_PIXELFORMAT_ARGB8888;
+        for (bool asScreen = screenOrder && first && opaquePixels(first);; asScreen = false) {
+            t.texture = SDL_CreateTexture(renderer_, asScreen ? pixelFormat_ : artFormat(),
+                                          SDL_TEXTUREACCESS_STATIC, w, h);
+            t.opaque = true;
+            bool again = false;
+            for (int y = 0; t.texture && y < h; y += kStripRows) {
+                int rows = std::min(kStripRows, h - y);
+                SDL_Surface* s = y == 0 ? std::exchange(first, nullptr) : nullptr;
+                if (!s) {
+                    s = lib.rasterizeRows(name, w, h, y, rows);
+                    toArtOrder(s);
+                }
+                if (s && t.opaque) t.opaque = opaquePixels(s);
+                again = asScreen && s && !t.opaque;
+                SDL_Rect strip{0, y, w, rows};
+                if (!s || again || SDL_UpdateTexture(t.texture, &strip, s->pixels, s->pitch) != 0) {
+                    SDL_DestroyTexture(t.texture);
+                    t.texture = nullptr;
+                }
+                if (s) SDL_FreeSurface(s);
             }
-            if (s) SDL_FreeSurface(s);
+            if (!again) break;
         }
+        if (first) SDL_FreeSurface(first);  // no texture could be made
         ++stats_.texturesMade;
     } else if (SDL_Surface* s = lib.rasterize(name, w, h)) {
+        toArtOrder(s);
         t.opaque = opaquePixels(s);
-        t.texture = SDL_CreateTextureFromSurface(renderer_, s);
+        t.texture = artTexture(s, artFormat());
         SDL_FreeSurface(s);
         ++stats_.texturesMade;
     }
@@ -314,8 +365,18 @@ bool SceneRenderer::render(const Rect& viewport, Vec2 screenSize, Color letterbo
                 drawArea(area, {0, 0}, &setup.background);
                 continue;
             }
-            // Software: the part is drawn into a scratch surface of its size (kept for the parts of that size
-            // in the next frames), then copied over.
+            // Software: the part is drawn in place, cut by a clip rectangle, when all that reaches into it
+            // is cut exactly so (no memory to clear and copy for it: a turning field's box is a quarter of
+            // a million pixels and more); else into a scratch surface of its size (kept for the parts of
+            // that size in the next frames), then copied over.
+            const Rect inArea = fromSdl(area);
+            const bool inPlace = std::all_of(commands_.begin(), commands_.end(), [&](const DrawCommand& c) {
+                return !overlaps(c.bounds, inArea) || cutExactly(c);
+            });
+            if (inPlace) {
+                drawArea(area, {0, 0}, &setup.background);
+                continue;
+            }
             SDL_Texture* scratch = scratch_.get(area.w, area.h, pixelFormat_, frame_);
             if (!scratch || SDL_SetRenderTarget(renderer_, scratch) != 0) {
                 SDL_RenderSetClipRect(renderer_, &area);
@@ -375,14 +436,17 @@ void SceneRenderer::show() {
 
 void SceneRenderer::drawArea(const SDL_Rect& area, SDL_Point origin, const Color* background) {
     const SDL_Rect local{area.x - origin.x, area.y - origin.y, area.w, area.h};
+    const Rect inArea = fromSdl(area);
     if (background) {
         SDL_RenderSetClipRect(renderer_, &local);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, byte(background->r), byte(background->g), byte(background->b), 255);
-        SDL_RenderFillRect(renderer_, &local);
+        if (!replacedWhole(inArea)) {
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, byte(background->r), byte(background->g), byte(background->b),
+                                   255);
+            SDL_RenderFillRect(renderer_, &local);
+        }
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    const Rect inArea = fromSdl(area);
     Rect clip{-1.f, -1.f, -1.f, -1.f};
     for (const DrawCommand& c : commands_) {
         if (!overlaps(c.bounds, inArea)) continue;
@@ -726,6 +790,38 @@ void SceneRenderer::emit(const DrawCommand& c, SDL_Point origin) {
             drawRadial(renderer_, c.texture, c.src, c.dst, c.color, c.amount, origin, !batching_);
             break;
     }
+}
+
+bool SceneRenderer::replacedWhole(const Rect& area) const {
+    auto first = std::find_if(commands_.begin(), commands_.end(),
+                              [&](const DrawCommand& c) { return overlaps(c.bounds, area); });
+    if (first == commands_.end() || first->op != DrawCommand::Op::copy || !first->replaces ||
+        first->angle != 0.0 || first->flip != SDL_FLIP_NONE) {
+        return false;
+    }
+    // The pixels the copy lands on (the renderer cuts its size to whole pixels), inside its clip rectangle.
+    const SDL_FRect& d = first->dst;
+    const Rect lands = intersect({d.x, d.y, std::trunc(d.w), std::trunc(d.h)}, first->clip);
+    return lands.x <= area.x && lands.y <= area.y && lands.x + lands.w >= area.x + area.w &&
+           lands.y + lands.h >= area.y + area.h;
+}
+
+bool SceneRenderer::cutExactly(const DrawCommand& c) {
+    switch (c.op) {
+        case DrawCommand::Op::quad:  // accelerated renderers: cut by the scissor alike
+        case DrawCommand::Op::fill: return true;
+        case DrawCommand::Op::radial: return false;
+        case DrawCommand::Op::copy: break;
+    }
+    // As emit draws it.
+    const int w = static_cast<int>(c.dst.w), h = static_cast<int>(c.dst.h);
+    if (c.angle != 0.0 || c.flip != SDL_FLIP_NONE) {
+        return turnedCopies_ && turned_.get(c.texture, c.src, w, h, c.angle, c.flip, frame_).has_value();
+    }
+    if (scaled_.get(c.texture, c.src, w, h, frame_)) return true;
+    int sw = c.src.w, sh = c.src.h;
+    if (sw <= 0 && SDL_QueryTexture(c.texture, nullptr, nullptr, &sw, &sh) != 0) return false;
+    return sw == w && sh == h;
 }
 
 void SceneRenderer::flushBatch() {

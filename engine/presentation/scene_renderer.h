@@ -7,8 +7,9 @@
 // where it differs are drawn again, with the same pixels as drawing it all: the accelerated renderers keep
 // the picture in a texture of the screen's size (a window's back buffer is undefined after presenting) and
 // draw each changed part with the scissor set to it; the software renderer keeps the picture in its
-// surface and draws each changed part into a scratch surface of that part's size, copied over at the end
-// (its scaled copies are cut exactly at a surface's edges, not at a clip rectangle's).
+// surface and draws each changed part there with the clip rectangle set to it, or, where the part holds
+// art it would stretch or turn itself, into a scratch surface of that part's size, copied over at the end
+// (such copies are cut exactly at a surface's edges, not at a clip rectangle's).
 //
 // A scrolled part (a clip rectangle whose elements all moved by the same whole pixels) is moved as it is
 // where the picture's owner can move pixels (setPixelMover), and only the band it uncovers and what did
@@ -32,6 +33,7 @@
 #include "engine/presentation/turned_copies.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Vertex;
 struct SDL_Rect;
@@ -141,6 +143,19 @@ private:
     // the colour the area is filled with first (none: it is filled already).
     void drawArea(const SDL_Rect& area, SDL_Point origin, const Color* background);
     void emit(const DrawCommand& c, SDL_Point origin);
+    // Whether the software renderer draws `c` as an unscaled copy or a fill (from a scaled or turned copy
+    // where there is one, made now if need be): cut by a clip rectangle, its pixels are then those of the
+    // whole copy. A stretched or turned copy made by the renderer itself is not cut exactly.
+    bool cutExactly(const DrawCommand& c);
+    // Whether the first of the listed commands reaching into `area` copies opaque art over all of it,
+    // replacing what is under it (the game's background): filling the area first would show nowhere.
+    bool replacedWhole(const Rect& area) const;
+    // The pixel format art textures are made in (an SDL_PixelFormatEnum); `s`, rasterised art, put in its
+    // order of colours in place (nothing when it is nullptr or that order already); a texture of `format`
+    // with the pixels of `s` (in that order).
+    uint32_t artFormat() const;
+    void toArtOrder(SDL_Surface* s) const;
+    SDL_Texture* artTexture(SDL_Surface* s, uint32_t format) const;
     // The kept picture of accelerated renderers, made (again) at the screen's size; nullptr when the
     // renderer cannot draw into textures.
     SDL_Texture* picture(int w, int h);

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/presentation/plain_copy.h"
@@ -13,6 +15,16 @@ namespace wb::detail {
 namespace {
 
 constexpr double kPiD = 3.14159265358979323846;
+
+// A premultiplied texel: alpha, red, green, blue.
+typedef float Texel __attribute__((vector_size(16)));
+typedef int Lanes __attribute__((vector_size(16)));
+
+Texel texel(const float* t) {
+    Texel v;
+    std::memcpy(&v, t, sizeof v);
+    return v;
+}
 
 }  // namespace
 
@@ -58,20 +70,23 @@ void TurnedCopies::Source::turn(double angleDeg, int flip, std::vector<Uint32>& 
             const int x0 = static_cast<int>(u), y0 = static_cast<int>(v);
             const float tx = u - static_cast<float>(x0), ty = v - static_cast<float>(y0);
             const float* t00 = &texels[(static_cast<std::size_t>(y0) * pw + x0) * 4];
-            const float* t10 = t00 + 4;
             const float* t01 = t00 + static_cast<std::size_t>(pw) * 4;
-            const float* t11 = t01 + 4;
             const float w00 = (1.f - tx) * (1.f - ty), w10 = tx * (1.f - ty), w01 = (1.f - tx) * ty,
                         w11 = tx * ty;
-            const float a = w00 * t00[0] + w10 * t10[0] + w01 * t01[0] + w11 * t11[0];
+            // The four channels of a texel at once (alpha, then the colours times alpha), each summed in the
+            // same order as one at a time would be.
+            const Texel sum =
+                w00 * texel(t00) + w10 * texel(t00 + 4) + w01 * texel(t01) + w11 * texel(t01 + 4);
+            const float a = sum[0];
             if (a <= 1e-6f) continue;
             const float inv = 1.f / a;
-            auto channel = [&](int c) {
-                const float value = (w00 * t00[c] + w10 * t10[c] + w01 * t01[c] + w11 * t11[c]) * inv;
-                return static_cast<Uint32>(std::min(255.f, value) + 0.5f);
-            };
-            const Uint32 alpha = static_cast<Uint32>(std::min(1.f, a) * 255.f + 0.5f);
-            row[ox] = alpha << 24 | channel(1) << 16 | channel(2) << 8 | channel(3);
+            // Alpha (at most 1) to 0-255, the colours unpremultiplied (at most 255), each rounded.
+            const Texel value = sum * Texel{1.f, inv, inv, inv};
+            const Texel most = {1.f, 255.f, 255.f, 255.f};
+            const Texel capped = value < most ? value : most;
+            const Lanes c = __builtin_convertvector(capped * Texel{255.f, 1.f, 1.f, 1.f} + 0.5f, Lanes);
+            row[ox] = static_cast<Uint32>(c[0]) << 24 | static_cast<Uint32>(c[1]) << 16 |
+                      static_cast<Uint32>(c[2]) << 8 | static_cast<Uint32>(c[3]);
         }
     }
 }
@@ -132,6 +147,7 @@ std::optional<TurnedCopies::Turned> TurnedCopies::get(SDL_Texture* texture, cons
     const long area = static_cast<long>(t.w) * t.h;
     copies_[key] = {t, area, frame};
     pixels_ += area;
+    ++made_;
     return t;
 }
 
@@ -147,7 +163,7 @@ SDL_Texture* TurnedCopies::make(SDL_Texture* texture, const SDL_Rect& part, int 
     const int ow = w + 2 * mx, oh = h + 2 * my;
     if (ow <= 0 || oh <= 0) return nullptr;
     const long area = static_cast<long>(ow) * oh;
-    if (pixels_ + area > kMaxPixels) return nullptr;
+    if (!makeRoom(area)) return nullptr;
 
     const Source* source = sized(texture, part, w, h);
     if (!source) return nullptr;
@@ -163,6 +179,23 @@ SDL_Texture* TurnedCopies::make(SDL_Texture* texture, const SDL_Rect& part, int 
     SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
     out = {copy, -mx, -my, ow, oh};
     return copy;
+}
+
+bool TurnedCopies::makeRoom(long area) {
+    if (pixels_ + area <= kMaxPixels) return true;
+    // The copies drawn longest ago go (never one drawn in this frame), until an eighth of the memory is free
+    // besides: copies are not looked through again for every new one.
+    std::vector<std::map<Key, Copy>::iterator> old;
+    for (auto it = copies_.begin(); it != copies_.end(); ++it) {
+        if (it->second.lastUsed < frame_) old.push_back(it);
+    }
+    std::sort(old.begin(), old.end(), [](auto a, auto b) { return a->second.lastUsed < b->second.lastUsed; });
+    for (auto it : old) {
+        if (pixels_ + area <= kMaxPixels - kMaxPixels / 8) break;
+        destroy(it->second);
+        copies_.erase(it);
+    }
+    return pixels_ + area <= kMaxPixels;
 }
 
 const TurnedCopies::Source* TurnedCopies::sized(SDL_Texture* texture, const SDL_Rect& part, int w, int h) {
@@ -187,6 +220,9 @@ const TurnedCopies::Source* TurnedCopies::sized(SDL_Texture* texture, const SDL_
 }
 
 void TurnedCopies::expire(uint64_t frame) {
+    // Looked through a few times a second, not every frame: a wheel's angles stay many seconds.
+    if (swept_ != 0 && frame < swept_ + kSweepFrames) return;
+    swept_ = frame;
     dropUnused(copies_, frame, kKeepFrames, [this](Copy& c) { destroy(c); });
     dropUnused(sized_, frame, kKeepSizedFrames, [](Source&) {});
 }

@@ -46,7 +46,8 @@ public:
     };
     // The part `src` of `texture` (w 0: all of it) drawn at `w` x `h` pixels, turned `angleDeg` clockwise
     // about its centre after flipping (SDL_RendererFlip bits), as SDL_RenderCopyEx draws it; made now if it
-    // is not there. Nothing when it is not art added here, too large, or beyond the memory kept for copies
+    // is not there. Nothing when it is not art added here, too large, or when the copies drawn in this frame
+    // fill the memory kept for copies
     // (then it is drawn by the renderer as before). Call with the renderer's state as drawing leaves it: the
     // target and clip rectangle in force are put back.
     std::optional<Turned> get(SDL_Texture* texture, const SDL_Rect& src, int w, int h, double angleDeg,
@@ -54,14 +55,18 @@ public:
     // The angle at the whole step nearest it, from -180 (excluded) to 180 degrees: the angle a copy is made
     // at.
     static double roundAngle(double angleDeg);
-    // Drops the copies not used in the frames since `frame` - kKeepFrames.
+    // Drops the copies not used in the frames since `frame` - kKeepFrames (looking at most every
+    // kSweepFrames frames).
     void expire(uint64_t frame);
     std::size_t size() const { return copies_.size(); }
+    std::size_t made() const { return made_; }  // copies made so far
 
     static constexpr double kAngleStep = 0.25;   // degrees: at most 0.1 pixel at the rim of 90-pixel art
     static constexpr long kMaxArea = 384 * 384;  // pixels of the drawn size
     static constexpr long kMaxPixels = 4 * 1024 * 1024;  // of all copies together (16 MB)
-    static constexpr uint64_t kKeepFrames = 2;           // drawn frames an unused copy survives
+    // Drawn frames an unused copy survives: a wheel swings back and forth over the same angles from
+    // shot to shot, and finds them made. Beyond kMaxPixels the copy drawn longest ago goes first.
+    static constexpr uint64_t kKeepFrames = 600;
     static constexpr uint64_t kKeepSizedFrames =
         120;  // and the art's pixels at a drawn size, for other angles
 
@@ -85,6 +90,9 @@ private:
     using SizedKey = std::tuple<SDL_Texture*, int, int, int, int, int, int>;  // texture, part, drawn size
     const Source* sized(SDL_Texture* texture, const SDL_Rect& part, int w, int h);
     void destroy(Copy& c);
+    // Whether `area` more pixels of copies fit, once copies not drawn in this frame have gone (the least
+    // recently drawn first) if need be.
+    bool makeRoom(long area);
     SDL_Texture* make(SDL_Texture* texture, const SDL_Rect& part, int w, int h, double angleDeg, int flip,
                       Turned& out);
 
@@ -94,6 +102,9 @@ private:
     std::map<SizedKey, Source> sized_;
     uint64_t frame_ = 0;
     long pixels_ = 0;
+    std::size_t made_ = 0;
+    uint64_t swept_ = 0;  // the frame expire last looked through the copies
+    static constexpr uint64_t kSweepFrames = 30;
 };
 
 }  // namespace wb::detail

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -128,6 +129,60 @@ TEST(DamageTest, ManySmallPartsAreJoinedIntoFewWithoutCoveringTheScreen) {
     EXPECT_LE(areas.size(), DamageTracker::kMaxAreas);
     for (const Rect& d : dots) EXPECT_TRUE(inside(d, areas));
     EXPECT_LT(covered(areas), 0.1f * kScreen.w * kScreen.h);
+}
+
+// Whether every pixel of `r` lies in one of `areas` (looked at every few pixels and at its far edges).
+bool coveredBy(const Rect& r, const std::vector<Rect>& areas) {
+    auto in = [&](float x, float y) {
+        for (const Rect& a : areas) {
+            if (x >= a.x && y >= a.y && x < a.x + a.w && y < a.y + a.h) return true;
+        }
+        return false;
+    };
+    for (float y = r.y; y < r.y + r.h; y += 3.f) {
+        for (float x = r.x; x < r.x + r.w; x += 3.f) {
+            if (!in(x, y) || !in(r.x + r.w - 1.f, y) || !in(x, r.y + r.h - 1.f)) return false;
+        }
+    }
+    return true;
+}
+
+// Hundreds of changed elements (a turning wheel's bubbles, old and new places, and a pop's particles
+// flying off) are drawn as the outline they make, in a few rectangles, not as one box round
+// them all that grows to the whole screen.
+TEST(DamageTest, ManyElementsAreDrawnAsTheOutlineTheyMake) {
+    const Rect screen{0.f, 0.f, 1080.f, 1920.f};
+    std::vector<Rect> ring;
+    for (int i = 0; i < 90; ++i) {
+        for (float turn : {0.f, 0.6f}) {  // degrees: where it was and where it is
+            const float a = (static_cast<float>(i) * 4.f + turn) * 3.14159265f / 180.f;
+            ring.push_back({std::floor(540.f + 380.f * std::cos(a) - 45.f),
+                            std::floor(700.f + 380.f * std::sin(a) - 45.f), 90.f, 90.f});
+        }
+    }
+    const float ringBox = 850.f * 850.f;
+    std::vector<Rect> sparks = ring;
+    uint32_t seed = 7;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int i = 0; i < 150; ++i) {  // a pop's burst below the ring, each spark where it was and is
+        const float x = 200.f + static_cast<float>(next() % 700), y = 900.f + static_cast<float>(next() % 900);
+        sparks.push_back({x, y, 24.f, 24.f});
+        sparks.push_back({x + 3.f, y + 5.f, 24.f, 24.f});
+    }
+    struct Case {
+        const char* what;
+        const std::vector<Rect>* parts;
+        float atMost;  // pixels drawn
+    };
+    for (const Case& c : {Case{"a turning ring", &ring, 0.75f * ringBox},
+                          Case{"the ring and a burst of sparks", &sparks, 0.5f * screen.w * screen.h}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<Rect> areas = *c.parts;
+        detail::joinAreas(areas, 20000.f, DamageTracker::kMaxAreas);
+        EXPECT_LE(areas.size(), DamageTracker::kMaxAreas);
+        EXPECT_LT(covered(areas), c.atMost);
+        for (const Rect& r : *c.parts) ASSERT_TRUE(coveredBy(r, areas)) << r.x << "," << r.y;
+    }
 }
 
 }  // namespace

@@ -232,32 +232,45 @@ TEST(TurnedCopies, RoundAnglesToTheirStep) {
     EXPECT_FALSE(std::signbit(TurnedCopies::roundAngle(-step * 0.4))) << "upright is 0, not -0";
 }
 
-TEST(TurnedCopies, KeepOnlyWhatIsInUseWithinTheirMemory) {
+TEST(TurnedCopies, KeepWhatWasDrawnLatelyWithinTheirMemory) {
     Screen s;
     ASSERT_NE(s.renderer, nullptr) << SDL_GetError();
     TurnedCopies copies(s.renderer);
     SDL_Texture* art = s.art(64);
     copies.add(art);
-    // A wheel turning: an angle a frame; the angles left behind go after kKeepFrames.
-    for (uint64_t frame = 1; frame <= 40; ++frame) {
-        ASSERT_TRUE(copies.get(art, SDL_Rect{}, 64, 64, 0.7 * static_cast<double>(frame), 0, frame));
+    // A wheel turning one way and back, an angle a frame: the angles it passed are found, not made again.
+    for (uint64_t frame = 1; frame <= 80; ++frame) {
+        const double angle = 0.7 * static_cast<double>(frame <= 40 ? frame : 81 - frame);
+        ASSERT_TRUE(copies.get(art, SDL_Rect{}, 64, 64, angle, 0, frame)) << "frame " << frame;
         copies.expire(frame);
-        EXPECT_LE(copies.size(), TurnedCopies::kKeepFrames + 1) << "frame " << frame;
     }
-    copies.expire(100);
+    EXPECT_EQ(copies.made(), 40u);
+    // Unused for kKeepFrames frames, they go.
+    copies.expire(80 + TurnedCopies::kKeepFrames + 1);
     EXPECT_EQ(copies.size(), 0u);
-    // Beyond the memory for copies, art is turned by the renderer instead (no copy is made).
-    long made = 0, refused = 0;
+
+    // More copies than the memory holds, each drawn in a frame of its own: the one drawn longest ago makes
+    // room for a new one.
+    const int side = 380;
+    uint64_t frame = 1000;
+    for (int i = 1; i <= 40; ++i) ASSERT_TRUE(copies.get(art, SDL_Rect{}, side, side, i, 0, ++frame)) << i;
+    EXPECT_LT(copies.size(), 40u);
+    EXPECT_LE(static_cast<long>(copies.size()) * side * side, TurnedCopies::kMaxPixels);
+    std::size_t made = copies.made();
+    ASSERT_TRUE(copies.get(art, SDL_Rect{}, side, side, 40.0, 0, ++frame));
+    EXPECT_EQ(copies.made(), made) << "the newest is kept";
+    ASSERT_TRUE(copies.get(art, SDL_Rect{}, side, side, 1.0, 0, ++frame));
+    EXPECT_EQ(copies.made(), made + 1) << "the oldest went";
+    // In one frame the copies drawn in it stay: beyond the memory, art is turned by the renderer instead.
+    made = copies.made();
+    long refused = 0;
+    const uint64_t busy = ++frame;
     for (int i = 0; i < 80; ++i) {
-        if (copies.get(art, SDL_Rect{}, 380, 380, 45.0 + i, 0, 100)) {
-            ++made;
-        } else {
-            ++refused;
-        }
+        if (!copies.get(art, SDL_Rect{}, side, side, 100.0 + i, 0, busy)) ++refused;
     }
-    EXPECT_GT(made, 0);
+    EXPECT_GT(copies.made(), made);
     EXPECT_GT(refused, 0);
-    EXPECT_LE(made * 380L * 380L, TurnedCopies::kMaxPixels);
+    EXPECT_LE(static_cast<long>(copies.size()) * side * side, TurnedCopies::kMaxPixels);
     SDL_DestroyTexture(art);
 }
 
