@@ -42,6 +42,9 @@ std::unique_ptr<GuessingLimits> GuessingLimits::open(GuessingRules rules, const 
             sql.execute(
                 "CREATE TABLE IF NOT EXISTS guessing_failures (kind TEXT NOT NULL, key TEXT NOT NULL, "
                 "count INTEGER NOT NULL, last BIGINT NOT NULL, wait_until BIGINT NOT NULL, PRIMARY KEY (kind, key))");
+            // Places taken for checks running, and when the latest was taken.
+            sql.execute("ALTER TABLE guessing_failures ADD COLUMN IF NOT EXISTS checking INTEGER NOT NULL DEFAULT 0");
+            sql.execute("ALTER TABLE guessing_failures ADD COLUMN IF NOT EXISTS taken_at BIGINT NOT NULL DEFAULT 0");
         });
     } catch (const DatabaseError& e) {
         if (error) *error = std::string("cannot make the guessing limits' tables: ") + e.what();
@@ -98,25 +101,6 @@ bool GuessingLimits::takeShared(std::unordered_map<std::string, Bucket>& buckets
     return taken;
 }
 
-void GuessingLimits::failShared(std::unordered_map<std::string, Failures>& table, const std::string& kind,
-                                const std::string& key, int free, int64_t now) {
-    Failures learnt;
-    shared_->transaction([&](Sql& sql) {
-        // The row, made when missing and locked until the commit, so that two processes counting a
-        // failure at once count both.
-        auto rows = sql.query(
-            "INSERT INTO guessing_failures AS f (kind, key, count, last, wait_until) VALUES ($1, $2, 0, $3, 0) "
-            "ON CONFLICT (kind, key) DO UPDATE SET count = f.count RETURNING count, last, wait_until",
-            {kind, key, now});
-        learnt = {static_cast<int>(rows.at(0).integer(0)), rows[0].integer(1), rows[0].integer(2)};
-        fail(learnt, free, now);
-        sql.execute("UPDATE guessing_failures SET count = $3, last = $4, wait_until = $5 WHERE kind = $1 AND key = $2",
-                    {kind, key, int64_t{learnt.count}, learnt.last, learnt.waitUntil});
-    });
-    std::lock_guard lock(mutex_);
-    table[key] = learnt;
-}
-
 bool GuessingLimits::take(std::unordered_map<std::string, Bucket>& buckets, const std::string& key, int perPeriod,
                           int64_t periodMs, int burst, int64_t now) {
     if (perPeriod <= 0) return true;
@@ -158,34 +142,6 @@ int64_t GuessingLimits::waitOf(std::unordered_map<std::string, Failures>& table,
     return std::max<int64_t>(0, it->second.waitUntil - now);
 }
 
-int64_t GuessingLimits::passwordWait(const std::string& account, const std::string& address, int64_t now) {
-    const std::string where = addressKey(address);
-    {
-        std::lock_guard lock(mutex_);
-        int64_t wait = std::max(waitOf(accountFailures_, account, now), waitOf(addressFailures_, where, now));
-        if (wait > 0 || !shared_) {
-            if (wait > 0) ++refusedPasswords_;
-            return wait;
-        }
-    }
-    // Not waiting by what this process knows: another may have counted failures since.
-    std::vector<SqlRow> rows;
-    shared_->read([&](Sql& sql) {
-        rows = sql.query(
-            "SELECT kind, count, last, wait_until FROM guessing_failures WHERE (kind = 'account' AND key = $1) "
-            "OR (kind = 'address' AND key = $2)",
-            {account, where});
-    });
-    std::lock_guard lock(mutex_);
-    for (const auto& row : rows) {
-        (row.text(0) == "account" ? accountFailures_[account] : addressFailures_[where]) =
-            Failures{static_cast<int>(row.integer(1)), row.integer(2), row.integer(3)};
-    }
-    int64_t wait = std::max(waitOf(accountFailures_, account, now), waitOf(addressFailures_, where, now));
-    if (wait > 0) ++refusedPasswords_;
-    return wait;
-}
-
 void GuessingLimits::fail(Failures& failures, int free, int64_t now) {
     if (failures.count > 0 && now - failures.last > rules_.forgetFailuresMs) failures.count = 0;
     ++failures.count;
@@ -196,29 +152,196 @@ void GuessingLimits::fail(Failures& failures, int free, int64_t now) {
     failures.waitUntil = now + wait;
 }
 
-void GuessingLimits::passwordFailed(const std::string& account, const std::string& address, int64_t now) {
-    if (shared_) {
-        // The account's row first, then the address's, in every process: two never wait on each other.
-        failShared(accountFailures_, "account", account, std::max(1, rules_.freeFailuresPerAccount), now);
-        failShared(addressFailures_, "address", addressKey(address), std::max(1, rules_.freeFailuresPerAddress), now);
-        return;
-    }
-    std::lock_guard lock(mutex_);
-    fail(accountFailures_[account], std::max(1, rules_.freeFailuresPerAccount), now);
-    fail(addressFailures_[addressKey(address)], std::max(1, rules_.freeFailuresPerAddress), now);
+int64_t GuessingLimits::waitToCheck(const Failures& failures, int free, int64_t now) const {
+    if (failures.waitUntil > now) return failures.waitUntil - now;
+    const int counted = failures.count > 0 && now - failures.last > rules_.forgetFailuresMs ? 0 : failures.count;
+    const int places = counted < free ? free - counted : 1;
+    if (failures.checking < places) return 0;
+    // Were the checks running all wrong, this is the wait they would start.
+    const int doublings = std::clamp(counted + failures.checking - free, 0, 30);
+    return std::max<int64_t>(1, std::min(rules_.longestWaitMs, rules_.firstWaitMs << doublings));
 }
 
-void GuessingLimits::passwordAccepted(const std::string& account) {
-    // The address keeps its count: one right password of the guesser's own must not clear the guessing.
+void GuessingLimits::settle(Failures& failures, bool isAccount, Outcome outcome, int free, int64_t now) {
+    failures.checking = std::max(0, failures.checking - 1);
+    if (outcome == Outcome::failed) fail(failures, free, now);
+    if (outcome == Outcome::accepted && isAccount) failures.count = 0, failures.waitUntil = 0;
+}
+
+namespace {
+
+bool empty(int count, int checking, int64_t waitUntil, int64_t now) {
+    return count == 0 && checking == 0 && waitUntil <= now;
+}
+
+}  // namespace
+
+void GuessingLimits::remember(std::unordered_map<std::string, Failures>& table, const std::string& key,
+                              const Failures& f, int64_t now) {
+    if (empty(f.count, f.checking, f.waitUntil, now)) {
+        table.erase(key);
+    } else {
+        table[key] = f;
+    }
+}
+
+int64_t GuessingLimits::takePasswordPlace(const std::string& account, const std::string& address, int64_t now) {
+    const std::string where = addressKey(address);
+    const int freeAccount = std::max(1, rules_.freeFailuresPerAccount);
+    const int freeAddress = std::max(1, rules_.freeFailuresPerAddress);
+    int64_t wait = 0;
     {
         std::lock_guard lock(mutex_);
-        accountFailures_.erase(account);
+        if (!shared_) {
+            Failures& mine = accountFailures_[account];
+            Failures& theirs = addressFailures_[where];
+            wait = std::max(waitToCheck(mine, freeAccount, now), waitToCheck(theirs, freeAddress, now));
+            if (wait == 0) {
+                ++mine.checking;
+                ++theirs.checking;
+            } else {
+                ++refusedPasswords_;
+                if (empty(mine.count, mine.checking, mine.waitUntil, now)) accountFailures_.erase(account);
+                if (empty(theirs.count, theirs.checking, theirs.waitUntil, now)) addressFailures_.erase(where);
+            }
+            return wait;
+        }
+        // What this process last learnt: a wait still running is one the database would give too.
+        wait = std::max(waitOf(accountFailures_, account, now), waitOf(addressFailures_, where, now));
+        if (wait > 0) {
+            ++refusedPasswords_;
+            return wait;
+        }
     }
-    if (shared_) {
-        shared_->transaction([&](Sql& sql) {
-            sql.execute("DELETE FROM guessing_failures WHERE kind = 'account' AND key = $1", {account});
-        });
+    Failures learnt[2];
+    shared_->transaction([&](Sql& sql) {
+        // Both rows made when missing and locked until the commit, the account's first in every process
+        // (two never wait on each other): the counts and the places taken are read and taken together.
+        const std::string* keys[2] = {&account, &where};
+        const char* kinds[2] = {"account", "address"};
+        int64_t waits[2];
+        for (int i = 0; i < 2; ++i) {
+            auto rows = sql.query(
+                "INSERT INTO guessing_failures AS f (kind, key, count, last, wait_until, checking, taken_at) "
+                "VALUES ($1, $2, 0, $3, 0, 0, 0) ON CONFLICT (kind, key) DO UPDATE SET count = f.count "
+                "RETURNING count, last, wait_until, checking, taken_at",
+                {kinds[i], *keys[i], now});
+            Failures& f = learnt[i];
+            f = {static_cast<int>(rows.at(0).integer(0)), rows[0].integer(1), rows[0].integer(2),
+                 static_cast<int>(rows[0].integer(3))};
+            if (now - rows[0].integer(4) > rules_.placeLapseMs) f.checking = 0;
+            waits[i] = waitToCheck(f, i == 0 ? freeAccount : freeAddress, now);
+        }
+        wait = std::max(waits[0], waits[1]);
+        for (int i = 0; i < 2; ++i) {
+            Failures& f = learnt[i];
+            if (wait == 0) {
+                ++f.checking;
+                sql.execute(
+                    "UPDATE guessing_failures SET checking = $3, taken_at = GREATEST(taken_at, $4) "
+                    "WHERE kind = $1 AND key = $2",
+                    {kinds[i], *keys[i], int64_t{f.checking}, now});
+            } else if (empty(f.count, f.checking, f.waitUntil, now)) {
+                sql.execute("DELETE FROM guessing_failures WHERE kind = $1 AND key = $2", {kinds[i], *keys[i]});
+            }
+        }
+    });
+    std::lock_guard lock(mutex_);
+    remember(accountFailures_, account, learnt[0], now);
+    remember(addressFailures_, where, learnt[1], now);
+    if (wait > 0) ++refusedPasswords_;
+    return wait;
+}
+
+void GuessingLimits::settleLocal(const std::string& account, const std::string& address, Outcome outcome,
+                                 int64_t now) {
+    const std::string where = addressKey(address);
+    std::lock_guard lock(mutex_);
+    auto mine = accountFailures_.find(account);
+    if (mine != accountFailures_.end()) {
+        settle(mine->second, true, outcome, std::max(1, rules_.freeFailuresPerAccount), now);
+        if (empty(mine->second.count, mine->second.checking, mine->second.waitUntil, now)) accountFailures_.erase(mine);
     }
+    auto theirs = addressFailures_.find(where);
+    if (theirs != addressFailures_.end()) {
+        settle(theirs->second, false, outcome, std::max(1, rules_.freeFailuresPerAddress), now);
+        if (empty(theirs->second.count, theirs->second.checking, theirs->second.waitUntil, now))
+            addressFailures_.erase(theirs);
+    }
+}
+
+void GuessingLimits::settleShared(const std::string& account, const std::string& address, Outcome outcome,
+                                  int64_t now) {
+    const std::string where = addressKey(address);
+    Failures learnt[2];
+    shared_->transaction([&](Sql& sql) {
+        // Both rows in one transaction, the account's first: the place is given back on both or neither.
+        const std::string* keys[2] = {&account, &where};
+        const char* kinds[2] = {"account", "address"};
+        for (int i = 0; i < 2; ++i) {
+            auto rows = sql.query(
+                "INSERT INTO guessing_failures AS f (kind, key, count, last, wait_until, checking, taken_at) "
+                "VALUES ($1, $2, 0, $3, 0, 0, 0) ON CONFLICT (kind, key) DO UPDATE SET count = f.count "
+                "RETURNING count, last, wait_until, checking, taken_at",
+                {kinds[i], *keys[i], now});
+            Failures& f = learnt[i];
+            f = {static_cast<int>(rows.at(0).integer(0)), rows[0].integer(1), rows[0].integer(2),
+                 static_cast<int>(rows[0].integer(3))};
+            if (now - rows[0].integer(4) > rules_.placeLapseMs) f.checking = 0;
+            settle(f, i == 0, outcome,
+                   std::max(1, i == 0 ? rules_.freeFailuresPerAccount : rules_.freeFailuresPerAddress), now);
+            if (empty(f.count, f.checking, f.waitUntil, now)) {
+                sql.execute("DELETE FROM guessing_failures WHERE kind = $1 AND key = $2", {kinds[i], *keys[i]});
+            } else {
+                sql.execute(
+                    "UPDATE guessing_failures SET count = $3, last = $4, wait_until = $5, checking = $6 "
+                    "WHERE kind = $1 AND key = $2",
+                    {kinds[i], *keys[i], int64_t{f.count}, f.last, f.waitUntil, int64_t{f.checking}});
+            }
+        }
+    });
+    std::lock_guard lock(mutex_);
+    remember(accountFailures_, account, learnt[0], now);
+    remember(addressFailures_, where, learnt[1], now);
+}
+
+void GuessingLimits::passwordFailed(const std::string& account, const std::string& address, int64_t now) {
+    shared_ ? settleShared(account, address, Outcome::failed, now) : settleLocal(account, address, Outcome::failed, now);
+}
+
+void GuessingLimits::passwordAccepted(const std::string& account, const std::string& address, int64_t now) {
+    shared_ ? settleShared(account, address, Outcome::accepted, now)
+            : settleLocal(account, address, Outcome::accepted, now);
+}
+
+void GuessingLimits::passwordNotChecked(const std::string& account, const std::string& address, int64_t now) {
+    shared_ ? settleShared(account, address, Outcome::notChecked, now)
+            : settleLocal(account, address, Outcome::notChecked, now);
+}
+
+PasswordAttempt::PasswordAttempt(GuessingLimits& limits, std::string account, std::string address, int64_t now)
+    : limits_(limits), account_(std::move(account)), address_(std::move(address)), now_(now) {
+    wait_ = limits_.takePasswordPlace(account_, address_, now_);
+    open_ = wait_ == 0;
+}
+
+PasswordAttempt::~PasswordAttempt() {
+    if (!open_) return;
+    try {
+        limits_.passwordNotChecked(account_, address_, now_);
+    } catch (const DatabaseError&) {
+        // The place lapses by itself.
+    }
+}
+
+void PasswordAttempt::failed() {
+    limits_.passwordFailed(account_, address_, now_);
+    open_ = false;
+}
+
+void PasswordAttempt::accepted() {
+    limits_.passwordAccepted(account_, address_, now_);
+    open_ = false;
 }
 
 void GuessingLimits::forgetOld(int64_t now) {
@@ -231,15 +354,18 @@ void GuessingLimits::forgetOld(int64_t now) {
     prune(accounts_, [&](const Bucket& b) {
         return now - b.last > 3'600'000LL * std::max(1, rules_.accountBurst) / std::max(1, rules_.accountsPerHour);
     });
-    auto oldFailure = [&](const Failures& f) { return now - f.last > rules_.forgetFailuresMs && now >= f.waitUntil; };
+    auto oldFailure = [&](const Failures& f) {
+        return now - f.last > rules_.forgetFailuresMs && now >= f.waitUntil && (shared_ || f.checking == 0);
+    };
     prune(accountFailures_, oldFailure);
     prune(addressFailures_, oldFailure);
     if (!shared_) return;
     lock.unlock();
     try {
         shared_->transaction([&](Sql& sql) {
-            sql.execute("DELETE FROM guessing_failures WHERE last < $1 AND wait_until <= $2",
-                        {now - rules_.forgetFailuresMs, now});
+            sql.execute("DELETE FROM guessing_failures WHERE last < $1 AND wait_until <= $2 "
+                        "AND (checking = 0 OR taken_at < $3)",
+                        {now - rules_.forgetFailuresMs, now, now - rules_.placeLapseMs});
             sql.execute("DELETE FROM guessing_buckets WHERE kind = 'sign-in' AND last < $1",
                         {now - 60'000LL * std::max(1, rules_.signInBurst) / std::max(1, rules_.signInsPerMinute)});
             sql.execute("DELETE FROM guessing_buckets WHERE kind = 'new-account' AND last < $1",

@@ -30,6 +30,9 @@ struct GuessingRules {
     int64_t longestWaitMs = 15 * 60 * 1000;
     // Wrong passwords are forgotten after this long without another.
     int64_t forgetFailuresMs = 60 * 60 * 1000;
+    // A place taken for a password check and not given back this long after the latest was taken (its
+    // server process died mid-check) no longer counts.
+    int64_t placeLapseMs = 60 * 1000;
 };
 
 // The counting key of a client address: IPv4 as it is, IPv6 by its /64 (one subscriber's block).
@@ -52,10 +55,18 @@ public:
     bool allowSignIn(const std::string& address, int64_t now);
     bool allowNewAccount(const std::string& address, int64_t now);
 
-    // Milliseconds still to wait before a password for this account from this address is checked; 0: go.
-    int64_t passwordWait(const std::string& account, const std::string& address, int64_t now);
+    // A password for this account from this address is checked only in a place taken beforehand, on the
+    // account and on the address together: the checks running plus the wrong passwords counted never pass
+    // the free allowance (once a wait is over, one check at a time), so guessers arriving together are
+    // refused at once instead of all being checked before the first failure is counted.
+    // Returns the milliseconds to wait; 0: the place is taken and must be given back by exactly one of
+    // the three calls below (PasswordAttempt does so).
+    int64_t takePasswordPlace(const std::string& account, const std::string& address, int64_t now);
     void passwordFailed(const std::string& account, const std::string& address, int64_t now);
-    void passwordAccepted(const std::string& account);
+    // The account's count starts again; the address keeps its own.
+    void passwordAccepted(const std::string& account, const std::string& address, int64_t now);
+    // The password could not be checked (the store or the check failed): nothing is counted.
+    void passwordNotChecked(const std::string& account, const std::string& address, int64_t now);
 
     // Drops what no longer limits anyone (run from the server's timer).
     void forgetOld(int64_t now);
@@ -75,16 +86,24 @@ private:
         int count = 0;
         int64_t last = 0;
         int64_t waitUntil = 0;
+        int checking = 0;  // places taken for checks still running
     };
+    enum class Outcome { failed, accepted, notChecked };
     bool take(std::unordered_map<std::string, Bucket>& buckets, const std::string& key, int perPeriod,
               int64_t periodMs, int burst, int64_t now);
     // The same against the shared table: `kind` tells the two kinds of bucket apart there.
     bool takeShared(std::unordered_map<std::string, Bucket>& buckets, const char* kind, const std::string& key,
                     int perPeriod, int64_t periodMs, int burst, int64_t now);
     void fail(Failures& failures, int free, int64_t now);
-    void failShared(std::unordered_map<std::string, Failures>& table, const std::string& kind, const std::string& key,
-                    int free, int64_t now);
+    // 0 when a check may start on these counts, else the wait to tell the client.
+    int64_t waitToCheck(const Failures& failures, int free, int64_t now) const;
+    void settle(Failures& failures, bool isAccount, Outcome outcome, int free, int64_t now);
+    void settleShared(const std::string& account, const std::string& address, Outcome outcome, int64_t now);
+    void settleLocal(const std::string& account, const std::string& address, Outcome outcome, int64_t now);
     int64_t waitOf(std::unordered_map<std::string, Failures>& table, const std::string& key, int64_t now);
+    // What this process learnt of a shared row, for refusing on it alone while its wait lasts.
+    void remember(std::unordered_map<std::string, Failures>& table, const std::string& key, const Failures& f,
+                  int64_t now);
 
     GuessingRules rules_;
     std::unique_ptr<Database> shared_;
@@ -92,6 +111,27 @@ private:
     std::unordered_map<std::string, Bucket> signIns_, accounts_;
     std::unordered_map<std::string, Failures> accountFailures_, addressFailures_;
     std::atomic<int64_t> refusedSignIns_{0}, refusedAccounts_{0}, refusedPasswords_{0};
+};
+
+// One password check's place: taken when made, given back when it goes out of scope unless failed() or
+// accepted() said how the check went (a thrown error gives it back uncounted).
+class PasswordAttempt {
+public:
+    PasswordAttempt(GuessingLimits& limits, std::string account, std::string address, int64_t now);
+    ~PasswordAttempt();
+    PasswordAttempt(const PasswordAttempt&) = delete;
+    PasswordAttempt& operator=(const PasswordAttempt&) = delete;
+    // Milliseconds to wait before trying again; 0: the password may be checked.
+    int64_t wait() const { return wait_; }
+    void failed();
+    void accepted();
+
+private:
+    GuessingLimits& limits_;
+    std::string account_, address_;
+    int64_t now_;
+    int64_t wait_;
+    bool open_;
 };
 
 }  // namespace wbserver

@@ -121,17 +121,20 @@ nlohmann::json loginWithEmail(Call& call) {
     std::string email = call.fields.string("Email", {3, 254});
     std::string password = call.fields.string("Password", {6, 100});
     // After a few wrong passwords for an account, or from an address, each try waits longer: the wait is
-    // checked before the password, so a guesser learns nothing while it lasts.
+    // checked before the password, so a guesser learns nothing while it lasts. The check's place is taken
+    // first, so tries arriving together cannot all be checked before the first wrong one is counted; an
+    // error on the way gives the place back uncounted.
     std::string account = "email:" + email;
     for (char& c : account) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (int64_t wait = call.limits.passwordWait(account, call.address, call.now); wait > 0) {
+    PasswordAttempt attempt(call.limits, account, call.address, call.now);
+    if (int64_t wait = attempt.wait(); wait > 0) {
         throw tooMany("Too many wrong passwords; try again in " + std::to_string((wait + 999) / 1000) + " s");
     }
     auto found = call.inTransaction([&](Sql& sql) {
         return sql.query("SELECT id, password_hash FROM players WHERE email = $1", {email});
     });
     if (found.empty()) {
-        call.limits.passwordFailed(account, call.address, call.now);
+        attempt.failed();
         throw badRequest(ErrorCode::AccountNotFound, "User not found");
     }
     // The slow hash check runs outside any transaction.
@@ -142,10 +145,10 @@ nlohmann::json loginWithEmail(Call& call) {
         throw tooMany("Too many sign-ins at once; try again later");
     }
     if (!right) {
-        call.limits.passwordFailed(account, call.address, call.now);
+        attempt.failed();
         throw badRequest(ErrorCode::InvalidEmailOrPassword, "Invalid email address or password");
     }
-    call.limits.passwordAccepted(account);
+    attempt.accepted();
     std::string playerId = found[0].text(0);
     const SignInParts parts = prepareSignIn(call);
     return loginResult(call, call.inTransaction([&](Sql& sql) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -107,9 +108,16 @@ std::string hashPassword(const std::string& password, PasswordCost cost) {
     return out;
 }
 
+namespace {
+std::atomic<long> checksMade{0};
+}  // namespace
+
+long passwordChecksMade() { return checksMade.load(); }
+
 bool verifyPassword(const std::string& hash, const std::string& password) {
     if (hash.empty() || hash.size() >= crypto_pwhash_argon2id_STRBYTES) return false;
     GatePlace place;
+    ++checksMade;
     return crypto_pwhash_argon2id_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -22,6 +22,8 @@ struct PasswordChecksBusy : std::runtime_error {
 };
 // The most checks that ran at once since the process started (for the metrics and the benchmark).
 int passwordChecksPeak();
+// Passwords checked against their hash since the process started.
+long passwordChecksMade();
 
 // An Argon2id hash in libsodium's self-describing text form (salt and cost included); empty on failure.
 std::string hashPassword(const std::string& password, PasswordCost cost);

@@ -1,5 +1,6 @@
 // Limits on guessing: wrong passwords make an account (and an address) wait longer and longer, sign-ins
 // and new accounts are counted per address, and password checks run only a few at a time.
+#include <latch>
 #include <thread>
 
 #include "server/passwords.h"
@@ -183,6 +184,84 @@ TEST_P(GuessingTest, PasswordChecksRunAFewAtATime) {
     EXPECT_EQ(answered.load(), 16);
     EXPECT_GE(wbserver::passwordChecksPeak(), 1);
     EXPECT_LE(wbserver::passwordChecksPeak(), config_.passwordChecksAtOnce);
+}
+
+// Guessers arriving together: only as many passwords are checked as the free allowance, however many
+// threads had passed the wait check before the first wrong one was counted. The rest are refused at
+// once, and every place taken is given back, so the right password is taken again after the wait.
+TEST_P(GuessingTest, GuessersArrivingTogetherGetOnlyTheFreeChecks) {
+    struct Case {
+        const char* what;
+        int accounts;        // the guessers spread over this many accounts ...
+        bool oneAddress;     // ... from one address, or each from its own
+        int servers;         // 2: half of them on a second server on the same PostgreSQL
+        int checksAtOnce;    // the process's gate on Argon2id checks
+        int gateWaitMs;      // 0: a check finding the gate full is turned away unchecked
+        int freeForAddress;
+        int checks;          // passwords checked at most (exactly, when none is turned away by the gate)
+    };
+    const Case cases[] = {
+        {"one account, each guesser from its own address", 1, false, 1, 2, 3000, 30, 5},
+        {"one address on four accounts", 4, true, 1, 2, 3000, 8, 8},
+        {"one account over two servers on one database", 1, false, 2, 2, 3000, 30, 5},
+        {"checks turned away by the gate give their place back", 1, false, 1, 1, 0, 30, 5},
+    };
+    constexpr int guessers = 32;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.servers == 2 && GetParam() != std::string("postgres")) continue;
+        wbserver::GuessingRules rules;
+        rules.freeFailuresPerAddress = c.freeForAddress;
+        config_.passwordChecksAtOnce = c.checksAtOnce;
+        config_.passwordCheckWaitMs = c.gateWaitMs;
+        restart(rules);
+        std::unique_ptr<wbserver::Server> other = c.servers == 2 ? startAnother() : nullptr;
+        const std::string tag = std::to_string(&c - cases);
+        for (int a = 0; a < c.accounts; ++a) {
+            withPassword("crowd" + tag + "x" + std::to_string(a), "crowd" + tag + "x" + std::to_string(a) + "@here.com",
+                         "CrowdSecret");
+        }
+        auto email = [&](int a) { return "crowd" + tag + "x" + std::to_string(a) + "@here.com"; };
+        auto addressOf = [&](int g) { return c.oneAddress ? std::string("203.0.113.50") : "198.51.100." + std::to_string(g + 1); };
+
+        const long checksBefore = wbserver::passwordChecksMade();
+        std::latch start(guessers);
+        std::atomic<int> wrong{0}, refused{0}, otherwise{0};
+        std::vector<std::thread> threads;
+        for (int g = 0; g < guessers; ++g) {
+            threads.emplace_back([&, g] {
+                nlohmann::json body = {{"TitleId", "WUMB"}, {"Email", email(g % c.accounts)},
+                                       {"Password", "guess-" + std::to_string(g)}};
+                const int port = other && g % 2 ? other->port() : 0;
+                start.arrive_and_wait();
+                Reply reply = raw("LoginWithEmailAddress", body.dump(), "application/json",
+                                  {{"X-Forwarded-For", addressOf(g)}}, port);
+                if (reply.status == 400 && reply.errorCode() == 1142) ++wrong;
+                else if (reply.status == 429 && reply.errorCode() == tooMany) ++refused;
+                else ++otherwise;
+            });
+        }
+        for (auto& t : threads) t.join();
+        const long checks = wbserver::passwordChecksMade() - checksBefore;
+        EXPECT_EQ(otherwise.load(), 0);
+        EXPECT_EQ(wrong.load() + refused.load(), guessers);
+        EXPECT_EQ(checks, wrong.load());  // every check was of a wrong password, and each one answered so
+        if (c.gateWaitMs > 0) {
+            EXPECT_EQ(checks, c.checks);
+        } else {
+            EXPECT_GE(checks, 1);
+            EXPECT_LE(checks, c.checks);
+        }
+        // The places are all given back: with the allowance used up the right password waits for the
+        // wait only; with some left it is taken at once.
+        Reply right = signIn(addressOf(0), email(0), "CrowdSecret");
+        if (checks >= c.checks) {
+            EXPECT_EQ(right.errorCode(), tooMany) << right.body.dump();
+            now_ += rules.firstWaitMs;
+            right = signIn(addressOf(0), email(0), "CrowdSecret");
+        }
+        EXPECT_EQ(right.status, 200) << right.body.dump();
+    }
 }
 
 // Server processes behind a balancer share one PostgreSQL: a guesser spreading its tries over them is
