@@ -185,6 +185,21 @@ void GuessingLimits::remember(std::unordered_map<std::string, Failures>& table, 
     }
 }
 
+GuessingLimits::Failures GuessingLimits::lockedFailures(Sql& sql, const char* kind, const std::string& key,
+                                                        int64_t now) const {
+    // Made when missing and locked until the transaction ends; places taken longer ago than a check can
+    // last belonged to a process that died while checking and no longer count.
+    auto rows = sql.query(
+        "INSERT INTO guessing_failures AS f (kind, key, count, last, wait_until, checking, taken_at) "
+        "VALUES ($1, $2, 0, $3, 0, 0, 0) ON CONFLICT (kind, key) DO UPDATE SET count = f.count "
+        "RETURNING count, last, wait_until, checking, taken_at",
+        {kind, key, now});
+    Failures f{static_cast<int>(rows.at(0).integer(0)), rows[0].integer(1), rows[0].integer(2),
+               static_cast<int>(rows[0].integer(3))};
+    if (now - rows[0].integer(4) > rules_.placeLapseMs) f.checking = 0;
+    return f;
+}
+
 int64_t GuessingLimits::takePasswordPlace(const std::string& account, const std::string& address, int64_t now) {
     const std::string where = addressKey(address);
     const int freeAccount = std::max(1, rules_.freeFailuresPerAccount);
@@ -221,15 +236,8 @@ int64_t GuessingLimits::takePasswordPlace(const std::string& account, const std:
         const char* kinds[2] = {"account", "address"};
         int64_t waits[2];
         for (int i = 0; i < 2; ++i) {
-            auto rows = sql.query(
-                "INSERT INTO guessing_failures AS f (kind, key, count, last, wait_until, checking, taken_at) "
-                "VALUES ($1, $2, 0, $3, 0, 0, 0) ON CONFLICT (kind, key) DO UPDATE SET count = f.count "
-                "RETURNING count, last, wait_until, checking, taken_at",
-                {kinds[i], *keys[i], now});
             Failures& f = learnt[i];
-            f = {static_cast<int>(rows.at(0).integer(0)), rows[0].integer(1), rows[0].integer(2),
-                 static_cast<int>(rows[0].integer(3))};
-            if (now - rows[0].integer(4) > rules_.placeLapseMs) f.checking = 0;
+            f = lockedFailures(sql, kinds[i], *keys[i], now);
             waits[i] = waitToCheck(f, i == 0 ? freeAccount : freeAddress, now);
         }
         wait = std::max(waits[0], waits[1]);
@@ -279,15 +287,8 @@ void GuessingLimits::settleShared(const std::string& account, const std::string&
         const std::string* keys[2] = {&account, &where};
         const char* kinds[2] = {"account", "address"};
         for (int i = 0; i < 2; ++i) {
-            auto rows = sql.query(
-                "INSERT INTO guessing_failures AS f (kind, key, count, last, wait_until, checking, taken_at) "
-                "VALUES ($1, $2, 0, $3, 0, 0, 0) ON CONFLICT (kind, key) DO UPDATE SET count = f.count "
-                "RETURNING count, last, wait_until, checking, taken_at",
-                {kinds[i], *keys[i], now});
             Failures& f = learnt[i];
-            f = {static_cast<int>(rows.at(0).integer(0)), rows[0].integer(1), rows[0].integer(2),
-                 static_cast<int>(rows[0].integer(3))};
-            if (now - rows[0].integer(4) > rules_.placeLapseMs) f.checking = 0;
+            f = lockedFailures(sql, kinds[i], *keys[i], now);
             settle(f, i == 0, outcome,
                    std::max(1, i == 0 ? rules_.freeFailuresPerAccount : rules_.freeFailuresPerAddress), now);
             if (empty(f.count, f.checking, f.waitUntil, now)) {

@@ -15,6 +15,8 @@
 
 namespace wbserver {
 
+class Sql;
+
 struct GuessingRules {
     // Sign-ins of any kind from one address: a bucket of `signInBurst` refilled at `signInsPerMinute`.
     // 0 turns the limit off (a load test from one address).
@@ -97,6 +99,8 @@ private:
     void fail(Failures& failures, int free, int64_t now);
     // 0 when a check may start on these counts, else the wait to tell the client.
     int64_t waitToCheck(const Failures& failures, int free, int64_t now) const;
+    // The shared row of `kind` and `key`, made when missing and locked for the rest of the transaction.
+    Failures lockedFailures(Sql& sql, const char* kind, const std::string& key, int64_t now) const;
     void settle(Failures& failures, bool isAccount, Outcome outcome, int free, int64_t now);
     void settleShared(const std::string& account, const std::string& address, Outcome outcome, int64_t now);
     void settleLocal(const std::string& account, const std::string& address, Outcome outcome, int64_t now);
