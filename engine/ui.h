@@ -57,6 +57,11 @@ public:
     void stretch(float inset = 0.f);
     // Descendants are clipped to this rectangle (scroll views set it).
     bool clipChildren = false;
+    // When not negative: the rectangles of everything under this element (its descendants', whatever is
+    // shown or hidden among them) stay inside its own rectangle grown by this many of its reference pixels
+    // on each side. Drawing then passes over the whole branch while that grown rectangle is out of sight
+    // (a long scroll view's items), instead of looking at each of its elements every frame.
+    float drawnWithin = -1.f;
 
     // This rectangle in the canvas's reference pixels (lower-left corner, y up), scales applied.
     Rect rect() const;

@@ -965,7 +965,7 @@ void SceneRenderer::listUi(const Rect& viewport) {
             }
             drawSlot(tp->fill, x, y, color, 2);
         }
-    });
+    }, &viewport);
     listFocusRing(viewport);
 }
 

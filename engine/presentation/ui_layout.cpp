@@ -216,8 +216,12 @@ Rect intersect(const Rect& a, const Rect& b) {
 
 namespace {
 
+bool overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
 void walk(Object& o, const Rect& parent, Vec2 scale, const Rect& clip, const Rect& viewport, float pxPerRef,
-          const std::function<void(const UiVisit&)>& fn) {
+          const std::function<void(const UiVisit&)>& fn, const Rect* seen) {
     if (!o.activeInHierarchy()) return;
     Rect r = parent;
     Vec2 s = scale;
@@ -226,6 +230,12 @@ void walk(Object& o, const Rect& parent, Vec2 scale, const Rect& clip, const Rec
         r = rt->rectIn(parent, scale);
         Vec2 own = o.transform().localScale();
         s = {scale.x * own.x, scale.y * own.y};
+        if (seen && rt->drawnWithin >= 0.f) {
+            // The clips below are inside this one: nothing of the branch can show outside both.
+            const float mx = rt->drawnWithin * std::fabs(s.x), my = rt->drawnWithin * std::fabs(s.y);
+            const Rect bound = toScreen({r.x - mx, r.y - my, r.w + 2.f * mx, r.h + 2.f * my}, viewport);
+            if (!overlap(bound, intersect(clip, *seen))) return;
+        }
     }
     Rect screen = toScreen(r, viewport);
     for (const auto& c : o.components()) {
@@ -235,13 +245,13 @@ void walk(Object& o, const Rect& parent, Vec2 scale, const Rect& clip, const Rec
     }
     Rect childClip = rt && rt->clipChildren ? intersect(clip, screen) : clip;
     for (Object* child : o.children()) {
-        if (!child->isDestroyed()) walk(*child, r, s, childClip, viewport, pxPerRef, fn);
+        if (!child->isDestroyed()) walk(*child, r, s, childClip, viewport, pxPerRef, fn, seen);
     }
 }
 
 }  // namespace
 
-void forEachUiGraphic(const std::function<void(const UiVisit&)>& fn) {
+void forEachUiGraphic(const std::function<void(const UiVisit&)>& fn, const Rect* seen) {
     if (!Engine::hasCurrent()) return;
     Engine* e = &Engine::current();
     std::vector<Canvas*> canvases;
@@ -255,7 +265,7 @@ void forEachUiGraphic(const std::function<void(const UiVisit&)>& fn) {
     Rect viewport = currentViewport();
     float pxPerRef = viewport.h / kReferenceResolution.y;
     Rect full{0.f, 0.f, kReferenceResolution.x, kReferenceResolution.y};
-    for (Canvas* c : canvases) walk(c->object(), full, {1.f, 1.f}, viewport, viewport, pxPerRef, fn);
+    for (Canvas* c : canvases) walk(c->object(), full, {1.f, 1.f}, viewport, viewport, pxPerRef, fn, seen);
 }
 
 }  // namespace detail

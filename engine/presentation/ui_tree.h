@@ -24,8 +24,9 @@ struct UiVisit {
 };
 
 // Calls `fn` for every enabled, visible graphic on an active object under an enabled canvas, in drawing
-// order.
-void forEachUiGraphic(const std::function<void(const UiVisit&)>& fn);
+// order. With `seen` (screen pixels), branches whose RectTransform::drawnWithin rectangle lies outside
+// `seen` or their clip are passed over: for drawing, which leaves out what it could not show anyway.
+void forEachUiGraphic(const std::function<void(const UiVisit&)>& fn, const Rect* seen = nullptr);
 
 Rect intersect(const Rect& a, const Rect& b);
 

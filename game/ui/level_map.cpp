@@ -250,6 +250,7 @@ LevelMap& buildLevelMap(Object& canvas, int count, float topInset) {
             const float x = kReferenceResolution.x * 0.5f + side * 230.f;
             Object& sign = ui::element(contentObj, str("Zone", zoneOfLevel(level) + 1), {0.f, 0.f}, {0.5f, 0.5f},
                                        {x, p.y + 150.f}, {440.f, 96.f});
+            sign.getComponent<RectTransform>()->drawnWithin = 0.f;  // its name is inside the ribbon
             auto& ribbon = sign.addComponent<UiImage>("button_blue");
             ribbon.raycastTarget = false;
             ui::label(sign, "Name", z.name, {0.f, 4.f}, {420.f, 80.f}, 44.f, Color::white(), Color::rgb(40, 30, 90),
@@ -269,6 +270,8 @@ LevelMap& buildLevelMap(Object& canvas, int count, float topInset) {
         const Vec2 p = LevelMap::markerPosition(level);
         Object& m = ui::element(contentObj, str("Level", level), {0.f, 0.f}, {0.5f, 0.5f}, p,
                                 {kMarkerSize, kMarkerSize});
+        // Its number, lock and stars (the stars stand out above it by some 51 pixels) stay near it.
+        m.getComponent<RectTransform>()->drawnWithin = 64.f;
         auto& art = m.addComponent<UiImage>("map_marker");
         art.preserveAspect = true;
         auto& lvl = m.addComponent<Level>();

@@ -25,9 +25,10 @@ struct Scene {
 };
 
 // A scroll view under a strip, over a content of two tall stretched pictures (tinted, cut by the view),
-// markers with outlined numbers (scaled art, some cut at the view's edges), plain fills, and a
-// translucent panel that stays over the view.
-Scene buildScene(Engine& e) {
+// markers with outlined numbers (scaled art, some cut at the view's edges) and a bar standing out 25
+// reference pixels below each (one marker grown by its own scale), plain fills, and a translucent panel
+// that stays over the view. `within`: the markers' RectTransform::drawnWithin.
+Scene buildScene(Engine& e, float within = -1.f) {
     Scene s;
     s.canvas = &e.createObject("Canvas");
     s.canvas->addComponent<Canvas>();
@@ -65,6 +66,8 @@ Scene buildScene(Engine& e) {
         mrt.setAnchors({0.f, 0.f}, {0.f, 0.f});
         mrt.setPosition({180.f + static_cast<float>(i % 4) * 230.f, 150.f + static_cast<float>(i) * 190.f});
         mrt.setSize({170.f, 170.f});
+        mrt.drawnWithin = within;
+        if (i == 9) m.transform().setLocalScale({1.3f, 1.3f});
         auto& img = m.addComponent<UiImage>(i % 3 == 0 ? "solid_red" : "solid_green");
         img.preserveAspect = true;
         if (i == 5) s.marker = &img;
@@ -149,7 +152,7 @@ struct Frames {
     int movedFrames = 0;
 };
 
-Frames drawRun(bool window, bool moves) {
+Frames drawRun(bool window, bool moves, float within = -1.f) {
     Engine e;
     GraphicsOptions o;
     o.renderer = GraphicsOptions::Renderer::software;
@@ -170,7 +173,7 @@ Frames drawRun(bool window, bool moves) {
     // Moved in the picture in memory: a move by the window system has a test of its own
     // (screen_scroll_test.cpp), and is not made where the X server's other windows cover this one.
     gr.setScrollOnScreen(false);
-    Scene s = buildScene(e);
+    Scene s = buildScene(e, within);
     e.frame(wbtest::kFrame);
     run.frames.push_back(gr.capture());
     for (const auto& step : steps()) {
@@ -189,13 +192,16 @@ TEST_F(ScrollMoveTest, ScrolledFramesMovedMatchFramesDrawnWhole) {
         SCOPED_TRACE(window ? "window, software renderer" : "offscreen");
         const Frames drawn = drawRun(window, false);
         const Frames moved = drawRun(window, true);
-        // A busy X server now and then refuses one of the two windows; without both there is nothing to compare.
+        // The markers passed over while out of sight, with the bound as tight as their bars.
+        const Frames passed = drawRun(window, true, 25.f);
+        // A busy X server now and then refuses one of the windows; without all there is nothing to compare.
         auto opened = [](const Frames& f) { return !f.frames.empty() && !f.frames.front().empty(); };
-        if (window && (!opened(drawn) || !opened(moved))) {
-            std::printf("no window could be opened for both runs: the window case is skipped\n");
+        if (window && (!opened(drawn) || !opened(moved) || !opened(passed))) {
+            std::printf("no window could be opened for every run: the window case is skipped\n");
             continue;
         }
         ASSERT_NO_FATAL_FAILURE(wbtest::expectSameFrames(drawn.frames, moved.frames, "drawn", "moved"));
+        ASSERT_NO_FATAL_FAILURE(wbtest::expectSameFrames(drawn.frames, passed.frames, "drawn", "passed over"));
         // The whole-pixel scrolls were moved (not the one under a screen pixel, nor the long jump).
         EXPECT_GE(moved.movedFrames, 8);
         EXPECT_EQ(drawn.movedFrames, 0);
