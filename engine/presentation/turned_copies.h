@@ -63,10 +63,10 @@ public:
 
     static constexpr double kAngleStep = 0.25;   // degrees: at most 0.1 pixel at the rim of 90-pixel art
     static constexpr long kMaxArea = 384 * 384;  // pixels of the drawn size
-    static constexpr long kMaxPixels = 4 * 1024 * 1024;  // of all copies together (16 MB)
+    static constexpr long kMaxPixels = 8 * 1024 * 1024;  // of all copies together (32 MB)
     // Drawn frames an unused copy survives: a wheel swings back and forth over the same angles from
     // shot to shot, and finds them made. Beyond kMaxPixels the copy drawn longest ago goes first.
-    static constexpr uint64_t kKeepFrames = 600;
+    static constexpr uint64_t kKeepFrames = 1800;
     static constexpr uint64_t kKeepSizedFrames =
         120;  // and the art's pixels at a drawn size, for other angles
 
