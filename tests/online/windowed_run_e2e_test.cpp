@@ -165,9 +165,10 @@ TEST(WindowedRunE2E, ARunPlayedInTheWindowAboveTheBannerIsRankedAndItsGhostPlays
     // Replays under the sanitizers take several times their normal CPU.
     server.start({"--run-cpu-seconds", "120"});
     const fs::path runs = folder.path / "runs";
-    WindowedGame game(folder.path, {"--server", server.url(), "--level", std::to_string(kLevel), "--data-dir",
-                                    (folder.path / "data").string(), "--keep-runs", runs.string(), "--size",
-                                    "540x960"});
+    // A fixed seed: the aims below win the level its bubbles make (another seed may need other shots).
+    WindowedGame game(folder.path, {"--server", server.url(), "--level", std::to_string(kLevel), "--seed", "1",
+                                    "--data-dir", (folder.path / "data").string(), "--keep-runs", runs.string(),
+                                    "--size", "540x960"});
     const std::string window =
         shell("xdotool search --sync --onlyvisible --pid " + std::to_string(game.pid()) + " | head -n 1").value_or("");
     ASSERT_FALSE(window.empty()) << game.log();
